@@ -1,0 +1,63 @@
+// Aluno: one student record with fixed-width text fields, and its text form.
+// The widths below are those of the student file's columns and the stored record.
+#ifndef ACESSO_ALUNO_H_
+#define ACESSO_ALUNO_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Widths of the text fields, in characters, without the terminating NUL.
+constexpr std::int32_t COMPRIMENTO_MAT = 7;    // registration number
+constexpr std::int32_t COMPRIMENTO_NOME = 32;  // name
+constexpr std::int32_t COMPRIMENTO_END = 32;   // address
+
+// A registration number equal to this marks a record as empty: its text form
+// is the empty string. A default-built record holds it.
+constexpr char MATRICULA_VAZIA[] = "ZZZZZZZ";
+
+// Longest text form: the three fields at full width, three separating spaces
+// and the eleven characters of "-2147483648".
+constexpr std::size_t TAMANHO_MAX_TEXTO =
+    COMPRIMENTO_MAT + COMPRIMENTO_NOME + COMPRIMENTO_END + 3 + 11;
+
+class Aluno {
+ public:
+  Aluno();
+  virtual ~Aluno();
+
+  // Member-wise: all bytes of the three arrays and the period are copied.
+  Aluno(Aluno const&) = default;
+  Aluno& operator=(Aluno const&) = default;
+
+  char const* getMatricula() const { return matricula; }
+  char const* getNome() const { return nome; }
+  char const* getEndereco() const { return endereco; }
+  std::int32_t getPeriodo() const { return periodo; }
+
+  // Each setter copies the argument up to its terminator but never more than
+  // the field's width, fills the rest of the width with NUL bytes and always
+  // stores the terminator, so every byte of the field is defined afterwards.
+  // A null argument counts as the empty text.
+  void setMatricula(char const* valor);
+  void setNome(char const* valor);
+  void setEndereco(char const* valor);
+  void setPeriodo(std::int32_t const& valor) { periodo = valor; }
+
+  // "matricula nome endereco periodo", fields exactly as stored; the empty
+  // string when the registration number is the empty-record marker.
+  std::string toString() const;
+
+  // Writes the text form to destino, which has room for TAMANHO_MAX_TEXTO
+  // bytes, with no terminator, and returns its length. This is toString
+  // without the allocation, for the program's output loops.
+  std::size_t escreverTexto(char* destino) const;
+
+ private:
+  char matricula[COMPRIMENTO_MAT + 1];
+  char nome[COMPRIMENTO_NOME + 1];
+  char endereco[COMPRIMENTO_END + 1];
+  std::int32_t periodo;
+};
+
+#endif  // ACESSO_ALUNO_H_

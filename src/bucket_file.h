@@ -1,0 +1,50 @@
+// BucketFile: the data file opened for reading bucket images by number, with
+// every address that holds no whole image told apart as a miss.
+#ifndef ACESSO_BUCKET_FILE_H_
+#define ACESSO_BUCKET_FILE_H_
+
+#include <cstdint>
+#include <fstream>
+
+#include "bucket_format.h"
+
+class BucketFile {
+ public:
+  // Why a bucket number has no image.
+  enum class Miss {
+    kNone,       // the image is there
+    kBelowOne,   // numbers start at 1
+    kPastEnd,    // the file ends before the bucket starts
+    kCutShort,   // the file ends inside the bucket
+    kReadError,  // the system failed to read it
+  };
+
+  BucketFile() = default;
+  BucketFile(BucketFile const&) = delete;
+  BucketFile& operator=(BucketFile const&) = delete;
+
+  // Opens path for binary reading. On failure error() holds the errno value.
+  bool open(char const* path);
+  int error() const { return error_; }
+
+  // Number of whole images in the file.
+  std::uint64_t buckets() const { return size_ / TAMANHO_BUCKET; }
+
+  // The image of bucket numero (from 1), valid until the next call, or null
+  // with *miss set when the file holds no whole image at that number. Each
+  // call reads afresh, whatever the calls before it found.
+  unsigned char const* read(std::int64_t numero, Miss* miss);
+
+  void close();
+
+ private:
+  std::ifstream file_;
+  std::uint64_t size_ = 0;
+  int error_ = 0;
+  unsigned char image_[TAMANHO_BUCKET];
+};
+
+// A short English phrase for a miss, for the error stream.
+char const* describeMiss(BucketFile::Miss miss);
+
+#endif  // ACESSO_BUCKET_FILE_H_

@@ -1,0 +1,54 @@
+#include "bucket_format.h"
+
+#include <cstring>
+
+#include "coding.h"
+
+namespace {
+
+void encodeCampo(unsigned char* dst, char const* texto, std::size_t tamanho) {
+  // The setters leave every byte of the field defined, so the field is copied
+  // whole: the text and the NUL bytes after it.
+  std::memcpy(dst, texto, tamanho);
+}
+
+void encodeSlot(Slot const& slot, unsigned char* dst) {
+  Aluno const& aluno = slot.aluno;
+  encodeFixed32(dst + OFFSET_STATUS, slot.status);
+  encodeFixed32(dst + OFFSET_CABECALHO, std::uint32_t{0});
+  encodeCampo(dst + OFFSET_MATRICULA, aluno.getMatricula(),
+              COMPRIMENTO_MAT + 1);
+  encodeCampo(dst + OFFSET_NOME, aluno.getNome(), COMPRIMENTO_NOME + 1);
+  encodeCampo(dst + OFFSET_ENDERECO, aluno.getEndereco(), COMPRIMENTO_END + 1);
+  std::memset(dst + OFFSET_ALINHAMENTO, 0, OFFSET_PERIODO - OFFSET_ALINHAMENTO);
+  encodeFixed32(dst + OFFSET_PERIODO, aluno.getPeriodo());
+}
+
+// A stored field as the setters take it: they stop at a NUL or at the width,
+// whichever comes first, so no byte past the field is ever read.
+char const* campo(unsigned char const* src) {
+  return reinterpret_cast<char const*>(src);
+}
+
+}  // namespace
+
+void encodeBucket(Bucket const& bucket, unsigned char* dst) {
+  encodeFixed32(dst, std::uint32_t{0});  // the reserved word
+  for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
+    encodeSlot(bucket.slots[i], dst + offsetSlot(i));
+  }
+}
+
+void decodeSlot(unsigned char const* image, int indice, Slot& slot) {
+  unsigned char const* src = image + offsetSlot(indice);
+  slot.status = decodeSignedFixed32(src + OFFSET_STATUS);
+  slot.aluno.setMatricula(campo(src + OFFSET_MATRICULA));
+  slot.aluno.setNome(campo(src + OFFSET_NOME));
+  slot.aluno.setEndereco(campo(src + OFFSET_ENDERECO));
+  slot.aluno.setPeriodo(decodeSignedFixed32(src + OFFSET_PERIODO));
+}
+
+void decodeBucket(unsigned char const* image, Bucket& bucket) {
+  bucket.reservado = decodeFixed32(image);
+  for (int i = 0; i < SLOTS_POR_BUCKET; ++i) decodeSlot(image, i, bucket.slots[i]);
+}

@@ -1,0 +1,74 @@
+// The bucket image: the fixed 268-byte binary form of a Bucket, which is also
+// the unit of the data file, and its encoding and decoding field by field.
+#ifndef ACESSO_BUCKET_FORMAT_H_
+#define ACESSO_BUCKET_FORMAT_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bucket.h"
+
+// Layout of one image. Integers are 32-bit two's complement, little-endian.
+// Text fields hold their text followed by NUL bytes to the field's end.
+//
+//   offset  size  content
+//        0     4  reserved word (written as 0, never read)
+//        4    88  slot 1 (index 0)
+//       92    88  slot 2 (index 1)
+//      180    88  slot 3 (index 2)
+//
+// Each slot, with offsets from the slot's first byte:
+//
+//   offset  size  content
+//        0     4  status
+//        4     4  record header word (written as 0, never read)
+//        8     8  matricula
+//       16    33  nome
+//       49    33  endereco
+//       82     2  alignment bytes (written as 0, never read)
+//       84     4  periodo
+//
+// Bucket n (from 1) of the data file starts at byte (n - 1) * 268.
+constexpr std::size_t TAMANHO_BUCKET = 268;
+constexpr std::size_t TAMANHO_SLOT = 88;
+constexpr std::size_t OFFSET_SLOTS = 4;
+
+constexpr std::size_t OFFSET_STATUS = 0;
+constexpr std::size_t OFFSET_CABECALHO = 4;
+constexpr std::size_t OFFSET_MATRICULA = 8;
+constexpr std::size_t OFFSET_NOME = OFFSET_MATRICULA + COMPRIMENTO_MAT + 1;
+constexpr std::size_t OFFSET_ENDERECO = OFFSET_NOME + COMPRIMENTO_NOME + 1;
+constexpr std::size_t OFFSET_ALINHAMENTO =
+    OFFSET_ENDERECO + COMPRIMENTO_END + 1;
+constexpr std::size_t OFFSET_PERIODO = 84;
+
+static_assert(OFFSET_NOME == 16 && OFFSET_ENDERECO == 49 &&
+                  OFFSET_ALINHAMENTO == 82,
+              "text fields sit at their fixed offsets");
+static_assert(OFFSET_PERIODO + 4 == TAMANHO_SLOT, "periodo ends the slot");
+static_assert(OFFSET_SLOTS + SLOTS_POR_BUCKET * TAMANHO_SLOT == TAMANHO_BUCKET,
+              "the slots fill the image");
+
+// Byte offset of slot index i within an image.
+constexpr std::size_t offsetSlot(int indice) {
+  return OFFSET_SLOTS + static_cast<std::size_t>(indice) * TAMANHO_SLOT;
+}
+
+// Byte offset of bucket n (n >= 1) in the data file, in 64 bits, so every n
+// that an int32 can name has its own exact position.
+constexpr std::uint64_t offsetBucket(std::int64_t numero) {
+  return static_cast<std::uint64_t>(numero - 1) * TAMANHO_BUCKET;
+}
+
+// Writes the image of bucket into dst[0, TAMANHO_BUCKET).
+void encodeBucket(Bucket const& bucket, unsigned char* dst);
+
+// Replaces slot index i of bucket with the slot stored in image. Whatever the
+// bytes, a text field is taken only up to its width: a field without a NUL
+// inside it is cut at the width.
+void decodeSlot(unsigned char const* image, int indice, Slot& slot);
+
+// Replaces the whole of bucket with the image's content.
+void decodeBucket(unsigned char const* image, Bucket& bucket);
+
+#endif  // ACESSO_BUCKET_FORMAT_H_

@@ -1,0 +1,48 @@
+#include "bucket_writer.h"
+
+#include <cerrno>
+
+namespace {
+
+int lastError() { return errno != 0 ? errno : EIO; }
+
+}  // namespace
+
+BucketWriter::~BucketWriter() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool BucketWriter::open(char const* path) {
+  errno = 0;
+  file_ = std::fopen(path, "wb");
+  if (file_ == nullptr) {
+    error_ = lastError();
+    return false;
+  }
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  return true;
+}
+
+bool BucketWriter::append(Bucket const& bucket) {
+  if (!ok()) return false;
+  encodeBucket(bucket, buffer_ + buffered_ * TAMANHO_BUCKET);
+  if (++buffered_ == kBufferedBuckets) return writeBuffered();
+  return true;
+}
+
+bool BucketWriter::writeBuffered() {
+  std::size_t const n = buffered_ * TAMANHO_BUCKET;
+  buffered_ = 0;
+  errno = 0;
+  if (std::fwrite(buffer_, 1, n, file_) != n) error_ = lastError();
+  return ok();
+}
+
+bool BucketWriter::close() {
+  if (file_ == nullptr) return ok();
+  if (ok()) writeBuffered();
+  errno = 0;
+  if (std::fclose(file_) != 0 && ok()) error_ = lastError();
+  file_ = nullptr;
+  return ok();
+}

@@ -1,0 +1,45 @@
+// BucketWriter: appends bucket images to a new data file, gathering them in a
+// fixed buffer, and reports any failure to write or close it.
+#ifndef ACESSO_BUCKET_WRITER_H_
+#define ACESSO_BUCKET_WRITER_H_
+
+#include <cstddef>
+#include <cstdio>
+
+#include "bucket.h"
+#include "bucket_format.h"
+
+class BucketWriter {
+ public:
+  // Images held before a write: 244 of them make a little under 64 KiB.
+  static constexpr std::size_t kBufferedBuckets = 244;
+
+  BucketWriter() = default;
+  ~BucketWriter();
+  BucketWriter(BucketWriter const&) = delete;
+  BucketWriter& operator=(BucketWriter const&) = delete;
+
+  // Creates path, or empties it when it exists, for binary writing.
+  bool open(char const* path);
+
+  // Appends the image of bucket after those appended before. False once any
+  // write has failed.
+  bool append(Bucket const& bucket);
+
+  // Writes out what is buffered and closes the file. False when that or any
+  // earlier write failed, or when the close itself did (a full disk).
+  bool close();
+
+  bool ok() const { return error_ == 0; }
+  int error() const { return error_; }
+
+ private:
+  bool writeBuffered();
+
+  std::FILE* file_ = nullptr;
+  unsigned char buffer_[kBufferedBuckets * TAMANHO_BUCKET];
+  std::size_t buffered_ = 0;  // images in buffer_
+  int error_ = 0;
+};
+
+#endif  // ACESSO_BUCKET_WRITER_H_

@@ -1,0 +1,22 @@
+// The load run: every record line of the student file echoed and packed,
+// three to a bucket, into a new data file.
+#ifndef ACESSO_CARGA_H_
+#define ACESSO_CARGA_H_
+
+#include "console.h"
+
+// Reads arquivoAlunos line by line up to its first empty line or its end.
+// Each line becomes a record (extrairAluno), whose text form is echoed as one
+// line on the console's output. Records are gathered in a Bucket; every full
+// bucket is appended to arquivoDados, and a last bucket with one or two
+// records is appended too, its unused slots empty (SLOT_VAZIO, default
+// record). So bucket k holds the records of lines 3k-2, 3k-1 and 3k.
+//
+// Returns true when the whole student file was read and the data file written
+// and closed. Otherwise it has reported the file and the system's reason on
+// the console's error stream and returns false. When the student file cannot
+// be opened the data file is left untouched.
+bool executarCarga(char const* arquivoAlunos, char const* arquivoDados,
+                   Console& console);
+
+#endif  // ACESSO_CARGA_H_

@@ -1,0 +1,98 @@
+#include "imprimir.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "bucket.h"
+#include "bucket_file.h"
+#include "bucket_format.h"
+#include "decimal.h"
+#include "input_file.h"
+#include "query_reader.h"
+
+namespace {
+
+void anexar(char*& p, char const* texto, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) *p++ = texto[i];
+}
+
+// "Bucket %d \t Slot %d \n"
+void cabecalho(std::int32_t bucket, std::int32_t slot, OutputBuffer& out) {
+  static constexpr char kBucket[] = "Bucket ";
+  static constexpr char kSlot[] = " \t Slot ";
+  char* p = out.reserve(sizeof kBucket + sizeof kSlot + 2 +
+                        2 * TAMANHO_MAX_DECIMAL);
+  anexar(p, kBucket, sizeof kBucket - 1);
+  p += escreverDecimal(bucket, p);
+  anexar(p, kSlot, sizeof kSlot - 1);
+  p += escreverDecimal(slot, p);
+  *p++ = ' ';
+  *p++ = '\n';
+  out.commit(p);
+}
+
+// "%s \n" of the record's text form.
+void linhaRegistro(Aluno const& aluno, OutputBuffer& out) {
+  char* p = out.reserve(TAMANHO_MAX_TEXTO + 2);
+  p += aluno.escreverTexto(p);
+  *p++ = ' ';
+  *p++ = '\n';
+  out.commit(p);
+}
+
+void reportarFalta(std::int32_t bucket, std::int32_t slot, char const* razao,
+                   Console& console) {
+  char mensagem[128];
+  std::snprintf(mensagem, sizeof mensagem, "Bucket %d Slot %d: %s",
+                static_cast<int>(bucket), static_cast<int>(slot), razao);
+  console.report(mensagem);
+}
+
+}  // namespace
+
+bool imprimir(std::string const& arquivoDados,
+              std::string const& arquivoConsultas, Console& console) {
+  Bucket bucket;
+  BucketFile dados;
+  InputFile consultas;
+  bool const dadosAbertos = dados.open(arquivoDados.c_str());
+  bool const consultasAbertas = consultas.open(arquivoConsultas.c_str());
+  if (!dadosAbertos) console.reportError(arquivoDados.c_str(), dados.error());
+  if (!consultasAbertas) {
+    console.reportError(arquivoConsultas.c_str(), consultas.error());
+  }
+  if (!dadosAbertos || !consultasAbertas) return false;
+
+  OutputBuffer& out = console.out();
+  out.append('\n');
+  QueryReader pares(consultas);
+  std::int32_t s = 0;
+  std::int32_t b = 0;
+  while (pares.next(&s, &b) && out.ok()) {
+    cabecalho(b, s, out);
+    if (s < 1 || s > SLOTS_POR_BUCKET) {
+      linhaRegistro(Aluno(), out);
+      reportarFalta(b, s, "slot numbers are 1 to 3", console);
+      continue;
+    }
+    BucketFile::Miss falta;
+    unsigned char const* imagem = dados.read(b, &falta);
+    if (imagem == nullptr) {
+      linhaRegistro(Aluno(), out);
+      reportarFalta(b, s, describeMiss(falta), console);
+      continue;
+    }
+    Slot& slot = bucket.slots[s - 1];
+    decodeSlot(imagem, s - 1, slot);
+    linhaRegistro(slot.aluno, out);
+  }
+  bool const erroLeitura = pares.failed();
+  consultas.close();
+  dados.close();
+  if (erroLeitura) {
+    console.reportError(arquivoConsultas.c_str(), consultas.error());
+    return false;
+  }
+  console.pause();
+  return true;
+}

@@ -1,0 +1,27 @@
+// imprimir: the address query listing, which prints the record at every
+// (slot, bucket) address of a query file, reading each bucket by position.
+#ifndef ACESSO_IMPRIMIR_H_
+#define ACESSO_IMPRIMIR_H_
+
+#include <string>
+
+#include "console.h"
+
+// Opens arquivoDados (binary) and arquivoConsultas (text); when either fails,
+// reports each that failed on the error stream and returns false, having
+// printed nothing. Otherwise prints "\n", then for every pair of the query
+// file the heading "Bucket <b> \t Slot <s> \n" and the record line
+// "<text form> \n" of slot s of bucket b, reading that bucket afresh.
+//
+// A pair whose slot is outside 1 to 3, or whose bucket has no whole image in
+// the data file, is a miss: its record line is that of an empty slot (" \n")
+// and one line on the error stream names the slot and the bucket. Later pairs
+// are unaffected.
+//
+// After the last pair it closes both files, pauses for one character of
+// input and returns true. A read error in the query file is reported and
+// makes it return false, without the pause.
+bool imprimir(std::string const& arquivoDados,
+              std::string const& arquivoConsultas, Console& console);
+
+#endif  // ACESSO_IMPRIMIR_H_

@@ -1,0 +1,40 @@
+#include "line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+bool LineReader::next(std::string_view* line) {
+  std::size_t kept = 0;     // bytes of the line held in line_
+  std::size_t length = 0;   // bytes of the line seen, up to the LF
+  char last = '\0';         // the line's last byte before the LF
+  bool ended = false;
+  for (;;) {
+    if (input_.begin() == input_.end() && !input_.refill()) break;
+    char const* begin = input_.begin();
+    char const* end = input_.end();
+    char const* lf = static_cast<char const*>(
+        std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+    char const* stop = lf != nullptr ? lf : end;
+    std::size_t const n = static_cast<std::size_t>(stop - begin);
+    std::size_t const take = std::min(n, COMPRIMENTO_LINHA - kept);
+    std::memcpy(line_ + kept, begin, take);
+    kept += take;
+    length += n;
+    if (n > 0) last = stop[-1];
+    if (lf != nullptr) {
+      input_.advance(lf + 1);
+      ended = true;
+      break;
+    }
+    input_.advance(end);
+  }
+  if (input_.failed()) return false;
+  if (!ended && length == 0) return false;
+  // A final CR belongs to the line end. Past the kept columns it changes
+  // nothing, so only a line that fits in them is shortened.
+  if (last == '\r' && length <= COMPRIMENTO_LINHA) kept = length - 1;
+  char const* nul = static_cast<char const*>(std::memchr(line_, '\0', kept));
+  if (nul != nullptr) kept = static_cast<std::size_t>(nul - line_);
+  *line = std::string_view(line_, kept);
+  return true;
+}

@@ -1,0 +1,29 @@
+// acesso-direto: loads the student file into the direct-access data file,
+// then lists the records that the query file addresses.
+#include <cstdio>
+
+#include "carga.h"
+#include "console.h"
+#include "imprimir.h"
+#include "output_buffer.h"
+
+namespace {
+
+constexpr char ARQUIVO_ALUNOS[] = "../TORVA32.txt";
+constexpr char ARQUIVO_DADOS[] = "../AcessoDireto.dsk";
+constexpr char ARQUIVO_CONSULTAS[] = "../TORVA33.TXT";
+
+}  // namespace
+
+int main() {
+  OutputBuffer saida(stdout);
+  Console console(saida, stderr, stdin);
+
+  if (!executarCarga(ARQUIVO_ALUNOS, ARQUIVO_DADOS, console)) return 1;
+  if (!console.finishOutput()) return 1;
+
+  if (!imprimir(ARQUIVO_DADOS, ARQUIVO_CONSULTAS, console)) return 1;
+  if (!console.finishOutput()) return 1;
+  console.pause();
+  return console.finishOutput() ? 0 : 1;
+}

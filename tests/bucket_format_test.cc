@@ -1,0 +1,140 @@
+#include "bucket_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+using Image = std::array<unsigned char, TAMANHO_BUCKET>;
+
+void put(Image& image, std::size_t offset, std::string const& bytes) {
+  std::memcpy(image.data() + offset, bytes.data(), bytes.size());
+}
+
+Aluno aluno(char const* matricula, char const* nome, char const* endereco,
+            std::int32_t periodo) {
+  Aluno a;
+  a.setMatricula(matricula);
+  a.setNome(nome);
+  a.setEndereco(endereco);
+  a.setPeriodo(periodo);
+  return a;
+}
+
+TEST(BucketFormatTest, FreshBucketHoldsThreeEmptySlots) {
+  Bucket bucket;
+  for (Slot const& slot : bucket.slots) {
+    EXPECT_EQ(slot.status, SLOT_VAZIO);
+    EXPECT_EQ(slot.aluno.toString(), "");
+  }
+}
+
+// The expected image is written byte by byte from the layout table, at the
+// absolute offsets, independently of the encoder.
+TEST(BucketFormatTest, EncodesAtTheTableOffsets) {
+  Bucket bucket;
+  bucket.reservado = 0xdeadbeef;  // never written: the word is always zero
+  bucket.slots[0] = {SLOT_OCUPADO, aluno("2024001", "Ana", "Rua A", 3)};
+  bucket.slots[1] = {SLOT_LIBERADO, aluno("1234567", std::string(32, 'n').c_str(),
+                                          std::string(32, 'e').c_str(), -2)};
+  bucket.slots[2] = {SLOT_VAZIO, Aluno()};
+
+  Image expected{};
+  put(expected, 4, std::string("\x01\0\0\0", 4));
+  put(expected, 12, "2024001");
+  put(expected, 20, "Ana");
+  put(expected, 53, "Rua A");
+  put(expected, 88, std::string("\x03\0\0\0", 4));
+  put(expected, 92, std::string("\x02\0\0\0", 4));
+  put(expected, 100, "1234567");
+  put(expected, 108, std::string(32, 'n'));
+  put(expected, 141, std::string(32, 'e'));
+  put(expected, 176, "\xfe\xff\xff\xff");
+  put(expected, 188, "ZZZZZZZ");
+
+  Image image;
+  image.fill(0xaa);
+  encodeBucket(bucket, image.data());
+  for (std::size_t i = 0; i < TAMANHO_BUCKET; ++i) {
+    EXPECT_EQ(image[i], expected[i]) << "byte " << i;
+  }
+}
+
+TEST(BucketFormatTest, DecodesWhatItEncodes) {
+  Bucket bucket;
+  bucket.slots[0] = {SLOT_OCUPADO, aluno("1", "A", "B", 0)};
+  bucket.slots[1] = {SLOT_OCUPADO, aluno("ZZZZZZZ", "C", "D", 7)};
+  bucket.slots[2] = {-5, aluno("3333333", std::string(32, 'x').c_str(), "",
+                               INT32_MIN)};
+  Image image;
+  encodeBucket(bucket, image.data());
+  Bucket decoded;
+  decodeBucket(image.data(), decoded);
+  for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
+    SCOPED_TRACE(i);
+    Slot const& a = bucket.slots[i];
+    Slot const& b = decoded.slots[i];
+    EXPECT_EQ(b.status, a.status);
+    EXPECT_EQ(std::string(b.aluno.getMatricula(), 8),
+              std::string(a.aluno.getMatricula(), 8));
+    EXPECT_EQ(std::string(b.aluno.getNome(), 33),
+              std::string(a.aluno.getNome(), 33));
+    EXPECT_EQ(std::string(b.aluno.getEndereco(), 33),
+              std::string(a.aluno.getEndereco(), 33));
+    EXPECT_EQ(b.aluno.getPeriodo(), a.aluno.getPeriodo());
+  }
+}
+
+TEST(BucketFormatTest, IgnoresReservedHeaderAndAlignmentBytes) {
+  Bucket bucket;
+  bucket.slots[1] = {SLOT_OCUPADO, aluno("7654321", "Bia", "Av. C", 5)};
+  Image image;
+  encodeBucket(bucket, image.data());
+  Image noisy = image;
+  for (std::size_t offset : {0u, 96u, 174u, 175u}) noisy[offset] = 0x5a;
+  Slot plain, from_noisy;
+  decodeSlot(image.data(), 1, plain);
+  decodeSlot(noisy.data(), 1, from_noisy);
+  EXPECT_EQ(from_noisy.aluno.toString(), plain.aluno.toString());
+  EXPECT_EQ(from_noisy.aluno.toString(), "7654321 Bia Av. C 5");
+}
+
+// A field without a NUL inside it is cut at its width: nothing past the
+// field is read, whatever the bytes.
+TEST(BucketFormatTest, UnterminatedFieldsAreCutAtTheirWidth) {
+  Image image;
+  image.fill('q');
+  Bucket bucket;
+  decodeBucket(image.data(), bucket);
+  for (Slot const& slot : bucket.slots) {
+    EXPECT_EQ(slot.aluno.getMatricula(), std::string(7, 'q'));
+    EXPECT_EQ(slot.aluno.getNome(), std::string(32, 'q'));
+    EXPECT_EQ(slot.aluno.getEndereco(), std::string(32, 'q'));
+    EXPECT_EQ(slot.aluno.getPeriodo(), 0x71717171);
+  }
+
+  std::mt19937 random(2024);
+  for (int round = 0; round < 200; ++round) {
+    for (unsigned char& byte : image) {
+      byte = static_cast<unsigned char>(random());
+    }
+    decodeBucket(image.data(), bucket);
+    for (Slot const& slot : bucket.slots) {
+      EXPECT_LE(slot.aluno.toString().size(), TAMANHO_MAX_TEXTO);
+    }
+  }
+}
+
+TEST(BucketFormatTest, AddressesBucketsInSixtyFourBits) {
+  EXPECT_EQ(offsetBucket(1), 0u);
+  EXPECT_EQ(offsetBucket(2), 268u);
+  EXPECT_EQ(offsetBucket(2) + offsetSlot(2) + OFFSET_MATRICULA, 456u);
+  // 16025999 * 268 - 268 wraps to 168 in 32 bits.
+  EXPECT_EQ(offsetBucket(16025999), 4294967464u);
+  EXPECT_EQ(offsetBucket(INT32_MAX), 575525617128u);
+}
+
+}  // namespace

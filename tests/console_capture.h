@@ -1,0 +1,33 @@
+// A Console whose three streams are temporary files, for tests of the phases
+// as functions: the input is given, the output and error text read back.
+#ifndef ACESSO_TESTS_CONSOLE_CAPTURE_H_
+#define ACESSO_TESTS_CONSOLE_CAPTURE_H_
+
+#include <cstdio>
+#include <string>
+
+#include "console.h"
+#include "output_buffer.h"
+
+class ConsoleCapture {
+ public:
+  explicit ConsoleCapture(std::string const& input = "");
+  ~ConsoleCapture();
+  ConsoleCapture(ConsoleCapture const&) = delete;
+  ConsoleCapture& operator=(ConsoleCapture const&) = delete;
+
+  Console& console() { return console_; }
+  std::string out();
+  std::string err();
+  // Characters of the input not consumed yet.
+  std::string unread();
+
+ private:
+  std::FILE* out_file_;
+  std::FILE* err_file_;
+  std::FILE* in_file_;
+  OutputBuffer buffer_;
+  Console console_;
+};
+
+#endif  // ACESSO_TESTS_CONSOLE_CAPTURE_H_

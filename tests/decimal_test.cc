@@ -1,0 +1,27 @@
+#include "decimal.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace {
+
+TEST(DecimalTest, WritesBaseTenWithMinusSign) {
+  struct Case {
+    std::int32_t value;
+    char const* text;
+  } const cases[] = {
+      {0, "0"},         {7, "7"},
+      {10, "10"},       {-1, "-1"},
+      {1000000, "1000000"}, {INT_MAX, "2147483647"},
+      {INT_MIN, "-2147483648"},
+  };
+  for (Case const& c : cases) {
+    char buffer[TAMANHO_MAX_DECIMAL];
+    std::size_t const n = escreverDecimal(c.value, buffer);
+    EXPECT_EQ(std::string(buffer, n), c.text);
+  }
+}
+
+}  // namespace

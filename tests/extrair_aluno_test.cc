@@ -1,0 +1,78 @@
+#include "extrair_aluno.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_files.h"
+
+namespace {
+
+struct Case {
+  char const* what;
+  std::string line;
+  std::string matricula, nome, endereco;
+  std::int32_t periodo;
+};
+
+std::string pad(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+TEST(ExtrairAlunoTest, CutsFixedColumns) {
+  std::string const full = recordLine("2024001", "Ana", "Rua A", '3');
+  std::string const nome = pad("Ana", 32);
+  std::string const endereco = pad("Rua A", 32);
+  std::string const no_period = full.substr(0, 71);
+  std::string with_nul = full;
+  with_nul[10] = '\0';
+
+  Case const cases[] = {
+      {"72 columns", full, "2024001", nome, endereco, 3},
+      {"letter as period", no_period + "x", "2024001", nome, endereco, 0},
+      {"space as period", no_period + " ", "2024001", nome, endereco, 0},
+      {"sign as period", no_period + "-", "2024001", nome, endereco, 0},
+      {"71 columns", no_period, "2024001", nome, endereco, 0},
+      {"tail ignored", full + "9 more text", "2024001", nome, endereco, 3},
+      {"nine as period", no_period + "9", "2024001", nome, endereco, 9},
+      {"fields taken as they are", recordLine(" 12 ab", " x ", "\t", '1'),
+       " 12 ab ", pad(" x ", 32), pad("\t", 32), 1},
+      {"NUL cuts its piece only", with_nul, "2024001", "Ana", endereco, 3},
+      // Short lines: a piece past the end is empty, one across it shortened.
+      {"3 columns", "123", "123", "", "", 0},
+      {"10 columns", "1234567abc", "1234567", "abc", "", 0},
+      {"50 columns", full.substr(0, 50), "2024001", nome,
+       endereco.substr(0, 11), 0},
+      {"empty line", "", "", "", "", 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Aluno aluno;
+    aluno.setPeriodo(42);
+    extrairAluno(c.line, aluno);
+    EXPECT_EQ(aluno.getMatricula(), c.matricula);
+    EXPECT_EQ(aluno.getNome(), c.nome);
+    EXPECT_EQ(aluno.getEndereco(), c.endereco);
+    EXPECT_EQ(aluno.getPeriodo(), c.periodo);
+  }
+}
+
+TEST(ExtrairAlunoTest, MarkerLineFillsRecordWithEmptyText) {
+  Aluno aluno;
+  extrairAluno(recordLine("ZZZZZZZ", "Fulano", "Rua B", '2'), aluno);
+  EXPECT_EQ(aluno.getNome(), pad("Fulano", 32));
+  EXPECT_EQ(aluno.getPeriodo(), 2);
+  EXPECT_EQ(aluno.toString(), "");
+}
+
+TEST(ExtrairAlunoTest, RefillingLeavesNothingOfTheLineBefore) {
+  Aluno aluno;
+  extrairAluno(recordLine("1111111", "Nome Longo", "Rua Longa", '4'), aluno);
+  extrairAluno("22", aluno);
+  EXPECT_EQ(std::string(aluno.getMatricula(), 8), std::string("22\0\0\0\0\0\0", 8));
+  EXPECT_EQ(std::string(aluno.getNome(), 33), std::string(33, '\0'));
+  EXPECT_EQ(aluno.getPeriodo(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include "line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_files.h"
+
+namespace {
+
+// Every line that LineReader gives for the bytes, read through a buffer of
+// the given size so that lines cross block boundaries.
+std::vector<std::string> lines(std::string const& bytes, std::size_t buffer) {
+  TempDir dir;
+  writeFile(dir / "in", bytes);
+  InputFile input(buffer);
+  EXPECT_TRUE(input.open((dir / "in").string().c_str()));
+  LineReader reader(input);
+  std::vector<std::string> result;
+  std::string_view line;
+  while (reader.next(&line)) result.emplace_back(line);
+  EXPECT_FALSE(input.failed());
+  return result;
+}
+
+using Lines = std::vector<std::string>;
+
+class LineReaderTest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LineReaderTest, SplitsAndCutsLines) {
+  std::string const s72 = std::string(71, 'a') + '1';
+  std::string const huge = std::string(71, 'b') + '2' + std::string(200000, 'c');
+  struct Case {
+    char const* what;
+    std::string bytes;
+    Lines expected;
+  } const cases[] = {
+      {"nothing", "", {}},
+      {"LF ends", "ab\ncd\n", {"ab", "cd"}},
+      {"CR LF ends", "ab\r\ncd\r\n", {"ab", "cd"}},
+      {"no final line end", "ab\ncd", {"ab", "cd"}},
+      {"final CR without LF", "ab\r", {"ab"}},
+      {"empty lines", "\n\r\n\r", {"", "", ""}},
+      {"CR inside kept", "a\rb\n", {"a\rb"}},
+      {"two CRs: one belongs to the end", "ab\r\r\n", {"ab\r"}},
+      {"long line cut to 72", s72 + "tail\nnext\n", {s72, "next"}},
+      {"CR after column 72", s72 + "\r\n", {s72}},
+      {"huge line skipped past 72", huge + "\r\nafter\n",
+       {huge.substr(0, 72), "after"}},
+      {"NUL cuts", std::string("ab\0cd\n\0x\n", 9), {"ab", ""}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(lines(c.bytes, GetParam()), c.expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BufferSizes, LineReaderTest,
+                         ::testing::Values(1, 2, 3, 71, 73,
+                                           InputFile::kDefaultBufferSize));
+
+TEST(InputFileTest, ReportsFilesThatCannotBeRead) {
+  TempDir dir;
+  InputFile missing;
+  EXPECT_FALSE(missing.open((dir / "missing").string().c_str()));
+  EXPECT_NE(missing.error(), 0);
+  // A directory opens on some systems but cannot be read: either way it is
+  // refused before any of it is used.
+  InputFile directory;
+  EXPECT_FALSE(directory.open(dir.path().string().c_str()));
+  EXPECT_NE(directory.error(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "output_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string contents(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  int c;
+  while ((c = std::getc(file)) != EOF) text += static_cast<char>(c);
+  return text;
+}
+
+TEST(OutputBufferTest, KeepsOrderAcrossFlushes) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::string expected;
+  {
+    OutputBuffer out(file, 8);
+    for (int i = 0; i < 50; ++i) {
+      std::string piece = std::to_string(i) + (i % 7 == 0 ? "\n" : " ");
+      out.append(piece.data(), piece.size());
+      expected += piece;
+      if (i % 5 == 0) {
+        out.append('!');
+        expected += '!';
+      }
+    }
+    out.append(std::string(20, 'z').data(), 20);  // longer than the buffer
+    expected += std::string(20, 'z');
+    char* p = out.reserve(3);
+    *p++ = 'e';
+    *p++ = 'n';
+    *p++ = 'd';
+    out.commit(p);
+    expected += "end";
+    EXPECT_TRUE(out.flush());
+  }
+  EXPECT_EQ(contents(file), expected);
+  std::fclose(file);
+}
+
+TEST(OutputBufferTest, KeepsTheFirstWriteError) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
+  OutputBuffer out(full, 16);
+  out.append("some text", 9);
+  EXPECT_TRUE(out.ok());  // nothing written yet
+  EXPECT_FALSE(out.flush());
+  EXPECT_EQ(out.error(), ENOSPC);
+  out.append("more", 4);
+  EXPECT_FALSE(out.flush());
+  EXPECT_EQ(out.error(), ENOSPC);
+  std::fclose(full);
+}
+
+}  // namespace

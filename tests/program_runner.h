@@ -1,0 +1,26 @@
+// Runs the built program as a user would: in a working directory of a
+// temporary tree, with given standard streams, and collects what it did.
+#ifndef ACESSO_TESTS_PROGRAM_RUNNER_H_
+#define ACESSO_TESTS_PROGRAM_RUNNER_H_
+
+#include <filesystem>
+#include <string>
+
+struct RunOptions {
+  std::string input;             // standard input's bytes
+  std::string stdout_path;       // when set, standard output goes there
+  bool close_stdin = false;      // start with standard input closed
+  bool close_stdout = false;     // start with standard output closed
+};
+
+struct RunResult {
+  int status = -1;   // exit status, or -1 when the program did not exit
+  std::string out;   // standard output, unless redirected or closed
+  std::string err;   // standard error
+};
+
+// Runs the program with workdir as its working directory.
+RunResult runProgram(std::filesystem::path const& workdir,
+                     RunOptions const& options = {});
+
+#endif  // ACESSO_TESTS_PROGRAM_RUNNER_H_

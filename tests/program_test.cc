@@ -1,0 +1,319 @@
+// The whole program, run in a temporary tree: <root>/work is its working
+// directory, so its "../" files are <root>/TORVA32.txt and the others.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string pad(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// The n-th invented student (from 1): a record line and its text form.
+std::string line(int n) {
+  return recordLine("20" + std::to_string(10000 + n), "Aluno " + std::to_string(n),
+                    "Rua " + std::to_string(n), static_cast<char>('0' + n % 10));
+}
+std::string text(int n) {
+  return "20" + std::to_string(10000 + n) + " " +
+         pad("Aluno " + std::to_string(n), 32) + " " +
+         pad("Rua " + std::to_string(n), 32) + " " + std::to_string(n % 10);
+}
+
+std::string lines(int first, int last, char const* end = "\n") {
+  std::string all;
+  for (int n = first; n <= last; ++n) all += line(n) + end;
+  return all;
+}
+std::string echo(int first, int last) {
+  std::string all;
+  for (int n = first; n <= last; ++n) all += text(n) + "\n";
+  return all;
+}
+
+std::string heading(int b, int s) {
+  return "Bucket " + std::to_string(b) + " \t Slot " + std::to_string(s) +
+         " \n";
+}
+
+// The 88 bytes that slot index i of bucket b (from 1) takes in a data file.
+std::string slotBytes(std::string const& data, int b, int i) {
+  return data.substr(static_cast<std::size_t>(b - 1) * 268 + 4 +
+                         static_cast<std::size_t>(i) * 88,
+                     88);
+}
+
+// The stored form expected for student n: status 1, zero header word, the
+// three fields NUL-filled, zero alignment bytes, periodo.
+std::string storedSlot(int n, int status = 1) {
+  std::string slot(88, '\0');
+  slot[0] = static_cast<char>(status);
+  std::string const l = line(n);
+  slot.replace(8, 7, l.substr(0, 7));
+  slot.replace(16, 32, l.substr(7, 32));
+  slot.replace(49, 32, l.substr(39, 32));
+  slot[84] = static_cast<char>(n % 10);
+  return slot;
+}
+
+std::string emptySlot() {
+  std::string slot(88, '\0');
+  slot.replace(8, 7, "ZZZZZZZ");
+  return slot;
+}
+
+RunOptions withInput(std::string input) {
+  RunOptions options;
+  options.input = std::move(input);
+  return options;
+}
+
+class ProgramTest : public ::testing::Test {
+ public:
+  fs::path work() const { return root_ / "work"; }
+  fs::path alunos() const { return root_ / "TORVA32.txt"; }
+  fs::path dados() const { return root_ / "AcessoDireto.dsk"; }
+  fs::path consultas() const { return root_ / "TORVA33.TXT"; }
+
+  void SetUp() override { fs::create_directory(work()); }
+
+ protected:
+
+  RunResult run(std::string const& students, std::string const& queries,
+                RunOptions const& options = {}) {
+    writeFile(alunos(), students);
+    writeFile(consultas(), queries);
+    return runProgram(work(), options);
+  }
+
+  TempDir root_;
+};
+
+TEST_F(ProgramTest, LoadsEchoesAndLists) {
+  RunResult const r = run(lines(1, 7), "1 1\n3 2\n1 3\n2 3\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, echo(1, 7) + "\n" + heading(1, 1) + text(1) + " \n" +
+                       heading(2, 3) + text(6) + " \n" + heading(3, 1) +
+                       text(7) + " \n" + heading(3, 2) + " \n");
+  std::string const data = readFile(dados());
+  ASSERT_EQ(data.size(), 3u * 268);
+  for (int n = 1; n <= 6; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(slotBytes(data, (n + 2) / 3, (n - 1) % 3), storedSlot(n));
+  }
+  // The seventh record is stored in a last bucket of its own; its unused
+  // slots hold empty records, not those of the bucket before.
+  EXPECT_EQ(slotBytes(data, 3, 0), storedSlot(7));
+  EXPECT_EQ(slotBytes(data, 3, 1), emptySlot());
+  EXPECT_EQ(slotBytes(data, 3, 2), emptySlot());
+  for (std::size_t b = 0; b < 3; ++b) {
+    EXPECT_EQ(data.substr(b * 268, 4), std::string(4, '\0'));  // reserved
+  }
+  // Bucket 2 starts at byte 268; its slot 3 has matricula at byte 456.
+  EXPECT_EQ(data.substr(456, 7), line(6).substr(0, 7));
+}
+
+TEST_F(ProgramTest, DataFileSizeFollowsTheRecordCount) {
+  struct Case {
+    int records;
+    std::size_t buckets;
+  } const cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {6, 2}, {10, 4}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.records);
+    RunResult const r = run(lines(1, c.records), "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, echo(1, c.records) + "\n");
+    EXPECT_EQ(fs::file_size(dados()), c.buckets * 268);
+  }
+}
+
+TEST_F(ProgramTest, StopsAtTheFirstEmptyLine) {
+  struct Case {
+    char const* what;
+    std::string separator;
+  } const cases[] = {
+      {"empty line", "\n"},
+      {"CR only", "\r\n"},
+      {"NUL first", std::string("\0rest of line\n", 14)},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunResult const r = run(lines(1, 6) + c.separator + lines(7, 9), "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, echo(1, 6) + "\n");
+    EXPECT_EQ(fs::file_size(dados()), 2u * 268);
+  }
+}
+
+TEST_F(ProgramTest, LineEndsDoNotChangeTheRecords) {
+  RunResult const lf = run(lines(1, 5), "1 2\n");
+  std::string const lf_data = readFile(dados());
+  std::string last_without_end = lines(1, 5);
+  last_without_end.pop_back();
+  for (std::string const& students :
+       {lines(1, 5, "\r\n"), last_without_end, lines(1, 4, "\r\n") + line(5) + "\r"}) {
+    RunResult const r = run(students, "1 2\r\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, lf.out);
+    EXPECT_EQ(readFile(dados()), lf_data);
+  }
+}
+
+TEST_F(ProgramTest, OddLinesBecomeRecordsAndLoseNothing) {
+  std::string const huge = line(2) + std::string(150000, 'x');
+  std::string const students = "12345\n" + huge + "\n" + line(3) + "tail\n" +
+                               std::string("abc\0def\n", 8) + line(4) + "\n";
+  RunResult const r = run(students, "1 1 2 1 3 1 1 2 2 2");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  std::string const echoed = "12345   0\n" + text(2) + "\n" + text(3) + "\n" +
+                             "abc   0\n" + text(4) + "\n";
+  EXPECT_EQ(r.out, echoed + "\n" + heading(1, 1) + "12345   0 \n" +
+                       heading(1, 2) + text(2) + " \n" + heading(1, 3) +
+                       text(3) + " \n" + heading(2, 1) + "abc   0 \n" +
+                       heading(2, 2) + text(4) + " \n");
+  EXPECT_EQ(fs::file_size(dados()), 2u * 268);
+}
+
+TEST_F(ProgramTest, EmptyMarkerEchoesEmptyButIsStored) {
+  std::string const students =
+      line(1) + "\n" + recordLine("ZZZZZZZ", "Oculto", "Rua Z", '1') + "\n";
+  RunResult const r = run(students, "2 1");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, text(1) + "\n\n\n" + heading(1, 2) + " \n");
+  EXPECT_EQ(readFile(dados()).substr(4 + 88 + 8, 14),
+            std::string("ZZZZZZZ\0Oculto", 14));
+}
+
+TEST_F(ProgramTest, ListingHandlesMissesAndGoesOn) {
+  RunResult const r = run(lines(1, 3), "1 2 1 1 5 1 2 0 2 1 9");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, echo(1, 3) + "\n" + heading(2, 1) + " \n" + heading(1, 1) +
+                       text(1) + " \n" + heading(1, 5) + " \n" +
+                       heading(0, 2) + " \n" + heading(1, 2) + text(2) +
+                       " \n");
+  EXPECT_EQ(r.err,
+            "acesso-direto: Bucket 2 Slot 1: the data file ends before this "
+            "bucket\n"
+            "acesso-direto: Bucket 1 Slot 5: slot numbers are 1 to 3\n"
+            "acesso-direto: Bucket 0 Slot 2: bucket numbers start at 1\n");
+}
+
+TEST_F(ProgramTest, FewerThanThreeRecordsStillListAndEndWell) {
+  RunResult const r = run(lines(1, 2), "2 1 3 1", withInput("\n\n"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, echo(1, 2) + "\n" + heading(1, 2) + text(2) + " \n" +
+                       heading(1, 3) + " \n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(ProgramTest, SameInputGivesTheSameDataFile) {
+  run(lines(1, 8), "");
+  std::string const first = readFile(dados());
+  run(lines(1, 8), "");
+  EXPECT_EQ(readFile(dados()), first);
+}
+
+// Failures: the status is 1 and one line on standard error names the file.
+TEST_F(ProgramTest, MissingStudentFileLeavesTheDataFileAlone) {
+  writeFile(consultas(), "1 1");
+  RunResult r = runProgram(work());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "acesso-direto: ../TORVA32.txt: No such file or directory\n");
+  EXPECT_FALSE(fs::exists(dados()));
+
+  writeFile(dados(), "old bytes");
+  r = runProgram(work());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readFile(dados()), "old bytes");
+}
+
+TEST_F(ProgramTest, FilesThatAreDirectoriesFail) {
+  struct Case {
+    char const* what;
+    fs::path (ProgramTest::*file)() const;
+    std::string expected_out;
+    std::string expected_err;
+  } const cases[] = {
+      {"student file", &ProgramTest::alunos, "",
+       "acesso-direto: ../TORVA32.txt: Is a directory\n"},
+      {"data file", &ProgramTest::dados, "",
+       "acesso-direto: ../AcessoDireto.dsk: Is a directory\n"},
+      {"query file", &ProgramTest::consultas, echo(1, 3),
+       "acesso-direto: ../TORVA33.TXT: Is a directory\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir root;
+    fs::create_directory(root / "work");
+    writeFile(root / "TORVA32.txt", lines(1, 3));
+    writeFile(root / "TORVA33.TXT", "1 1");
+    fs::path const target = root.path() / (this->*c.file)().filename();
+    fs::remove(target);
+    fs::create_directory(target);
+    RunResult const r = runProgram(root / "work");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.expected_out);
+    EXPECT_EQ(r.err, c.expected_err);
+  }
+}
+
+TEST_F(ProgramTest, MissingQueryFileEndsWithOneAfterTheLoad) {
+  writeFile(alunos(), lines(1, 4));
+  RunResult const r = runProgram(work(), withInput("x"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, echo(1, 4));
+  EXPECT_EQ(r.err, "acesso-direto: ../TORVA33.TXT: No such file or directory\n");
+  EXPECT_EQ(fs::file_size(dados()), 2u * 268);
+}
+
+TEST_F(ProgramTest, FullDiskForTheDataFileFails) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  for (int records : {1, 3, 2000}) {
+    SCOPED_TRACE(records);
+    fs::remove(dados());
+    fs::create_symlink("/dev/full", dados());
+    RunResult const r = run(lines(1, records), "1 1");
+    EXPECT_EQ(r.status, 1);
+    // The load stops at the failed write; the listing never starts.
+    std::string const all = echo(1, records);
+    EXPECT_EQ(all.compare(0, r.out.size(), r.out), 0);
+    EXPECT_EQ(r.out.find("Bucket"), std::string::npos);
+    if (records <= 3) {
+      EXPECT_EQ(r.out, all);
+    }
+    EXPECT_EQ(r.err,
+              "acesso-direto: ../AcessoDireto.dsk: No space left on device\n");
+  }
+}
+
+TEST_F(ProgramTest, LostStandardOutputFails) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  RunOptions full;
+  full.stdout_path = "/dev/full";
+  RunResult r = run(lines(1, 3), "1 1", full);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "acesso-direto: standard output: No space left on device\n");
+  EXPECT_EQ(fs::file_size(dados()), 268u);  // the load still completes
+}
+
+TEST_F(ProgramTest, EndedInputDoesNotHang) {
+  RunOptions closed;
+  closed.close_stdin = true;
+  RunResult const r = run(lines(1, 3), "1 1", closed);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, echo(1, 3) + "\n" + heading(1, 1) + text(1) + " \n");
+}
+
+}  // namespace

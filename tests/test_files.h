@@ -1,0 +1,33 @@
+// Helpers for tests that work on real files: a temporary directory removed at
+// the end of the test, and whole-file reads and writes of byte strings.
+#ifndef ACESSO_TESTS_TEST_FILES_H_
+#define ACESSO_TESTS_TEST_FILES_H_
+
+#include <filesystem>
+#include <string>
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(TempDir const&) = delete;
+  TempDir& operator=(TempDir const&) = delete;
+
+  std::filesystem::path const& path() const { return path_; }
+  std::filesystem::path operator/(std::string const& name) const {
+    return path_ / name;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void writeFile(std::filesystem::path const& path, std::string const& bytes);
+std::string readFile(std::filesystem::path const& path);
+
+// A record line in the student file's columns: each text padded with spaces
+// to its width (or cut to it), then the period character.
+std::string recordLine(std::string const& matricula, std::string const& nome,
+                       std::string const& endereco, char periodo);
+
+#endif  // ACESSO_TESTS_TEST_FILES_H_
