@@ -1,5 +1,6 @@
 // Aluno: one student record with fixed-width text fields, and its text form.
-// The widths below are those of the student file's columns and the stored record.
+// The widths below are those of the student file's columns and the stored
+// record.
 #ifndef ACESSO_ALUNO_H_
 #define ACESSO_ALUNO_H_
 

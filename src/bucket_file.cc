@@ -38,7 +38,8 @@ unsigned char const* BucketFile::read(std::int64_t numero, Miss* miss) {
   file_.seekg(static_cast<std::streamoff>(inicio), std::ios::beg);
   file_.read(reinterpret_cast<char*>(image_),
              static_cast<std::streamsize>(TAMANHO_BUCKET));
-  if (!file_ || file_.gcount() != static_cast<std::streamsize>(TAMANHO_BUCKET)) {
+  if (!file_ ||
+      file_.gcount() != static_cast<std::streamsize>(TAMANHO_BUCKET)) {
     *miss = Miss::kReadError;
     return nullptr;
   }

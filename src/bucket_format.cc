@@ -50,5 +50,6 @@ void decodeSlot(unsigned char const* image, int indice, Slot& slot) {
 
 void decodeBucket(unsigned char const* image, Bucket& bucket) {
   bucket.reservado = decodeFixed32(image);
-  for (int i = 0; i < SLOTS_POR_BUCKET; ++i) decodeSlot(image, i, bucket.slots[i]);
+  for (int i = 0; i < SLOTS_POR_BUCKET; ++i)
+    decodeSlot(image, i, bucket.slots[i]);
 }

@@ -27,9 +27,8 @@ inline void encodeFixed32(unsigned char* dst, std::int32_t value) {
 inline std::int32_t decodeSignedFixed32(unsigned char const* src) {
   std::uint32_t word = decodeFixed32(src);
   // Avoids the implementation-defined unsigned-to-signed conversion.
-  return word <= 0x7fffffffu
-             ? static_cast<std::int32_t>(word)
-             : -static_cast<std::int32_t>(~word) - 1;
+  return word <= 0x7fffffffu ? static_cast<std::int32_t>(word)
+                             : -static_cast<std::int32_t>(~word) - 1;
 }
 
 #endif  // ACESSO_CODING_H_

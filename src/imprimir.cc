@@ -20,8 +20,8 @@ void anexar(char*& p, char const* texto, std::size_t n) {
 void cabecalho(std::int32_t bucket, std::int32_t slot, OutputBuffer& out) {
   static constexpr char kBucket[] = "Bucket ";
   static constexpr char kSlot[] = " \t Slot ";
-  char* p = out.reserve(sizeof kBucket + sizeof kSlot + 2 +
-                        2 * TAMANHO_MAX_DECIMAL);
+  char* p =
+      out.reserve(sizeof kBucket + sizeof kSlot + 2 + 2 * TAMANHO_MAX_DECIMAL);
   anexar(p, kBucket, sizeof kBucket - 1);
   p += escreverDecimal(bucket, p);
   anexar(p, kSlot, sizeof kSlot - 1);

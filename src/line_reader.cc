@@ -4,9 +4,9 @@
 #include <cstring>
 
 bool LineReader::next(std::string_view* line) {
-  std::size_t kept = 0;     // bytes of the line held in line_
-  std::size_t length = 0;   // bytes of the line seen, up to the LF
-  char last = '\0';         // the line's last byte before the LF
+  std::size_t kept = 0;    // bytes of the line held in line_
+  std::size_t length = 0;  // bytes of the line seen, up to the LF
+  char last = '\0';        // the line's last byte before the LF
   bool ended = false;
   for (;;) {
     if (input_.begin() == input_.end() && !input_.refill()) break;

@@ -25,7 +25,10 @@ class OutputBuffer {
   void commit(char* to) { pos_ = to; }
 
   void append(char const* data, std::size_t n);
-  void append(char c) { *reserve(1) = c; ++pos_; }
+  void append(char c) {
+    *reserve(1) = c;
+    ++pos_;
+  }
 
   // Writes out what is buffered and flushes the stream. False once any write
   // has failed; error() holds the errno value of the first failure.

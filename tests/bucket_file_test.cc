@@ -30,9 +30,12 @@ TEST(BucketFileTest, ReadsWholeImagesAndNamesEveryMiss) {
     Miss miss;
     int mark;
   } const cases[] = {
-      {1, Miss::kNone, 1},         {2, Miss::kNone, 2},
-      {3, Miss::kCutShort, 0},     {4, Miss::kPastEnd, 0},
-      {0, Miss::kBelowOne, 0},     {-1, Miss::kBelowOne, 0},
+      {1, Miss::kNone, 1},
+      {2, Miss::kNone, 2},
+      {3, Miss::kCutShort, 0},
+      {4, Miss::kPastEnd, 0},
+      {0, Miss::kBelowOne, 0},
+      {-1, Miss::kBelowOne, 0},
       {INT32_MIN, Miss::kBelowOne, 0},
       {INT32_MAX, Miss::kPastEnd, 0},
       // In 32-bit arithmetic this bucket would start at byte 168.

@@ -38,8 +38,9 @@ TEST(BucketFormatTest, EncodesAtTheTableOffsets) {
   Bucket bucket;
   bucket.reservado = 0xdeadbeef;  // never written: the word is always zero
   bucket.slots[0] = {SLOT_OCUPADO, aluno("2024001", "Ana", "Rua A", 3)};
-  bucket.slots[1] = {SLOT_LIBERADO, aluno("1234567", std::string(32, 'n').c_str(),
-                                          std::string(32, 'e').c_str(), -2)};
+  bucket.slots[1] = {SLOT_LIBERADO,
+                     aluno("1234567", std::string(32, 'n').c_str(),
+                           std::string(32, 'e').c_str(), -2)};
   bucket.slots[2] = {SLOT_VAZIO, Aluno()};
 
   Image expected{};
@@ -67,8 +68,8 @@ TEST(BucketFormatTest, DecodesWhatItEncodes) {
   Bucket bucket;
   bucket.slots[0] = {SLOT_OCUPADO, aluno("1", "A", "B", 0)};
   bucket.slots[1] = {SLOT_OCUPADO, aluno("ZZZZZZZ", "C", "D", 7)};
-  bucket.slots[2] = {-5, aluno("3333333", std::string(32, 'x').c_str(), "",
-                               INT32_MIN)};
+  bucket.slots[2] = {
+      -5, aluno("3333333", std::string(32, 'x').c_str(), "", INT32_MIN)};
   Image image;
   encodeBucket(bucket, image.data());
   Bucket decoded;

@@ -12,9 +12,12 @@ TEST(DecimalTest, WritesBaseTenWithMinusSign) {
     std::int32_t value;
     char const* text;
   } const cases[] = {
-      {0, "0"},         {7, "7"},
-      {10, "10"},       {-1, "-1"},
-      {1000000, "1000000"}, {INT_MAX, "2147483647"},
+      {0, "0"},
+      {7, "7"},
+      {10, "10"},
+      {-1, "-1"},
+      {1000000, "1000000"},
+      {INT_MAX, "2147483647"},
       {INT_MIN, "-2147483648"},
   };
   for (Case const& c : cases) {

@@ -70,7 +70,8 @@ TEST(ExtrairAlunoTest, RefillingLeavesNothingOfTheLineBefore) {
   Aluno aluno;
   extrairAluno(recordLine("1111111", "Nome Longo", "Rua Longa", '4'), aluno);
   extrairAluno("22", aluno);
-  EXPECT_EQ(std::string(aluno.getMatricula(), 8), std::string("22\0\0\0\0\0\0", 8));
+  EXPECT_EQ(std::string(aluno.getMatricula(), 8),
+            std::string("22\0\0\0\0\0\0", 8));
   EXPECT_EQ(std::string(aluno.getNome(), 33), std::string(33, '\0'));
   EXPECT_EQ(aluno.getPeriodo(), 0);
 }

@@ -23,13 +23,13 @@ std::string handImage(int b) {
   for (int s = 1; s <= 3; ++s) {
     std::size_t const base = 4 + 88 * static_cast<std::size_t>(s - 1);
     std::string const tag = std::to_string(b) + std::to_string(s);
-    image[base] = 1;                                   // status
-    image.replace(base + 4, 4, "\x7f\x7f\x7f\x7f");   // record header word
+    image[base] = 1;                                 // status
+    image.replace(base + 4, 4, "\x7f\x7f\x7f\x7f");  // record header word
     image.replace(base + 8, 7, std::to_string(b) + "00000" + std::to_string(s));
     image.replace(base + 16, 4 + tag.size(), "Nome" + tag);
     image.replace(base + 49, 3 + tag.size(), "Rua" + tag);
-    image.replace(base + 82, 2, "\xee\xee");           // alignment bytes
-    image[base + 84] = static_cast<char>(s);           // periodo
+    image.replace(base + 82, 2, "\xee\xee");  // alignment bytes
+    image[base + 84] = static_cast<char>(s);  // periodo
   }
   return image;
 }
@@ -75,8 +75,7 @@ TEST_F(ImprimirTest, ListsAddressedRecords) {
       {"tabs and CR LF", "1\t1\r\n3\t1\r\n", one_two},
       {"odd count", "1 1\n3 1\n2", one_two},
       {"text ends it", "1 1\n3 1\nfim 2 2\n", one_two},
-      {"same bucket twice, then others",
-       "2 3 2 3 3 1",
+      {"same bucket twice, then others", "2 3 2 3 3 1",
        "\n" + heading(3, 2) + record(3, 2) + " \n" + heading(3, 2) +
            record(3, 2) + " \n" + heading(1, 3) + record(1, 3) + " \n"},
   };
@@ -94,16 +93,17 @@ TEST_F(ImprimirTest, MissesPrintAnEmptySlotAndAreReported) {
   // Cut the file inside its third bucket.
   fs::resize_file(dados(), 2 * TAMANHO_BUCKET + 100);
   ConsoleCapture capture;
-  EXPECT_TRUE(run("4 1  2 2  0 1  -1 2  2 0  1 -7  1 3  1 4  1 2147483647  "
-                  "1 16025999  3 2",
-                  capture));
-  EXPECT_EQ(capture.out(),
-            "\n" + heading(1, 4) + " \n" + heading(2, 2) + record(2, 2) +
-                " \n" + heading(1, 0) + " \n" + heading(2, -1) + " \n" +
-                heading(0, 2) + " \n" + heading(-7, 1) + " \n" +
-                heading(3, 1) + " \n" + heading(4, 1) + " \n" +
-                heading(2147483647, 1) + " \n" + heading(16025999, 1) +
-                " \n" + heading(2, 3) + record(2, 3) + " \n");
+  EXPECT_TRUE(
+      run("4 1  2 2  0 1  -1 2  2 0  1 -7  1 3  1 4  1 2147483647  "
+          "1 16025999  3 2",
+          capture));
+  EXPECT_EQ(capture.out(), "\n" + heading(1, 4) + " \n" + heading(2, 2) +
+                               record(2, 2) + " \n" + heading(1, 0) + " \n" +
+                               heading(2, -1) + " \n" + heading(0, 2) + " \n" +
+                               heading(-7, 1) + " \n" + heading(3, 1) + " \n" +
+                               heading(4, 1) + " \n" + heading(2147483647, 1) +
+                               " \n" + heading(16025999, 1) + " \n" +
+                               heading(2, 3) + record(2, 3) + " \n");
   EXPECT_EQ(capture.err(),
             "acesso-direto: Bucket 1 Slot 4: slot numbers are 1 to 3\n"
             "acesso-direto: Bucket 1 Slot 0: slot numbers are 1 to 3\n"
@@ -155,7 +155,8 @@ TEST_F(ImprimirTest, FilesThatCannotBeOpenedPrintNothing) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string const d = c.dados_missing ? (dir_ / "no.dsk").string() : dados();
+    std::string const d =
+        c.dados_missing ? (dir_ / "no.dsk").string() : dados();
     std::string const q =
         c.consultas_missing ? (dir_ / "no.txt").string() : consultas();
     writeFile(consultas(), "1 1");

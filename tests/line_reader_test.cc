@@ -30,7 +30,8 @@ class LineReaderTest : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(LineReaderTest, SplitsAndCutsLines) {
   std::string const s72 = std::string(71, 'a') + '1';
-  std::string const huge = std::string(71, 'b') + '2' + std::string(200000, 'c');
+  std::string const huge =
+      std::string(71, 'b') + '2' + std::string(200000, 'c');
   struct Case {
     char const* what;
     std::string bytes;
@@ -46,7 +47,8 @@ TEST_P(LineReaderTest, SplitsAndCutsLines) {
       {"two CRs: one belongs to the end", "ab\r\r\n", {"ab\r"}},
       {"long line cut to 72", s72 + "tail\nnext\n", {s72, "next"}},
       {"CR after column 72", s72 + "\r\n", {s72}},
-      {"huge line skipped past 72", huge + "\r\nafter\n",
+      {"huge line skipped past 72",
+       huge + "\r\nafter\n",
        {huge.substr(0, 72), "after"}},
       {"NUL cuts", std::string("ab\0cd\n\0x\n", 9), {"ab", ""}},
   };

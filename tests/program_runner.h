@@ -7,16 +7,16 @@
 #include <string>
 
 struct RunOptions {
-  std::string input;             // standard input's bytes
-  std::string stdout_path;       // when set, standard output goes there
-  bool close_stdin = false;      // start with standard input closed
-  bool close_stdout = false;     // start with standard output closed
+  std::string input;          // standard input's bytes
+  std::string stdout_path;    // when set, standard output goes there
+  bool close_stdin = false;   // start with standard input closed
+  bool close_stdout = false;  // start with standard output closed
 };
 
 struct RunResult {
-  int status = -1;   // exit status, or -1 when the program did not exit
-  std::string out;   // standard output, unless redirected or closed
-  std::string err;   // standard error
+  int status = -1;  // exit status, or -1 when the program did not exit
+  std::string out;  // standard output, unless redirected or closed
+  std::string err;  // standard error
 };
 
 // Runs the program with workdir as its working directory.

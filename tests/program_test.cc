@@ -20,8 +20,9 @@ std::string pad(std::string text, std::size_t width) {
 
 // The n-th invented student (from 1): a record line and its text form.
 std::string line(int n) {
-  return recordLine("20" + std::to_string(10000 + n), "Aluno " + std::to_string(n),
-                    "Rua " + std::to_string(n), static_cast<char>('0' + n % 10));
+  return recordLine("20" + std::to_string(10000 + n),
+                    "Aluno " + std::to_string(n), "Rua " + std::to_string(n),
+                    static_cast<char>('0' + n % 10));
 }
 std::string text(int n) {
   return "20" + std::to_string(10000 + n) + " " +
@@ -87,7 +88,6 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override { fs::create_directory(work()); }
 
  protected:
-
   RunResult run(std::string const& students, std::string const& queries,
                 RunOptions const& options = {}) {
     writeFile(alunos(), students);
@@ -160,8 +160,8 @@ TEST_F(ProgramTest, LineEndsDoNotChangeTheRecords) {
   std::string const lf_data = readFile(dados());
   std::string last_without_end = lines(1, 5);
   last_without_end.pop_back();
-  for (std::string const& students :
-       {lines(1, 5, "\r\n"), last_without_end, lines(1, 4, "\r\n") + line(5) + "\r"}) {
+  for (std::string const& students : {lines(1, 5, "\r\n"), last_without_end,
+                                      lines(1, 4, "\r\n") + line(5) + "\r"}) {
     RunResult const r = run(students, "1 2\r\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, lf.out);
@@ -199,14 +199,40 @@ TEST_F(ProgramTest, ListingHandlesMissesAndGoesOn) {
   RunResult const r = run(lines(1, 3), "1 2 1 1 5 1 2 0 2 1 9");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, echo(1, 3) + "\n" + heading(2, 1) + " \n" + heading(1, 1) +
-                       text(1) + " \n" + heading(1, 5) + " \n" +
-                       heading(0, 2) + " \n" + heading(1, 2) + text(2) +
-                       " \n");
+                       text(1) + " \n" + heading(1, 5) + " \n" + heading(0, 2) +
+                       " \n" + heading(1, 2) + text(2) + " \n");
   EXPECT_EQ(r.err,
             "acesso-direto: Bucket 2 Slot 1: the data file ends before this "
             "bucket\n"
             "acesso-direto: Bucket 1 Slot 5: slot numbers are 1 to 3\n"
             "acesso-direto: Bucket 0 Slot 2: bucket numbers start at 1\n");
+}
+
+// The query file's layout does not change the listing: any white space
+// between the numbers, and the first non-number or odd number ends it.
+TEST_F(ProgramTest, QueryFileLayoutsGiveTheSameListing) {
+  std::string const listing = echo(1, 6) + "\n" + heading(2, 3) + text(6) +
+                              " \n" + heading(1, 1) + text(1) + " \n";
+  struct Case {
+    char const* what;
+    std::string queries;
+    std::string expected;
+  } const cases[] = {
+      {"one line", "3 2 1 1", listing},
+      {"a pair a line", "3 2\n1 1\n", listing},
+      {"a number a line", "3\n2\n1\n1", listing},
+      {"tabs and CR LF", "\t3\t2\r\n1\t1\r\n", listing},
+      {"odd count", "3 2 1 1 2", listing},
+      {"text in the middle", "3 2 1 1 dois 2 2", listing},
+      {"empty", "", echo(1, 6) + "\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunResult const r = run(lines(1, 6), c.queries);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.expected);
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 TEST_F(ProgramTest, FewerThanThreeRecordsStillListAndEndWell) {
@@ -230,7 +256,8 @@ TEST_F(ProgramTest, MissingStudentFileLeavesTheDataFileAlone) {
   RunResult r = runProgram(work());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "acesso-direto: ../TORVA32.txt: No such file or directory\n");
+  EXPECT_EQ(r.err,
+            "acesso-direto: ../TORVA32.txt: No such file or directory\n");
   EXPECT_FALSE(fs::exists(dados()));
 
   writeFile(dados(), "old bytes");
@@ -274,7 +301,8 @@ TEST_F(ProgramTest, MissingQueryFileEndsWithOneAfterTheLoad) {
   RunResult const r = runProgram(work(), withInput("x"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, echo(1, 4));
-  EXPECT_EQ(r.err, "acesso-direto: ../TORVA33.TXT: No such file or directory\n");
+  EXPECT_EQ(r.err,
+            "acesso-direto: ../TORVA33.TXT: No such file or directory\n");
   EXPECT_EQ(fs::file_size(dados()), 2u * 268);
 }
 
