@@ -13,6 +13,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The system's reason when a file name names a directory. A POSIX system
+// opens it and then refuses the read or the write; Windows refuses the open.
+#ifdef _WIN32
+constexpr char kDirectoryReason[] = "Permission denied";
+#else
+constexpr char kDirectoryReason[] = "Is a directory";
+#endif
+
 std::string pad(std::string text, std::size_t width) {
   text.resize(width, ' ');
   return text;
@@ -274,11 +282,14 @@ TEST_F(ProgramTest, FilesThatAreDirectoriesFail) {
     std::string expected_err;
   } const cases[] = {
       {"student file", &ProgramTest::alunos, "",
-       "acesso-direto: ../TORVA32.txt: Is a directory\n"},
+       std::string("acesso-direto: ../TORVA32.txt: ") + kDirectoryReason +
+           "\n"},
       {"data file", &ProgramTest::dados, "",
-       "acesso-direto: ../AcessoDireto.dsk: Is a directory\n"},
+       std::string("acesso-direto: ../AcessoDireto.dsk: ") + kDirectoryReason +
+           "\n"},
       {"query file", &ProgramTest::consultas, echo(1, 3),
-       "acesso-direto: ../TORVA33.TXT: Is a directory\n"},
+       std::string("acesso-direto: ../TORVA33.TXT: ") + kDirectoryReason +
+           "\n"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -327,13 +338,71 @@ TEST_F(ProgramTest, FullDiskForTheDataFileFails) {
 }
 
 TEST_F(ProgramTest, LostStandardOutputFails) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  RunOptions closed;
+  closed.close_stdout = true;
   RunOptions full;
   full.stdout_path = "/dev/full";
-  RunResult r = run(lines(1, 3), "1 1", full);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "acesso-direto: standard output: No space left on device\n");
-  EXPECT_EQ(fs::file_size(dados()), 268u);  // the load still completes
+  struct Case {
+    char const* what;
+    RunOptions options;
+    char const* reason;
+  } const cases[] = {
+      {"closed", closed, "Bad file descriptor"},
+      {"a full device", full, "No space left on device"},  // last: may skip
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.options.stdout_path.empty() && !fs::exists(c.options.stdout_path)) {
+      GTEST_SKIP() << "no " << c.options.stdout_path
+                   << " here; only the cases before it ran";
+    }
+    RunResult r = run(lines(1, 3), "1 1", c.options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("acesso-direto: standard output: ") +
+                         c.reason + "\n");
+    EXPECT_EQ(fs::file_size(dados()), 268u);  // the load still completes
+  }
+}
+
+TEST_F(ProgramTest, ConsoleLinesEndAsTheSystemEndsThem) {
+  // Standard output stays in text mode: on Windows each "\n" reaches the
+  // file as CR LF, as in every console program there.
+  RunOptions to_file;
+  to_file.stdout_path = (root_ / "console.txt").string();
+  RunResult const r = run(lines(1, 1), "1 1", to_file);
+  EXPECT_EQ(r.status, 0);
+  std::string expected;
+  for (char c : echo(1, 1) + "\n" + heading(1, 1) + text(1) + " \n") {
+#ifdef _WIN32
+    if (c == '\n') expected += '\r';
+#endif
+    expected += c;
+  }
+  EXPECT_EQ(readFile(to_file.stdout_path), expected);
+}
+
+TEST_F(ProgramTest, ControlZIsAnOrdinaryCharacter) {
+  // Text-mode reading on Windows ends a file at its first 0x1A byte. Both
+  // input files are read as bytes, so 0x1A is data like any other character,
+  // in a field and at the start of a line.
+  std::string const z = "\x1a";
+  std::string const with_z =
+      recordLine("20" + z + "1001", "Ana" + z + "Paz", "Rua" + z, '1');
+  std::string const with_z_text = "20" + z + "1001 " +
+                                  pad("Ana" + z + "Paz", 32) + " " +
+                                  pad("Rua" + z, 32) + " 1";
+  RunResult const r =
+      run(with_z + "\n" + line(2) + "\n" + z + "\n", "1 1 2 1 3 1\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, with_z_text + "\n" + text(2) + "\n" + z + "   0\n\n" +
+                       heading(1, 1) + with_z_text + " \n" + heading(1, 2) +
+                       text(2) + " \n" + heading(1, 3) + z + "   0 \n");
+  std::string const data = readFile(dados());
+  ASSERT_EQ(data.size(), 268u);
+  EXPECT_EQ(data.substr(12, 8), "20" + z + "1001" + '\0');  // matricula
+  EXPECT_EQ(data.substr(20, 8), "Ana" + z + "Paz ");        // nome
+  EXPECT_EQ(data.substr(188, 2), z + '\0');  // matricula of line 3
 }
 
 TEST_F(ProgramTest, EndedInputDoesNotHang) {

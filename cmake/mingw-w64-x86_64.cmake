@@ -1,0 +1,31 @@
+# Cross build for 64-bit Windows with MinGW-w64 (Debian: g++-mingw-w64-x86-64),
+# the programs linked statically and the tests run under Wine by ctest.
+#
+#   cmake -S . -B build-windows --toolchain cmake/mingw-w64-x86_64.cmake
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+# The POSIX thread model: GoogleTest needs std::mutex, which GCC 12 has only
+# in that model. The program itself uses no threads.
+set(ACESSO_MINGW_TRIPLET x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${ACESSO_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${ACESSO_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${ACESSO_MINGW_TRIPLET}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${ACESSO_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# libgcc, libstdc++ and winpthread go into each executable, so it needs only
+# the system's own DLLs (msvcrt, kernel32), here and under Wine.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+# ctest runs the executables with Wine, headless and quiet, in a prefix of
+# the build tree's own; it never touches ~/.wine. The first run creates it.
+if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
+      WINEDLLOVERRIDES=mscoree,mshtml= DISPLAY= wine)
+endif()

@@ -1,0 +1,70 @@
+// The sample files run through the whole program and checked against images
+// written by hand: the data file byte for byte, and the console text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "annotated_hex.h"
+#include "program_runner.h"
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path const kSource = ACESSO_SOURCE_DIR;
+
+std::string withCrLf(std::string const& text) {
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return crlf;
+}
+
+// Where two byte strings first differ, for a readable failure on binary data.
+std::string firstDifference(std::string const& got, std::string const& want) {
+  std::size_t i = 0;
+  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+  if (i == got.size() && i == want.size()) return "none";
+  return "byte " + std::to_string(i) + " of " + std::to_string(got.size()) +
+         " (expected " + std::to_string(want.size()) + ")";
+}
+
+TEST(GoldenTest, SampleGivesTheHandWrittenDataFileAndListing) {
+  std::string const data =
+      bytesFromAnnotatedHex(readFile(kSource / "tests/golden/sample.dsk.hex"));
+  ASSERT_EQ(data.size(), 5u * 268);
+  std::string const listing = readFile(kSource / "tests/golden/sample.out");
+  std::string const students = readFile(kSource / "sample/TORVA32.txt");
+  std::string const queries = readFile(kSource / "sample/TORVA33.TXT");
+
+  struct Case {
+    char const* what;
+    std::string students;
+    std::string queries;
+  } const cases[] = {
+      {"LF, as shipped", students, queries},
+      {"CR LF", withCrLf(students), withCrLf(queries)},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir root;
+    fs::create_directory(root / "work");
+    writeFile(root / "TORVA32.txt", c.students);
+    writeFile(root / "TORVA33.TXT", c.queries);
+    RunResult const r = runProgram(root / "work");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, listing);
+    EXPECT_EQ(r.err,
+              "acesso-direto: Bucket 1 Slot 4: slot numbers are 1 to 3\n"
+              "acesso-direto: Bucket 9 Slot 1: the data file ends before this "
+              "bucket\n");
+    std::string const written = readFile(root / "AcessoDireto.dsk");
+    EXPECT_EQ(firstDifference(written, data), "none");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// runProgram on Windows: CreateProcess with the three standard handles
+// redirected to files and the working directory set for the child.
+#include <windows.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "program_runner.h"
+#include "test_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file handle that the child inherits; the parent closes its own copy
+// when it is done.
+class InheritedFile {
+ public:
+  InheritedFile(fs::path const& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{};
+    inherit.nLength = sizeof inherit;
+    inherit.bInheritHandle = TRUE;
+    handle_ =
+        CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      throw std::runtime_error("cannot open " + path.string());
+    }
+  }
+  ~InheritedFile() { CloseHandle(handle_); }
+  InheritedFile(InheritedFile const&) = delete;
+  InheritedFile& operator=(InheritedFile const&) = delete;
+
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// Console text as the program wrote it on Linux: its standard streams are in
+// text mode here, where each "\n" reaches the file as CR LF.
+std::string withLinuxLineEnds(std::string const& text) {
+  std::string lf;
+  lf.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lf += text[i];
+  }
+  return lf;
+}
+
+}  // namespace
+
+RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
+  fs::path const io = workdir.parent_path() / ".io";
+  fs::create_directories(io);
+  fs::path const in = io / "stdin";
+  fs::path const out = io / "stdout";
+  fs::path const err = io / "stderr";
+  writeFile(in, options.input);
+  fs::path const out_target =
+      options.stdout_path.empty() ? out : fs::path(options.stdout_path);
+
+  DWORD code = 0;
+  {
+    InheritedFile const err_file(err, GENERIC_WRITE, CREATE_ALWAYS);
+    std::optional<InheritedFile> in_file;
+    std::optional<InheritedFile> out_file;
+    if (!options.close_stdin) in_file.emplace(in, GENERIC_READ, OPEN_EXISTING);
+    if (!options.close_stdout) {
+      out_file.emplace(out_target, GENERIC_WRITE, CREATE_ALWAYS);
+    }
+
+    // A null handle is a closed stream: the child's C runtime finds no
+    // file behind it, as a POSIX program finds a closed descriptor.
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in_file ? in_file->get() : nullptr;
+    startup.hStdOutput = out_file ? out_file->get() : nullptr;
+    startup.hStdError = err_file.get();
+
+    std::wstring const program = fs::absolute(ACESSO_PROGRAM).wstring();
+    std::wstring command = L"\"" + program + L"\"";
+    std::wstring const directory = workdir.wstring();
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                        0, nullptr, directory.c_str(), &startup, &process)) {
+      throw std::runtime_error("CreateProcess failed");
+    }
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+  }
+
+  RunResult result;
+  // An exception that ends the process leaves its NTSTATUS code, whose two
+  // top bits mark an error; a program's own exit status never has them.
+  result.status =
+      (code & 0xC0000000u) == 0xC0000000u ? -1 : static_cast<int>(code);
+  if (options.stdout_path.empty() && !options.close_stdout) {
+    result.out = withLinuxLineEnds(readFile(out));
+  }
+  result.err = withLinuxLineEnds(readFile(err));
+  return result;
+}
