@@ -2,6 +2,10 @@
 
 #include <cerrno>
 
+// Positions past 4 GiB reach the stream as std::streamoff, which must be
+// 64-bit (it is under glibc, MinGW-w64 and MSVC alike).
+static_assert(sizeof(std::streamoff) >= 8, "64-bit stream positions");
+
 bool BucketFile::open(char const* path) {
   errno = 0;
   file_.open(path, std::ios::in | std::ios::binary);
