@@ -1,5 +1,7 @@
 // runProgram on Windows: CreateProcess with the three standard handles
 // redirected to files and the working directory set for the child.
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <optional>
