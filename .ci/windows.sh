@@ -20,12 +20,15 @@ cmake -S . -B build-windows --toolchain cmake/mingw-w64-x86_64.cmake
 cmake --build build-windows -j 4
 
 stage "windows: Wine prefix"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wineboot --init < /dev/null
-fi
+# One server for the whole stage, started before anything else in the
+# prefix: then Wine's own services start here, with their output in a log,
+# and no test leaves them holding its output pipe. The server is this
+# prefix's own, and it is stopped however the stage ends.
+mkdir -p "$WINEPREFIX"
+wineserver --wait
+wineserver --persistent
+trap 'wineserver --kill || true' EXIT
+wineboot --init > build-windows/wineboot.log 2>&1 < /dev/null
 
 stage "windows: tests under Wine"
-# The prefix's server stays up for a few seconds after its last program;
-# waiting for it leaves nothing running behind the stage.
-trap 'wineserver --wait || true' EXIT
 ctest --test-dir build-windows --output-on-failure -j 4 < /dev/null
