@@ -2,11 +2,13 @@
 
 #include <stdexcept>
 
+#include "test_files.h"
+
 namespace {
 
 std::FILE* temporary() {
-  std::FILE* file = std::tmpfile();
-  if (file == nullptr) throw std::runtime_error("tmpfile failed");
+  std::FILE* file = temporaryFile();
+  if (file == nullptr) throw std::runtime_error("no temporary file");
   return file;
 }
 

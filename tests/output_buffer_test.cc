@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "test_files.h"
+
 namespace {
 
 std::string contents(std::FILE* file) {
@@ -17,7 +19,7 @@ std::string contents(std::FILE* file) {
 }
 
 TEST(OutputBufferTest, KeepsOrderAcrossFlushes) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = temporaryFile();
   ASSERT_NE(file, nullptr);
   std::string expected;
   {

@@ -26,6 +26,19 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
+std::FILE* temporaryFile() {
+#ifdef _WIN32
+  // "D": the C runtime deletes the file when it is closed.
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  fs::path const path =
+      fs::temp_directory_path() / ("acesso-tmp-" + std::to_string(random()));
+  return _wfopen(path.c_str(), L"w+bD");
+#else
+  return std::tmpfile();
+#endif
+}
+
 void writeFile(fs::path const& path, std::string const& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

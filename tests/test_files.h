@@ -3,6 +3,7 @@
 #ifndef ACESSO_TESTS_TEST_FILES_H_
 #define ACESSO_TESTS_TEST_FILES_H_
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -21,6 +22,12 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// An unnamed temporary file open for reading and writing in binary mode,
+// removed when closed, or null. std::tmpfile, except on Windows: there the C
+// runtime puts that file in the root of the drive, where only an
+// administrator may write, so it goes to the user's temporary directory.
+std::FILE* temporaryFile();
 
 void writeFile(std::filesystem::path const& path, std::string const& bytes);
 std::string readFile(std::filesystem::path const& path);
