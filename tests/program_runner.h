@@ -19,7 +19,9 @@ struct RunResult {
   std::string err;  // standard error
 };
 
-// Runs the program with workdir as its working directory.
+// Runs the program with workdir as its working directory. On Windows, out
+// and err have each CR LF of the console's text mode turned back into LF, so
+// that they read as on Linux; a file named by stdout_path keeps its bytes.
 RunResult runProgram(std::filesystem::path const& workdir,
                      RunOptions const& options = {});
 
