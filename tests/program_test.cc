@@ -2,6 +2,7 @@
 // directory, so its "../" files are <root>/TORVA32.txt and the others.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,6 +79,16 @@ std::string emptySlot() {
   std::string slot(88, '\0');
   slot.replace(8, 7, "ZZZZZZZ");
   return slot;
+}
+
+// Whether the file opens for reading. Under Wine a Linux device such as
+// /dev/full opens by that name (on drive Z:), though std::filesystem::exists
+// does not see it there; Windows itself has no such device.
+bool canOpen(std::string const& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
 }
 
 RunOptions withInput(std::string input) {
@@ -318,6 +329,10 @@ TEST_F(ProgramTest, MissingQueryFileEndsWithOneAfterTheLoad) {
 }
 
 TEST_F(ProgramTest, FullDiskForTheDataFileFails) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no full device, and std::filesystem there "
+                  "makes no symbolic link to put one in the data file's place";
+#endif
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   for (int records : {1, 3, 2000}) {
     SCOPED_TRACE(records);
@@ -352,7 +367,7 @@ TEST_F(ProgramTest, LostStandardOutputFails) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
-    if (!c.options.stdout_path.empty() && !fs::exists(c.options.stdout_path)) {
+    if (!c.options.stdout_path.empty() && !canOpen(c.options.stdout_path)) {
       GTEST_SKIP() << "no " << c.options.stdout_path
                    << " here; only the cases before it ran";
     }
