@@ -397,8 +397,8 @@ TEST_F(ProgramTest, ConsoleLinesEndAsTheSystemEndsThem) {
 }
 
 TEST_F(ProgramTest, ControlZIsAnOrdinaryCharacter) {
-  // Text-mode reading on Windows ends a file at its first 0x1A byte. Both
-  // input files are read as bytes, so 0x1A is data like any other character,
+  // Text-mode reading on Windows ends a file at its first 0x1A byte. The
+  // student file is read as bytes, so 0x1A is data like any other character,
   // in a field and at the start of a line.
   std::string const z = "\x1a";
   std::string const with_z =
