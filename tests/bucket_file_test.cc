@@ -62,7 +62,7 @@ TEST(BucketFileTest, ReadsBucketsPastFourGiB) {
   std::int64_t const far = 16025999;  // starts at 4294967464
   fs::path const path = dir / "sparse";
   writeFile(path, image(1));
-  fs::resize_file(path, offsetBucket(far));
+  extendSparse(path, offsetBucket(far));
   {
     std::ofstream out(path, std::ios::binary | std::ios::app);
     out << image(9);

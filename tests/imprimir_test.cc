@@ -122,7 +122,7 @@ TEST_F(ImprimirTest, MissesPrintAnEmptySlotAndAreReported) {
 
 TEST_F(ImprimirTest, ReadsABucketPastFourGiB) {
   std::int64_t const far = 16025999;  // at byte 4294967464; 168 in 32 bits
-  fs::resize_file(dados(), offsetBucket(far));
+  extendSparse(dados(), offsetBucket(far));
   {
     std::ofstream out(dados(), std::ios::binary | std::ios::app);
     out << handImage(7);

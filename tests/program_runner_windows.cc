@@ -1,6 +1,8 @@
 // runProgram on Windows: CreateProcess with the three standard handles
 // redirected to files and the working directory set for the child.
-#define NOMINMAX
+#ifndef NOMINMAX
+#define NOMINMAX  // windows.h defines no min and max macros
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 

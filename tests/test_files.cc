@@ -1,5 +1,14 @@
 #include "test_files.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX  // windows.h defines no min and max macros
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <winioctl.h>
+#endif
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -36,6 +45,29 @@ std::FILE* temporaryFile() {
   return _wfopen(path.c_str(), L"w+bD");
 #else
   return std::tmpfile();
+#endif
+}
+
+void extendSparse(fs::path const& path, std::uintmax_t size) {
+#ifdef _WIN32
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot open " + path.string());
+  }
+  DWORD ignored = 0;
+  // A file system without sparse files refuses this; the size still works.
+  DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored,
+                  nullptr);
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  bool const ok =
+      SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+  CloseHandle(file);
+  if (!ok) throw std::runtime_error("cannot extend " + path.string());
+#else
+  fs::resize_file(path, size);
 #endif
 }
 

@@ -3,6 +3,7 @@
 #ifndef ACESSO_TESTS_TEST_FILES_H_
 #define ACESSO_TESTS_TEST_FILES_H_
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -28,6 +29,12 @@ class TempDir {
 // runtime puts that file in the root of the drive, where only an
 // administrator may write, so it goes to the user's temporary directory.
 std::FILE* temporaryFile();
+
+// Makes the file size bytes long, the new bytes a hole that takes no disk
+// space where the file system allows it. On Windows the file is first marked
+// sparse: NTFS otherwise writes out every zero before a write past them, and
+// std::filesystem::resize_file there refuses a size above the free space.
+void extendSparse(std::filesystem::path const& path, std::uintmax_t size);
 
 void writeFile(std::filesystem::path const& path, std::string const& bytes);
 std::string readFile(std::filesystem::path const& path);
