@@ -6,6 +6,7 @@
 #include "console.h"
 #include "imprimir.h"
 #include "output_buffer.h"
+#include "std_streams.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ constexpr char ARQUIVO_CONSULTAS[] = "../TORVA33.TXT";
 }  // namespace
 
 int main() {
+  openClosedStandardStreams();
   OutputBuffer saida(stdout);
   Console console(saida, stderr, stdin);
 

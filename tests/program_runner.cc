@@ -1,14 +1,34 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "test_files.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The wrapper's words, then the program.
+std::vector<std::string> commandLine() {
+  std::vector<std::string> words;
+  if (char const* wrapper = std::getenv("ACESSO_PROGRAM_WRAPPER")) {
+    std::istringstream in(wrapper);
+    for (std::string word; in >> word;) words.push_back(word);
+  }
+  words.push_back(ACESSO_PROGRAM);
+  return words;
+}
+
+}  // namespace
 
 RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
   fs::path const io = workdir.parent_path() / ".io";
@@ -17,8 +37,15 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
   fs::path const out = io / "stdout";
   fs::path const err = io / "stderr";
   writeFile(in, options.input);
+  writeFile(err, "");
   std::string const out_target =
       options.stdout_path.empty() ? out.string() : options.stdout_path;
+  std::vector<std::string> const words = commandLine();
+  std::vector<char*> argv;
+  for (std::string const& word : words) {
+    argv.push_back(const_cast<char*>(word.c_str()));
+  }
+  argv.push_back(nullptr);
 
   pid_t const pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -29,7 +56,11 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
       if (opened < 0 || dup2(opened, fd) < 0) _exit(126);
       close(opened);
     };
-    redirect(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
+    if (options.close_stderr) {
+      close(2);
+    } else {
+      redirect(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
+    }
     if (options.close_stdin) {
       close(0);
     } else {
@@ -40,8 +71,16 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
     } else {
       redirect(out_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
     }
+    if (options.file_size_limit != 0) {
+      // A write past the limit then fails with EFBIG instead of killing the
+      // program with SIGXFSZ; the ignored signal stays ignored after exec.
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlim_t const bytes = static_cast<rlim_t>(options.file_size_limit);
+      rlimit const limit = {bytes, bytes};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     if (chdir(workdir.c_str()) != 0) _exit(126);
-    execl(ACESSO_PROGRAM, ACESSO_PROGRAM, static_cast<char*>(nullptr));
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   int wstatus = 0;

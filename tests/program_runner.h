@@ -3,6 +3,7 @@
 #ifndef ACESSO_TESTS_PROGRAM_RUNNER_H_
 #define ACESSO_TESTS_PROGRAM_RUNNER_H_
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,10 @@ struct RunOptions {
   std::string stdout_path;    // when set, standard output goes there
   bool close_stdin = false;   // start with standard input closed
   bool close_stdout = false;  // start with standard output closed
+  bool close_stderr = false;  // start with standard error closed
+  // When not 0, no file the program writes may grow past this many bytes
+  // (RLIMIT_FSIZE): a write beyond it fails as on a disk that fills up.
+  std::uint64_t file_size_limit = 0;
 };
 
 struct RunResult {
@@ -22,6 +27,9 @@ struct RunResult {
 // Runs the program with workdir as its working directory. On Windows, out
 // and err have each CR LF of the console's text mode turned back into LF, so
 // that they read as on Linux; a file named by stdout_path keeps its bytes.
+// When the environment variable ACESSO_PROGRAM_WRAPPER is set, its words
+// (split at spaces) come first on the command line: "valgrind -q ..." runs
+// every case under valgrind.
 RunResult runProgram(std::filesystem::path const& workdir,
                      RunOptions const& options = {});
 

@@ -420,6 +420,65 @@ TEST_F(ProgramTest, ControlZIsAnOrdinaryCharacter) {
   EXPECT_EQ(data.substr(188, 2), z + '\0');  // matricula of line 3
 }
 
+TEST_F(ProgramTest, DiskThatFillsAfterManyBucketsFails) {
+  // 1500 records make 500 buckets, written 244 at a time. A limit of 125000
+  // bytes lets the first write through and cuts the second inside bucket
+  // 467; the echo (114000 bytes) stays under it.
+  RunOptions limited;
+  limited.file_size_limit = 125000;
+  RunResult const r = run(lines(1, 1500), "1 1", limited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, echo(1, 3 * 488));  // up to the group that failed
+  EXPECT_EQ(r.err, "acesso-direto: ../AcessoDireto.dsk: File too large\n");
+  std::string const data = readFile(dados());
+  EXPECT_EQ(data.size(), 125000u);
+  EXPECT_EQ(slotBytes(data, 466, 2), storedSlot(1398));
+}
+
+// A closed standard stream is a descriptor that the program's own opens
+// would get back. 2000 records make more echo than the output buffer holds,
+// so the echo is written out while the data file is open.
+TEST_F(ProgramTest, ClosedStandardStreamsNeverReachTheFiles) {
+  std::string const students = lines(1, 2000);
+  RunResult const normal = run(students, "1 1");
+  ASSERT_EQ(normal.status, 0);
+  std::string const data = readFile(dados());
+  ASSERT_EQ(data.size(), 667u * 268);
+
+  std::string const lost_output =
+      "acesso-direto: standard output: Bad file descriptor\n";
+  struct Case {
+    char const* what;
+    bool in, out, err;
+    int status;
+    std::string expected_err;
+  } const cases[] = {
+      {"input", true, false, false, 0, ""},
+      {"output", false, true, false, 1, lost_output},
+      {"input and output", true, true, false, 1, lost_output},
+      {"output and error", false, true, true, 1, ""},
+      {"input and error", true, false, true, 0, ""},
+      {"all three", true, true, true, 1, ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dados());
+    RunOptions closed;
+    closed.close_stdin = c.in;
+    closed.close_stdout = c.out;
+    closed.close_stderr = c.err;
+    RunResult const r = run(students, "1 1", closed);
+    EXPECT_EQ(r.status, c.status);
+    if (!c.out) {
+      EXPECT_EQ(r.out, normal.out);
+    }
+    EXPECT_EQ(r.err, c.expected_err);
+    EXPECT_TRUE(readFile(dados()) == data) << "data file changed";
+    EXPECT_EQ(readFile(alunos()), students);
+    EXPECT_EQ(readFile(consultas()), "1 1");
+  }
+}
+
 TEST_F(ProgramTest, EndedInputDoesNotHang) {
   RunOptions closed;
   closed.close_stdin = true;
