@@ -1,0 +1,83 @@
+// Fuzz target: any 268 bytes decoded as a bucket image. Every field must be
+// what the bytes hold up to its terminator or its width, never more, and the
+// text form of every slot must follow from the fields.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "bucket.h"
+#include "bucket_format.h"
+#include "fuzz_files.h"
+
+namespace {
+
+// A text field of the image: from offset, up to the first NUL or width bytes.
+std::string_view field(unsigned char const* image, std::size_t offset,
+                       std::size_t width) {
+  std::string_view const all(reinterpret_cast<char const*>(image) + offset,
+                             width);
+  return all.substr(0, all.find('\0'));
+}
+
+std::int64_t word(unsigned char const* p) {
+  std::uint32_t const u = static_cast<std::uint32_t>(p[0]) |
+                          static_cast<std::uint32_t>(p[1]) << 8 |
+                          static_cast<std::uint32_t>(p[2]) << 16 |
+                          static_cast<std::uint32_t>(p[3]) << 24;
+  return u < 0x80000000u ? std::int64_t{u} : std::int64_t{u} - (1LL << 32);
+}
+
+void checkSlot(Slot const& slot, unsigned char const* image, int i) {
+  unsigned char const* s = image + 4 + 88 * static_cast<std::size_t>(i);
+  Aluno const& a = slot.aluno;
+  check(slot.status == word(s), "status");
+  check(a.getMatricula() == field(s, 8, 7), "matricula");
+  check(a.getNome() == field(s, 16, 32), "nome");
+  check(a.getEndereco() == field(s, 49, 32), "endereco");
+  check(a.getPeriodo() == word(s + 84), "periodo");
+  std::string esperado;
+  if (field(s, 8, 7) != "ZZZZZZZ") {
+    esperado = std::string(field(s, 8, 7)) + " " +
+               std::string(field(s, 16, 32)) + " " +
+               std::string(field(s, 49, 32)) + " " +
+               std::to_string(word(s + 84));
+  }
+  check(a.toString() == esperado, "toString");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
+                                      std::size_t size) {
+  // An image of its exact size on the heap, so that a read past it is seen;
+  // a short input is filled up with zero bytes.
+  std::unique_ptr<unsigned char[]> image(new unsigned char[TAMANHO_BUCKET]());
+  std::memcpy(image.get(), data, size < TAMANHO_BUCKET ? size : TAMANHO_BUCKET);
+
+  Bucket bucket;
+  decodeBucket(image.get(), bucket);
+  for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
+    checkSlot(bucket.slots[i], image.get(), i);
+    Slot one;
+    decodeSlot(image.get(), i, one);
+    checkSlot(one, image.get(), i);
+  }
+
+  // Encoding what was decoded gives an image that decodes to the same
+  // records and encodes to itself.
+  std::unique_ptr<unsigned char[]> again(new unsigned char[TAMANHO_BUCKET]);
+  std::unique_ptr<unsigned char[]> third(new unsigned char[TAMANHO_BUCKET]);
+  encodeBucket(bucket, again.get());
+  Bucket copy;
+  decodeBucket(again.get(), copy);
+  for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
+    checkSlot(copy.slots[i], image.get(), i);
+  }
+  encodeBucket(copy, third.get());
+  check(std::memcmp(again.get(), third.get(), TAMANHO_BUCKET) == 0,
+        "encoding is stable");
+  return 0;
+}

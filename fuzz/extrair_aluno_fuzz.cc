@@ -1,0 +1,55 @@
+// Fuzz target: any bytes as one line of the student file, cut into a record
+// by extrairAluno; every field and the text form are checked against the
+// columns of the line.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "aluno.h"
+#include "extrair_aluno.h"
+#include "fuzz_files.h"
+
+namespace {
+
+// What a field must hold: the line from its column, at most its width, up to
+// the first NUL.
+std::string_view piece(std::string_view line, std::size_t start,
+                       std::size_t width) {
+  if (start >= line.size()) return {};
+  std::string_view const p = line.substr(start, width);
+  return p.substr(0, p.find('\0'));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
+                                      std::size_t size) {
+  std::string_view const line(reinterpret_cast<char const*>(data), size);
+  // One record for every input, so that a field left over from an earlier
+  // line shows up as a difference.
+  static Aluno aluno;
+  extrairAluno(line, aluno);
+
+  std::string_view const matricula = piece(line, 0, COMPRIMENTO_MAT);
+  std::string_view const nome = piece(line, 7, COMPRIMENTO_NOME);
+  std::string_view const endereco = piece(line, 39, COMPRIMENTO_END);
+  std::string_view const digito = piece(line, 71, 1);
+  int const periodo = digito.size() == 1 && digito[0] >= '0' && digito[0] <= '9'
+                          ? digito[0] - '0'
+                          : 0;
+  check(aluno.getMatricula() == matricula, "matricula");
+  check(aluno.getNome() == nome, "nome");
+  check(aluno.getEndereco() == endereco, "endereco");
+  check(aluno.getPeriodo() == periodo, "periodo");
+
+  std::string const texto = aluno.toString();
+  std::string esperado;
+  if (matricula != "ZZZZZZZ") {
+    esperado = std::string(matricula) + " " + std::string(nome) + " " +
+               std::string(endereco) + " " + std::to_string(periodo);
+  }
+  check(texto == esperado, "toString");
+  check(texto.size() <= TAMANHO_MAX_TEXTO, "text form too long");
+  return 0;
+}

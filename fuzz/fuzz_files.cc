@@ -1,0 +1,46 @@
+#include "fuzz_files.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path& directory() {
+  static fs::path path;
+  return path;
+}
+
+void removeDirectory() {
+  std::error_code ignored;
+  fs::remove_all(directory(), ignored);
+}
+
+}  // namespace
+
+std::string scratchPath(char const* name) {
+  if (directory().empty()) {
+    std::string pattern =
+        (fs::temp_directory_path() / "acesso-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) check(false, "mkdtemp");
+    directory() = pattern;
+    std::atexit(removeDirectory);
+  }
+  return (directory() / name).string();
+}
+
+void writeScratch(std::string const& path, std::uint8_t const* data,
+                  std::size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  check(file != nullptr, "cannot create a scratch file");
+  bool const written = size == 0 || std::fwrite(data, 1, size, file) == size;
+  check(std::fclose(file) == 0 && written, "cannot write a scratch file");
+}
+
+void check(bool ok, char const* what) {
+  if (ok) return;
+  std::fprintf(stderr, "check failed: %s\n", what);
+  std::abort();
+}

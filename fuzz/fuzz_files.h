@@ -1,0 +1,21 @@
+// Scratch files for the fuzz targets that read through the program's file
+// classes: one private directory per process, removed when the process ends.
+#ifndef ACESSO_FUZZ_FUZZ_FILES_H_
+#define ACESSO_FUZZ_FUZZ_FILES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The path of name inside the process's scratch directory.
+std::string scratchPath(char const* name);
+
+// Replaces the file's content with the bytes; aborts when that fails, since
+// a target that cannot lay out its input tests nothing.
+void writeScratch(std::string const& path, std::uint8_t const* data,
+                  std::size_t size);
+
+// Aborts the process, so that libFuzzer records the input, when ok is false.
+void check(bool ok, char const* what);
+
+#endif  // ACESSO_FUZZ_FUZZ_FILES_H_
