@@ -36,11 +36,14 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
   fs::path const in = io / "stdin";
   fs::path const out = io / "stdout";
   fs::path const err = io / "stderr";
+  fs::path const wrapper_log = io / "wrapper";
   writeFile(in, options.input);
   writeFile(err, "");
   std::string const out_target =
       options.stdout_path.empty() ? out.string() : options.stdout_path;
   std::vector<std::string> const words = commandLine();
+  bool const wrapped = words.size() > 1;
+  writeFile(wrapper_log, "");
   std::vector<char*> argv;
   for (std::string const& word : words) {
     argv.push_back(const_cast<char*>(word.c_str()));
@@ -53,9 +56,14 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
     // Only async-signal-safe calls from here to exec.
     auto redirect = [](char const* path, int flags, int fd) {
       int const opened = open(path, flags, 0644);
-      if (opened < 0 || dup2(opened, fd) < 0) _exit(126);
+      if (opened < 0) _exit(126);
+      if (opened == fd) return;
+      if (dup2(opened, fd) < 0) _exit(126);
       close(opened);
     };
+    if (wrapped) {
+      redirect(wrapper_log.c_str(), O_WRONLY | O_TRUNC, kWrapperLogFd);
+    }
     if (options.close_stderr) {
       close(2);
     } else {
@@ -91,6 +99,6 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
   if (options.stdout_path.empty() && !options.close_stdout) {
     result.out = readFile(out);
   }
-  result.err = readFile(err);
+  result.err = readFile(err) + readFile(wrapper_log);
   return result;
 }

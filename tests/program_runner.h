@@ -27,9 +27,15 @@ struct RunResult {
 // Runs the program with workdir as its working directory. On Windows, out
 // and err have each CR LF of the console's text mode turned back into LF, so
 // that they read as on Linux; a file named by stdout_path keeps its bytes.
-// When the environment variable ACESSO_PROGRAM_WRAPPER is set, its words
-// (split at spaces) come first on the command line: "valgrind -q ..." runs
-// every case under valgrind.
+//
+// When the environment variable ACESSO_PROGRAM_WRAPPER is set (not on
+// Windows), its words (split at spaces) come first on the command line, so
+// that every case runs under a tool such as valgrind. The tool finds
+// descriptor kWrapperLogFd open on a file of its own (valgrind: --log-fd=9),
+// so that it needs none of the standard descriptors that a case closes; that
+// file's text is added to the end of RunResult::err, where the cases that
+// check standard error see it.
+constexpr int kWrapperLogFd = 9;
 RunResult runProgram(std::filesystem::path const& workdir,
                      RunOptions const& options = {});
 

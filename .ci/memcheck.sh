@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# CI: runs every test that starts the built program (ctest label "program":
+# the black-box cases and the model-based cases) once more with the program
+# under valgrind's memcheck. Any memory error or leak makes valgrind end the
+# program with status 99 and adds its report to the case's standard error
+# text, so the case fails and shows the report.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source .ci/lib.sh
+
+stage "memcheck: install"
+need_packages cmake make g++ libgtest-dev valgrind
+
+stage "memcheck: build"
+# No sanitizers here: valgrind checks the plain program.
+cmake -S . -B build-memcheck -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-memcheck -j 4
+
+stage "memcheck: the program's tests under valgrind"
+export ACESSO_PROGRAM_WRAPPER="valgrind -q --log-fd=9 --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible"
+ctest --test-dir build-memcheck -L program --output-on-failure -j "$(nproc)"
