@@ -17,7 +17,7 @@ constexpr char ARQUIVO_CONSULTAS[] = "../TORVA33.TXT";
 }  // namespace
 
 int main() {
-  openClosedStandardStreams();
+  prepareStandardStreams();
   OutputBuffer saida(stdout);
   Console console(saida, stderr, stdin);
 

@@ -6,14 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace {
 
 bool isOpen(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
 
-}  // namespace
-
-void openClosedStandardStreams() {
+void openClosedDescriptors() {
   int const flags[] = {O_RDONLY, O_RDONLY, O_WRONLY};
   for (int fd = 0; fd <= 2; ++fd) {
     if (isOpen(fd)) continue;
@@ -28,8 +27,15 @@ void openClosedStandardStreams() {
   }
 }
 
+}  // namespace
+
+void prepareStandardStreams() {
+  openClosedDescriptors();
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
 #else
 
-void openClosedStandardStreams() {}
+void prepareStandardStreams() {}
 
 #endif

@@ -76,6 +76,11 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
     }
     if (options.close_stdout) {
       close(1);
+    } else if (options.stdout_unread_pipe) {
+      int ends[2];
+      if (pipe(ends) != 0 || dup2(ends[1], 1) < 0) _exit(126);
+      close(ends[0]);
+      close(ends[1]);
     } else {
       redirect(out_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
     }
@@ -96,7 +101,8 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
 
   RunResult result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  if (options.stdout_path.empty() && !options.close_stdout) {
+  if (options.stdout_path.empty() && !options.close_stdout &&
+      !options.stdout_unread_pipe) {
     result.out = readFile(out);
   }
   result.err = readFile(err) + readFile(wrapper_log);

@@ -12,6 +12,8 @@ struct RunOptions {
   std::string stdout_path;    // when set, standard output goes there
   bool close_stdin = false;   // start with standard input closed
   bool close_stdout = false;  // start with standard output closed
+  // Standard output is a pipe whose reading end is already closed.
+  bool stdout_unread_pipe = false;
   bool close_stderr = false;  // start with standard error closed
   // When not 0, no file the program writes may grow past this many bytes
   // (RLIMIT_FSIZE): a write beyond it fails as on a disk that fills up.

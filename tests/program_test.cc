@@ -352,17 +352,33 @@ TEST_F(ProgramTest, FullDiskForTheDataFileFails) {
   }
 }
 
+// Output that cannot be written fails the run once the load is done; the
+// load itself goes on to the end. 2000 records make the echo fail while the
+// data file is being written.
 TEST_F(ProgramTest, LostStandardOutputFails) {
+  std::string const students = lines(1, 2000);
+  run(students, "1 1");
+  std::string const data = readFile(dados());
+  ASSERT_EQ(data.size(), 667u * 268);
+
   RunOptions closed;
   closed.close_stdout = true;
   RunOptions full;
   full.stdout_path = "/dev/full";
+#ifndef _WIN32
+  RunOptions unread;
+  unread.stdout_unread_pipe = true;
+#endif
   struct Case {
     char const* what;
     RunOptions options;
     char const* reason;
   } const cases[] = {
       {"closed", closed, "Bad file descriptor"},
+#ifndef _WIN32
+      // Not killed by SIGPIPE half-way through the load.
+      {"a pipe without a reader", unread, "Broken pipe"},
+#endif
       {"a full device", full, "No space left on device"},  // last: may skip
   };
   for (Case const& c : cases) {
@@ -371,11 +387,12 @@ TEST_F(ProgramTest, LostStandardOutputFails) {
       GTEST_SKIP() << "no " << c.options.stdout_path
                    << " here; only the cases before it ran";
     }
-    RunResult r = run(lines(1, 3), "1 1", c.options);
+    fs::remove(dados());
+    RunResult r = run(students, "1 1", c.options);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, std::string("acesso-direto: standard output: ") +
                          c.reason + "\n");
-    EXPECT_EQ(fs::file_size(dados()), 268u);  // the load still completes
+    EXPECT_TRUE(readFile(dados()) == data) << "data file not complete";
   }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace {
 
@@ -21,7 +22,7 @@ int checkInChild(bool close_in, bool close_out, bool close_err) {
     if (close_in) close(0);
     if (close_out) close(1);
     if (close_err) close(2);
-    openClosedStandardStreams();
+    prepareStandardStreams();
     int failed = 0;
     for (int fd = 0; fd <= 2; ++fd) {
       if (fcntl(fd, F_GETFD) == -1) failed |= 1;
@@ -56,9 +57,27 @@ TEST(StdStreamsTest, ClosedDescriptorsAreTakenByTheNullDevice) {
   }
 }
 
+TEST(StdStreamsTest, WritingToAPipeWithoutReaderFailsInsteadOfKilling) {
+  pid_t const pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    prepareStandardStreams();
+    int ends[2];
+    if (pipe(ends) != 0) _exit(2);
+    close(ends[0]);
+    bool const failed = write(ends[1], "x", 1) == -1 && errno == EPIPE;
+    _exit(failed ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(StdStreamsTest, OpenDescriptorsAreLeftAsTheyAre) {
   int const before = fcntl(1, F_GETFL);
-  openClosedStandardStreams();
+  prepareStandardStreams();
   EXPECT_EQ(fcntl(1, F_GETFL), before);
 }
 
