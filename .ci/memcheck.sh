@@ -12,10 +12,11 @@ stage "memcheck: install"
 need_packages cmake make g++ libgtest-dev valgrind
 
 stage "memcheck: build"
-# No sanitizers here: valgrind checks the plain program.
-cmake -S . -B build-memcheck -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build-memcheck -j 4
+# The plain build of the README's test command (nothing to do when .ci/run
+# has just made it): valgrind checks the program without sanitizers.
+cmake -S . -B build -DACESSO_SANITIZE=OFF
+cmake --build build -j 4
 
 stage "memcheck: the program's tests under valgrind"
 export ACESSO_PROGRAM_WRAPPER="valgrind -q --log-fd=9 --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible"
-ctest --test-dir build-memcheck -L program --output-on-failure -j "$(nproc)"
+ctest --test-dir build -L program --output-on-failure -j "$(nproc)"
