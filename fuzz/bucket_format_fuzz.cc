@@ -10,7 +10,7 @@
 
 #include "bucket.h"
 #include "bucket_format.h"
-#include "fuzz_files.h"
+#include "fuzz_check.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "aluno.h"
 #include "extrair_aluno.h"
-#include "fuzz_files.h"
+#include "fuzz_check.h"
 
 namespace {
 

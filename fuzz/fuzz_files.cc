@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "fuzz_check.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,10 +39,4 @@ void writeScratch(std::string const& path, std::uint8_t const* data,
   check(file != nullptr, "cannot create a scratch file");
   bool const written = size == 0 || std::fwrite(data, 1, size, file) == size;
   check(std::fclose(file) == 0 && written, "cannot write a scratch file");
-}
-
-void check(bool ok, char const* what) {
-  if (ok) return;
-  std::fprintf(stderr, "check failed: %s\n", what);
-  std::abort();
 }

@@ -15,7 +15,4 @@ std::string scratchPath(char const* name);
 void writeScratch(std::string const& path, std::uint8_t const* data,
                   std::size_t size);
 
-// Aborts the process, so that libFuzzer records the input, when ok is false.
-void check(bool ok, char const* what);
-
 #endif  // ACESSO_FUZZ_FUZZ_FILES_H_

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "extrair_aluno.h"
+#include "fuzz_check.h"
 #include "fuzz_files.h"
 #include "input_file.h"
 #include "line_reader.h"

@@ -13,6 +13,7 @@
 #include "bucket_format.h"
 #include "carga.h"
 #include "console.h"
+#include "fuzz_check.h"
 #include "fuzz_files.h"
 #include "imprimir.h"
 #include "output_buffer.h"

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "fuzz_files.h"
 #include "input_file.h"
 #include "query_reader.h"

@@ -346,7 +346,8 @@ TEST_P(ModelTest, ProgramMatchesTheModel) {
       problems += "data file " + firstDifference(data, want.data) + "\n";
     }
     if (!problems.empty()) {
-      ADD_FAILURE() << "seed " << seed << ":\n"
+      ADD_FAILURE() << "seed " << seed << " (case " << k << " of block "
+                    << GetParam() << "):\n"
                     << problems << "student file:\n"
                     << escaped(students) << "\nquery file:\n"
                     << escaped(queries);

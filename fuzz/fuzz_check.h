@@ -1,0 +1,15 @@
+// check: the fuzz targets' assertion, which aborts so that libFuzzer keeps
+// the input, and says which property failed.
+#ifndef ACESSO_FUZZ_FUZZ_CHECK_H_
+#define ACESSO_FUZZ_FUZZ_CHECK_H_
+
+#include <cstdio>
+#include <cstdlib>
+
+inline void check(bool ok, char const* what) {
+  if (ok) return;
+  std::fprintf(stderr, "check failed: %s\n", what);
+  std::abort();
+}
+
+#endif  // ACESSO_FUZZ_FUZZ_CHECK_H_
