@@ -30,8 +30,10 @@ rm -rf "$runs"
 declare -A pid
 for t in "${targets[@]}"; do
   mkdir -p "$runs/$t/corpus" "$runs/$t/artifacts"
+  # A smaller ASan quarantine keeps five side by side within a small
+  # machine's memory.
   TMPDIR="$scratch" \
-    ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
+    ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:quarantine_size_mb=64 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "build-fuzz/fuzz/${t}_fuzz" -max_total_time="$FUZZ_SECONDS" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 \
