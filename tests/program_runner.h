@@ -12,11 +12,13 @@ struct RunOptions {
   std::string stdout_path;    // when set, standard output goes there
   bool close_stdin = false;   // start with standard input closed
   bool close_stdout = false;  // start with standard output closed
-  // Standard output is a pipe whose reading end is already closed.
-  bool stdout_unread_pipe = false;
   bool close_stderr = false;  // start with standard error closed
-  // When not 0, no file the program writes may grow past this many bytes
-  // (RLIMIT_FSIZE): a write beyond it fails as on a disk that fills up.
+  // Not on Windows: standard output is a pipe whose reading end is already
+  // closed.
+  bool stdout_unread_pipe = false;
+  // Not on Windows: when not 0, no file the program writes may grow past
+  // this many bytes (RLIMIT_FSIZE): a write beyond it fails as on a disk
+  // that fills up.
   std::uint64_t file_size_limit = 0;
 };
 
@@ -38,6 +40,7 @@ struct RunResult {
 // file's text is added to the end of RunResult::err, where the cases that
 // check standard error see it.
 constexpr int kWrapperLogFd = 9;
+
 RunResult runProgram(std::filesystem::path const& workdir,
                      RunOptions const& options = {});
 

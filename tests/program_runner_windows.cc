@@ -68,9 +68,17 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
 
   DWORD code = 0;
   {
-    InheritedFile const err_file(err, GENERIC_WRITE, CREATE_ALWAYS);
+    if (options.stdout_unread_pipe || options.file_size_limit != 0) {
+      throw std::runtime_error("no such stream or limit on Windows");
+    }
+    std::optional<InheritedFile> err_file;
     std::optional<InheritedFile> in_file;
     std::optional<InheritedFile> out_file;
+    if (options.close_stderr) {
+      writeFile(err, "");
+    } else {
+      err_file.emplace(err, GENERIC_WRITE, CREATE_ALWAYS);
+    }
     if (!options.close_stdin) in_file.emplace(in, GENERIC_READ, OPEN_EXISTING);
     if (!options.close_stdout) {
       out_file.emplace(out_target, GENERIC_WRITE, CREATE_ALWAYS);
@@ -83,7 +91,7 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in_file ? in_file->get() : nullptr;
     startup.hStdOutput = out_file ? out_file->get() : nullptr;
-    startup.hStdError = err_file.get();
+    startup.hStdError = err_file ? err_file->get() : nullptr;
 
     std::wstring const program = fs::absolute(ACESSO_PROGRAM).wstring();
     std::wstring command = L"\"" + program + L"\"";

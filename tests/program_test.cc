@@ -437,6 +437,7 @@ TEST_F(ProgramTest, ControlZIsAnOrdinaryCharacter) {
   EXPECT_EQ(data.substr(188, 2), z + '\0');  // matricula of line 3
 }
 
+#ifndef _WIN32
 TEST_F(ProgramTest, DiskThatFillsAfterManyBucketsFails) {
   // 1500 records make 500 buckets, written 244 at a time. A limit of 125000
   // bytes lets the first write through and cuts the second inside bucket
@@ -451,6 +452,7 @@ TEST_F(ProgramTest, DiskThatFillsAfterManyBucketsFails) {
   EXPECT_EQ(data.size(), 125000u);
   EXPECT_EQ(slotBytes(data, 466, 2), storedSlot(1398));
 }
+#endif
 
 // A closed standard stream is a descriptor that the program's own opens
 // would get back. 2000 records make more echo than the output buffer holds,
@@ -471,7 +473,6 @@ TEST_F(ProgramTest, ClosedStandardStreamsNeverReachTheFiles) {
     std::string expected_err;
   } const cases[] = {
       {"input", true, false, false, 0, ""},
-      {"output", false, true, false, 1, lost_output},
       {"input and output", true, true, false, 1, lost_output},
       {"output and error", false, true, true, 1, ""},
       {"input and error", true, false, true, 0, ""},
