@@ -1,0 +1,169 @@
+// acesso-bench [N [M [DIR]]]: builds a student file of N records and a query
+// file of M found pairs under DIR, runs the program on them three times and
+// times the I/O floor after each run; N and M default to 1,000,000.
+//
+// The load ends and the listing starts when the program opens the query
+// file: the run's sampler sees it among the process's open files, within
+// half a millisecond. Each run is a whole process, timed from fork to
+// reaping, so the program is measured exactly as a user starts it.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gerador.h"
+#include "io_floor.h"
+#include "sampled_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRuns = 3;
+
+// A directory laid out as the program expects: its files in root, the
+// program started in root/work.
+struct Tree {
+  fs::path root;
+  fs::path work() const { return root / "work"; }
+  fs::path alunos() const { return root / "TORVA32.txt"; }
+  fs::path dados() const { return root / "AcessoDireto.dsk"; }
+  fs::path consultas() const { return root / "TORVA33.TXT"; }
+  fs::path out() const { return root / "stdout.txt"; }
+  fs::path err() const { return root / "stderr.txt"; }
+
+  void removeOutputs() const {
+    fs::remove(dados());
+    fs::remove(out());
+  }
+  RunFigures run(std::string const& program) const {
+    return runSampled(program, work().string(), out().string(), err().string(),
+                      "/TORVA33.TXT");
+  }
+};
+
+void removeOutputs(FloorJob const& job) {
+  for (auto const& output : job.outputs) fs::remove(output.first);
+}
+
+std::uint64_t parseCount(char const* text) {
+  char* end = nullptr;
+  unsigned long long const value = std::strtoull(text, &end, 10);
+  if (end == text || *end != '\0') {
+    std::fprintf(stderr, "acesso-bench: not a count: %s\n", text);
+    std::exit(2);
+  }
+  return value;
+}
+
+struct Stat {
+  double min;
+  double median;
+};
+
+Stat stat(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values.front(), values[values.size() / 2]};
+}
+
+void row(char const* what, Stat s, char const* format = "%12.3f") {
+  std::printf("%-30s", what);
+  std::printf(format, s.min);
+  std::printf(format, s.median);
+  std::printf("\n");
+}
+
+double mib(long kib) { return static_cast<double>(kib) / 1024.0; }
+double mb(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
+double rate(std::uint64_t count, double seconds) {
+  return seconds > 0 ? static_cast<double>(count) / seconds : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t const n = argc > 1 ? parseCount(argv[1]) : 1000000;
+  std::uint64_t const m = argc > 2 ? parseCount(argv[2]) : 1000000;
+  fs::path const dir =
+      argc > 3 ? fs::path(argv[3]) : fs::path(ACESSO_BENCH_DIR);
+  std::string const program = ACESSO_PROGRAM;
+  if (n == 0 && m != 0) {
+    std::fprintf(stderr, "acesso-bench: queries need at least one record\n");
+    return 2;
+  }
+
+  try {
+    Tree const tree{dir};
+    fs::path const floor_dir = dir / "floor";
+    fs::create_directories(tree.work());
+    fs::create_directories(floor_dir);
+    gerarAlunos(tree.alunos().string(), n);
+    gerarConsultas(tree.consultas().string(), n, m);
+
+    // A first run, untimed, gives the sizes that the floor writes.
+    tree.run(program);
+    std::uint64_t const input_bytes =
+        fs::file_size(tree.alunos()) + fs::file_size(tree.consultas());
+    std::uint64_t const data_bytes = fs::file_size(tree.dados());
+    std::uint64_t const out_bytes = fs::file_size(tree.out());
+    FloorJob const job{{tree.alunos().string(), tree.consultas().string()},
+                       {{(floor_dir / "data").string(), data_bytes},
+                        {(floor_dir / "stdout").string(), out_bytes}}};
+
+    std::vector<double> load, listing, whole, floor;
+    std::vector<double> records_rate, lookups_rate, peak, anon, file;
+    int samples = 0;
+    for (int i = 0; i < kRuns; ++i) {
+      // Each timed step starts with its output files gone, so that none
+      // pays for freeing the pages of the files an earlier step wrote.
+      tree.removeOutputs();
+      RunFigures const r = tree.run(program);
+      removeOutputs(job);
+      double const f = timeFloor(job);
+      double const loaded = r.seen_open >= 0 ? r.seen_open : r.seconds;
+      load.push_back(loaded);
+      listing.push_back(r.seconds - loaded);
+      whole.push_back(r.seconds);
+      floor.push_back(f);
+      records_rate.push_back(rate(n, loaded));
+      lookups_rate.push_back(rate(m, r.seconds - loaded));
+      peak.push_back(mib(r.peak_rss_kib));
+      anon.push_back(mib(r.max_anon_kib));
+      file.push_back(mib(r.max_file_kib));
+      samples += r.samples;
+    }
+
+    std::printf("acesso-bench: N = %llu records, M = %llu lookups, %d runs\n",
+                static_cast<unsigned long long>(n),
+                static_cast<unsigned long long>(m), kRuns);
+    std::printf(
+        "bytes: %.1f MB read; %.1f MB data file + %.1f MB standard output "
+        "written\n",
+        mb(input_bytes), mb(data_bytes), mb(out_bytes));
+    std::printf("%-30s%12s%12s\n", "", "min", "median");
+    row("load (s)", stat(load));
+    row("listing (s)", stat(listing));
+    row("whole run (s)", stat(whole));
+    row("records/s (load)", stat(records_rate), "%12.0f");
+    row("lookups/s (listing)", stat(lookups_rate), "%12.0f");
+    row("I/O floor (s)", stat(floor));
+    Stat const w = stat(whole);
+    Stat const f = stat(floor);
+    row("whole run / floor", {w.min / f.min, w.median / f.median}, "%12.2f");
+    row("peak RSS (MiB)", stat(peak), "%12.1f");
+    row("own memory, RssAnon (MiB)", stat(anon), "%12.1f");
+    row("file-backed, RssFile (MiB)", stat(file), "%12.1f");
+    std::printf("(%d memory samples in the timed runs)\n", samples);
+
+    tree.removeOutputs();
+    fs::remove_all(floor_dir);
+  } catch (std::exception const& e) {
+    std::fprintf(stderr, "acesso-bench: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

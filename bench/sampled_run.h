@@ -1,0 +1,29 @@
+// SampledRun: one run of a program in a working directory, standard input
+// from /dev/null and output to files, timed and its memory sampled meanwhile.
+#ifndef ACESSO_BENCH_SAMPLED_RUN_H_
+#define ACESSO_BENCH_SAMPLED_RUN_H_
+
+#include <string>
+
+struct RunFigures {
+  double seconds = 0;     // from fork to reaping the child
+  double seen_open = -1;  // from fork to the first sample that found the
+                          // watched file open; -1 when none did
+  long peak_rss_kib = 0;  // the kernel's high-water mark (ru_maxrss)
+  long max_anon_kib = 0;  // largest RssAnon seen: heap, stack, private pages
+  long max_file_kib = 0;  // largest RssFile seen: binary, libraries, mappings
+  int samples = 0;        // how many times /proc/<pid>/status was read
+};
+
+// Runs program with workdir as its working directory, standard input from
+// /dev/null, standard output to stdout_path and standard error to
+// stderr_path. About every half millisecond it reads /proc/<pid>/status for
+// the memory figures and, until it first finds it, looks among the child's
+// open files (/proc/<pid>/fd) for one whose path ends in watched. Throws when
+// the program cannot be run or exits with a status other than 0.
+RunFigures runSampled(std::string const& program, std::string const& workdir,
+                      std::string const& stdout_path,
+                      std::string const& stderr_path,
+                      std::string const& watched);
+
+#endif  // ACESSO_BENCH_SAMPLED_RUN_H_
