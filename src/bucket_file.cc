@@ -1,26 +1,6 @@
 #include "bucket_file.h"
 
-#include <cerrno>
-
-// Positions past 4 GiB reach the stream as std::streamoff, which must be
-// 64-bit (it is under glibc, MinGW-w64 and MSVC alike).
-static_assert(sizeof(std::streamoff) >= 8, "64-bit stream positions");
-
-bool BucketFile::open(char const* path) {
-  errno = 0;
-  file_.open(path, std::ios::in | std::ios::binary);
-  if (file_.is_open()) {
-    file_.seekg(0, std::ios::end);
-    std::streamoff const size = file_.tellg();
-    if (size >= 0) {
-      size_ = static_cast<std::uint64_t>(size);
-      return true;
-    }
-  }
-  error_ = errno != 0 ? errno : EIO;
-  file_.close();
-  return false;
-}
+bool BucketFile::open(char const* path) { return file_.open(path); }
 
 unsigned char const* BucketFile::read(std::int64_t numero, Miss* miss) {
   if (numero < 1) {
@@ -28,27 +8,22 @@ unsigned char const* BucketFile::read(std::int64_t numero, Miss* miss) {
     return nullptr;
   }
   std::uint64_t const inicio = offsetBucket(numero);
-  if (inicio >= size_) {
+  std::uint64_t const size = file_.size();
+  if (inicio >= size) {
     *miss = Miss::kPastEnd;
     return nullptr;
   }
-  if (size_ - inicio < TAMANHO_BUCKET) {
+  if (size - inicio < TAMANHO_BUCKET) {
     *miss = Miss::kCutShort;
     return nullptr;
   }
-  // A failed read leaves the stream failed; clearing it first keeps one miss
-  // from spoiling the reads after it.
-  file_.clear();
-  file_.seekg(static_cast<std::streamoff>(inicio), std::ios::beg);
-  file_.read(reinterpret_cast<char*>(image_),
-             static_cast<std::streamsize>(TAMANHO_BUCKET));
-  if (!file_ ||
-      file_.gcount() != static_cast<std::streamsize>(TAMANHO_BUCKET)) {
+  unsigned char const* image = file_.read(inicio, TAMANHO_BUCKET, image_);
+  if (image == nullptr) {
     *miss = Miss::kReadError;
     return nullptr;
   }
   *miss = Miss::kNone;
-  return image_;
+  return image;
 }
 
 void BucketFile::close() { file_.close(); }

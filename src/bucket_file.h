@@ -4,9 +4,9 @@
 #define ACESSO_BUCKET_FILE_H_
 
 #include <cstdint>
-#include <fstream>
 
 #include "bucket_format.h"
+#include "random_access_file.h"
 
 class BucketFile {
  public:
@@ -25,10 +25,10 @@ class BucketFile {
 
   // Opens path for binary reading. On failure error() holds the errno value.
   bool open(char const* path);
-  int error() const { return error_; }
+  int error() const { return file_.error(); }
 
   // Number of whole images in the file.
-  std::uint64_t buckets() const { return size_ / TAMANHO_BUCKET; }
+  std::uint64_t buckets() const { return file_.size() / TAMANHO_BUCKET; }
 
   // The image of bucket numero (from 1), valid until the next call, or null
   // with *miss set when the file holds no whole image at that number. Each
@@ -38,10 +38,8 @@ class BucketFile {
   void close();
 
  private:
-  std::ifstream file_;
-  std::uint64_t size_ = 0;
-  int error_ = 0;
-  unsigned char image_[TAMANHO_BUCKET];
+  RandomAccessFile file_;
+  unsigned char image_[TAMANHO_BUCKET];  // where a read may copy the image
 };
 
 // A short English phrase for a miss, for the error stream.
