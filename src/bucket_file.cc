@@ -26,6 +26,13 @@ unsigned char const* BucketFile::read(std::int64_t numero, Miss* miss) {
   return image;
 }
 
+void BucketFile::willRead(std::int64_t numero, int indice) {
+  if (numero < 1 || indice < 0 || indice >= SLOTS_POR_BUCKET) return;
+  std::uint64_t const inicio = offsetBucket(numero);
+  if (inicio >= file_.size() || file_.size() - inicio < TAMANHO_BUCKET) return;
+  file_.willRead(inicio + offsetSlot(indice), TAMANHO_SLOT);
+}
+
 void BucketFile::close() { file_.close(); }
 
 char const* describeMiss(BucketFile::Miss miss) {

@@ -35,6 +35,10 @@ class BucketFile {
   // call reads afresh, whatever the calls before it found.
   unsigned char const* read(std::int64_t numero, Miss* miss);
 
+  // Tells the file that slot index indice of bucket numero is read soon,
+  // when the file holds that bucket whole; see RandomAccessFile::willRead.
+  void willRead(std::int64_t numero, int indice);
+
   void close();
 
  private:

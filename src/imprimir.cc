@@ -66,9 +66,31 @@ bool imprimir(std::string const& arquivoDados,
   OutputBuffer& out = console.out();
   out.append('\n');
   QueryReader pares(consultas);
-  std::int32_t s = 0;
-  std::int32_t b = 0;
-  while (pares.next(&s, &b) && out.ok()) {
+  // Pairs are read up to kAntecipacao ahead of the one being listed, and the
+  // file is told of each when it is read, so that the waits for the slots'
+  // memory overlap instead of adding up.
+  constexpr std::size_t kAntecipacao = 16;
+  struct Par {
+    std::int32_t slot;
+    std::int32_t bucket;
+  } janela[kAntecipacao];
+  std::size_t lidos = 0;
+  std::size_t listados = 0;
+  bool fimDosPares = false;
+  while (out.ok()) {
+    while (!fimDosPares && lidos - listados < kAntecipacao) {
+      Par& par = janela[lidos % kAntecipacao];
+      if (!pares.next(&par.slot, &par.bucket)) {
+        fimDosPares = true;
+      } else {
+        dados.willRead(par.bucket, par.slot - 1);
+        ++lidos;
+      }
+    }
+    if (listados == lidos) break;
+    Par const par = janela[listados++ % kAntecipacao];
+    std::int32_t const s = par.slot;
+    std::int32_t const b = par.bucket;
     cabecalho(b, s, out);
     if (s < 1 || s > SLOTS_POR_BUCKET) {
       linhaRegistro(Aluno(), out);

@@ -39,6 +39,11 @@ class RandomAccessFile {
   unsigned char const* read(std::uint64_t offset, std::size_t n,
                             unsigned char* scratch);
 
+  // A hint that the n bytes at offset, within size(), are read soon: the
+  // mapped implementation asks the processor to bring them into its cache,
+  // so that the wait overlaps with other work. It changes no result.
+  void willRead(std::uint64_t offset, std::size_t n);
+
   void close();
 
  private:

@@ -58,6 +58,9 @@ unsigned char const* RandomAccessFile::read(std::uint64_t offset, std::size_t n,
   return scratch;
 }
 
+// A stream has nothing to gain from knowing in advance.
+void RandomAccessFile::willRead(std::uint64_t, std::size_t) {}
+
 void RandomAccessFile::close() { rep_.reset(); }
 
 #endif  // !ACESSO_MAPPED_IO

@@ -62,6 +62,20 @@ unsigned char const* RandomAccessFile::read(std::uint64_t offset,
   return static_cast<unsigned char const*>(rep_->base) + offset;
 }
 
+void RandomAccessFile::willRead(std::uint64_t offset, std::size_t n) {
+#if defined(__GNUC__)
+  char const* const first = static_cast<char const*>(rep_->base) + offset;
+  // One hint for every 64-byte cache line that the range touches.
+  std::uintptr_t const line = reinterpret_cast<std::uintptr_t>(first) & 63u;
+  for (std::size_t k = 0; k < n + line; k += 64) {
+    __builtin_prefetch(first - line + k);
+  }
+#else
+  (void)offset;
+  (void)n;
+#endif
+}
+
 void RandomAccessFile::close() {
   if (rep_ != nullptr && rep_->base != nullptr) {
     ::munmap(rep_->base, rep_->length);
