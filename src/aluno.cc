@@ -9,10 +9,14 @@ namespace {
 void copiarCampo(char* campo, std::size_t largura, char const* valor) {
   std::size_t n = 0;
   if (valor != nullptr) {
-    while (n < largura && valor[n] != '\0') {
-      campo[n] = valor[n];
-      ++n;
-    }
+    // memchr behaves as if it read the bytes in order and stopped at the
+    // first NUL, so a shorter text is never read past its terminator; and
+    // it compares many bytes at a time.
+    void const* fim = std::memchr(valor, '\0', largura);
+    n = fim != nullptr
+            ? static_cast<std::size_t>(static_cast<char const*>(fim) - valor)
+            : largura;
+    std::memcpy(campo, valor, n);
   }
   std::memset(campo + n, 0, largura + 1 - n);
 }
