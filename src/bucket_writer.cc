@@ -8,6 +8,9 @@ int lastError() { return errno != 0 ? errno : EIO; }
 
 }  // namespace
 
+BucketWriter::BucketWriter()
+    : buffer_(new unsigned char[kBufferedBuckets * TAMANHO_BUCKET]) {}
+
 BucketWriter::~BucketWriter() {
   if (file_ != nullptr) std::fclose(file_);
 }
@@ -25,7 +28,7 @@ bool BucketWriter::open(char const* path) {
 
 bool BucketWriter::append(Bucket const& bucket) {
   if (!ok()) return false;
-  encodeBucket(bucket, buffer_ + buffered_ * TAMANHO_BUCKET);
+  encodeBucket(bucket, buffer_.get() + buffered_ * TAMANHO_BUCKET);
   if (++buffered_ == kBufferedBuckets) return writeBuffered();
   return true;
 }
@@ -34,7 +37,7 @@ bool BucketWriter::writeBuffered() {
   std::size_t const n = buffered_ * TAMANHO_BUCKET;
   buffered_ = 0;
   errno = 0;
-  if (std::fwrite(buffer_, 1, n, file_) != n) error_ = lastError();
+  if (std::fwrite(buffer_.get(), 1, n, file_) != n) error_ = lastError();
   return ok();
 }
 

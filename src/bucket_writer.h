@@ -5,16 +5,18 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 #include "bucket.h"
 #include "bucket_format.h"
 
 class BucketWriter {
  public:
-  // Images held before a write: 244 of them make a little under 64 KiB.
-  static constexpr std::size_t kBufferedBuckets = 244;
+  // Images held before a write: 3912 of them make a little under 1 MiB,
+  // a block large enough that the system's cost per write call is small.
+  static constexpr std::size_t kBufferedBuckets = 3912;
 
-  BucketWriter() = default;
+  BucketWriter();
   ~BucketWriter();
   BucketWriter(BucketWriter const&) = delete;
   BucketWriter& operator=(BucketWriter const&) = delete;
@@ -37,7 +39,7 @@ class BucketWriter {
   bool writeBuffered();
 
   std::FILE* file_ = nullptr;
-  unsigned char buffer_[kBufferedBuckets * TAMANHO_BUCKET];
+  std::unique_ptr<unsigned char[]> buffer_;
   std::size_t buffered_ = 0;  // images in buffer_
   int error_ = 0;
 };

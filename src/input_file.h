@@ -9,6 +9,8 @@
 
 class InputFile {
  public:
+  // Small enough to stay in the processor's cache between the system's copy
+  // into it and the parsing; larger blocks measure slower.
   static constexpr std::size_t kDefaultBufferSize = 1 << 16;
 
   explicit InputFile(std::size_t buffer_size = kDefaultBufferSize);

@@ -10,7 +10,9 @@
 
 class OutputBuffer {
  public:
-  static constexpr std::size_t kDefaultSize = 1 << 16;
+  // Large writes cost the system less per byte; 1 MiB is where the
+  // benchmark stops gaining.
+  static constexpr std::size_t kDefaultSize = 1 << 20;
 
   explicit OutputBuffer(std::FILE* stream, std::size_t size = kDefaultSize);
   OutputBuffer(OutputBuffer const&) = delete;
