@@ -6,25 +6,47 @@
 
 namespace {
 
-void copiarCampo(char* campo, std::size_t largura, char const* valor) {
-  std::size_t n = 0;
-  if (valor != nullptr) {
-    // memchr behaves as if it read the bytes in order and stopped at the
-    // first NUL, so a shorter text is never read past its terminator; and
-    // it compares many bytes at a time.
-    void const* fim = std::memchr(valor, '\0', largura);
-    n = fim != nullptr
-            ? static_cast<std::size_t>(static_cast<char const*>(fim) - valor)
-            : largura;
-    std::memcpy(campo, valor, n);
+// Copies valor into a field of largura + 1 bytes, up to its first NUL and at
+// most largura bytes, and clears the rest of the field.
+void copiarCampo(char* campo, std::size_t largura, std::string_view valor) {
+  std::size_t const n = valor.size() < largura ? valor.size() : largura;
+  // The text's end is looked for in valor, not in the field: reading bytes
+  // just written would wait for the writes to complete.
+  void const* nul = n != 0 ? std::memchr(valor.data(), '\0', n) : nullptr;
+  std::size_t const texto =
+      nul != nullptr ? static_cast<std::size_t>(static_cast<char const*>(nul) -
+                                                valor.data())
+                     : n;
+  // A piece of the full width, the usual case, is copied with a constant
+  // size, which the compiler does inline; the clearing then overwrites
+  // whatever followed the text.
+  if (n == largura) {
+    std::memcpy(campo, valor.data(), largura);
+  } else if (texto != 0) {
+    std::memcpy(campo, valor.data(), texto);
   }
-  std::memset(campo + n, 0, largura + 1 - n);
+  std::memset(campo + texto, 0, largura + 1 - texto);
 }
 
-char* anexar(char* destino, char const* texto) {
-  std::size_t n = std::strlen(texto);
-  std::memcpy(destino, texto, n);
-  return destino + n;
+// The text at valor up to its terminator, but at most largura bytes. memchr
+// behaves as if it read the bytes in order and stopped at the first NUL, so
+// a shorter text is never read past its terminator.
+std::string_view limitado(char const* valor, std::size_t largura) {
+  if (valor == nullptr) return {};
+  void const* fim = std::memchr(valor, '\0', largura);
+  return {valor, fim != nullptr ? static_cast<std::size_t>(
+                                      static_cast<char const*>(fim) - valor)
+                                : largura};
+}
+
+// Appends the text of a stored field. The field's whole width is copied, a
+// constant size that needs no call, and the output moves on by the text's
+// length: the NUL bytes copied past it lie in the room that escreverTexto's
+// destination has, and the next piece overwrites them.
+template <std::size_t N>
+char* anexarCampo(char* destino, char const (&campo)[N]) {
+  std::memcpy(destino, campo, N - 1);
+  return destino + std::strlen(campo);
 }
 
 }  // namespace
@@ -38,24 +60,42 @@ Aluno::Aluno() : periodo(0) {
 Aluno::~Aluno() = default;
 
 void Aluno::setMatricula(char const* valor) {
-  copiarCampo(matricula, COMPRIMENTO_MAT, valor);
+  setMatricula(limitado(valor, COMPRIMENTO_MAT));
 }
 
 void Aluno::setNome(char const* valor) {
-  copiarCampo(nome, COMPRIMENTO_NOME, valor);
+  setNome(limitado(valor, COMPRIMENTO_NOME));
 }
 
 void Aluno::setEndereco(char const* valor) {
+  setEndereco(limitado(valor, COMPRIMENTO_END));
+}
+
+void Aluno::setMatricula(std::string_view valor) {
+  copiarCampo(matricula, COMPRIMENTO_MAT, valor);
+}
+
+void Aluno::setNome(std::string_view valor) {
+  copiarCampo(nome, COMPRIMENTO_NOME, valor);
+}
+
+void Aluno::setEndereco(std::string_view valor) {
   copiarCampo(endereco, COMPRIMENTO_END, valor);
 }
 
 std::size_t Aluno::escreverTexto(char* destino) const {
-  if (std::strcmp(matricula, MATRICULA_VAZIA) == 0) return 0;
-  char* p = anexar(destino, matricula);
+  // The field holds its text and then NUL bytes only, so comparing all its
+  // bytes with the marker's compares the texts.
+  static_assert(sizeof MATRICULA_VAZIA == sizeof matricula,
+                "the marker fills the field");
+  if (std::memcmp(matricula, MATRICULA_VAZIA, sizeof matricula) == 0) {
+    return 0;
+  }
+  char* p = anexarCampo(destino, matricula);
   *p++ = ' ';
-  p = anexar(p, nome);
+  p = anexarCampo(p, nome);
   *p++ = ' ';
-  p = anexar(p, endereco);
+  p = anexarCampo(p, endereco);
   *p++ = ' ';
   p += escreverDecimal(periodo, p);
   return static_cast<std::size_t>(p - destino);

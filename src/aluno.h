@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Widths of the text fields, in characters, without the terminating NUL.
 constexpr std::int32_t COMPRIMENTO_MAT = 7;    // registration number
@@ -43,6 +44,14 @@ class Aluno {
   void setMatricula(char const* valor);
   void setNome(char const* valor);
   void setEndereco(char const* valor);
+
+  // The same for a text of valor.size() bytes that need not be terminated,
+  // such as a piece of a line or of a bucket image: it is taken up to its
+  // first NUL, if any, and never more than the field's width.
+  void setMatricula(std::string_view valor);
+  void setNome(std::string_view valor);
+  void setEndereco(std::string_view valor);
+
   void setPeriodo(std::int32_t const& valor) { periodo = valor; }
 
   // "matricula nome endereco periodo", fields exactly as stored; the empty
@@ -50,8 +59,9 @@ class Aluno {
   std::string toString() const;
 
   // Writes the text form to destino, which has room for TAMANHO_MAX_TEXTO
-  // bytes, with no terminator, and returns its length. This is toString
-  // without the allocation, for the program's output loops.
+  // bytes, with no terminator, and returns its length; bytes of that room
+  // past the text may change too. This is toString without the allocation,
+  // for the program's output loops.
   std::size_t escreverTexto(char* destino) const;
 
  private:

@@ -1,6 +1,7 @@
 #include "bucket_format.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "coding.h"
 
@@ -24,10 +25,11 @@ void encodeSlot(Slot const& slot, unsigned char* dst) {
   encodeFixed32(dst + OFFSET_PERIODO, aluno.getPeriodo());
 }
 
-// A stored field as the setters take it: they stop at a NUL or at the width,
-// whichever comes first, so no byte past the field is ever read.
-char const* campo(unsigned char const* src) {
-  return reinterpret_cast<char const*>(src);
+// The largura bytes of a stored text field, its terminator left out: the
+// setters take the text up to its first NUL, and the whole width when the
+// field has none, so no byte past the field is ever read.
+std::string_view campo(unsigned char const* src, std::size_t largura) {
+  return {reinterpret_cast<char const*>(src), largura};
 }
 
 }  // namespace
@@ -42,9 +44,9 @@ void encodeBucket(Bucket const& bucket, unsigned char* dst) {
 void decodeSlot(unsigned char const* image, int indice, Slot& slot) {
   unsigned char const* src = image + offsetSlot(indice);
   slot.status = decodeSignedFixed32(src + OFFSET_STATUS);
-  slot.aluno.setMatricula(campo(src + OFFSET_MATRICULA));
-  slot.aluno.setNome(campo(src + OFFSET_NOME));
-  slot.aluno.setEndereco(campo(src + OFFSET_ENDERECO));
+  slot.aluno.setMatricula(campo(src + OFFSET_MATRICULA, COMPRIMENTO_MAT));
+  slot.aluno.setNome(campo(src + OFFSET_NOME, COMPRIMENTO_NOME));
+  slot.aluno.setEndereco(campo(src + OFFSET_ENDERECO, COMPRIMENTO_END));
   slot.aluno.setPeriodo(decodeSignedFixed32(src + OFFSET_PERIODO));
 }
 
