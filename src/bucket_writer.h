@@ -12,9 +12,11 @@
 
 class BucketWriter {
  public:
-  // Images held before a write: 3912 of them make a little under 1 MiB,
-  // a block large enough that the system's cost per write call is small.
-  static constexpr std::size_t kBufferedBuckets = 3912;
+  // The file is written in whole blocks of this size, each at an offset
+  // that is a multiple of it, so the system can keep the file in the page
+  // cache in large aligned pieces, which a mapping of the file (the
+  // listing's) then reaches through few address-translation entries.
+  static constexpr std::size_t kBlockSize = std::size_t{2} << 20;
 
   BucketWriter();
   ~BucketWriter();
@@ -40,7 +42,7 @@ class BucketWriter {
 
   std::FILE* file_ = nullptr;
   std::unique_ptr<unsigned char[]> buffer_;
-  std::size_t buffered_ = 0;  // images in buffer_
+  std::size_t buffered_ = 0;  // bytes in buffer_
   int error_ = 0;
 };
 

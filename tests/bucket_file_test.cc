@@ -44,6 +44,10 @@ TEST(BucketFileTest, ReadsWholeImagesAndNamesEveryMiss) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.numero);
+    // A hint about any address, held or not, changes nothing.
+    for (int indice = -1; indice <= SLOTS_POR_BUCKET; ++indice) {
+      file.willRead(c.numero, indice);
+    }
     Miss miss = Miss::kNone;
     unsigned char const* got = file.read(c.numero, &miss);
     EXPECT_EQ(miss, c.miss);
@@ -75,6 +79,18 @@ TEST(BucketFileTest, ReadsBucketsPastFourGiB) {
   EXPECT_EQ(got[0], 9);
   EXPECT_EQ(got[TAMANHO_BUCKET - 1], 9);
   EXPECT_EQ(file.read(far + 1, &miss), nullptr);
+  EXPECT_EQ(miss, Miss::kPastEnd);
+}
+
+TEST(BucketFileTest, EmptyFileOpensAndHoldsNoBucket) {
+  TempDir dir;
+  writeFile(dir / "empty", "");
+  BucketFile file;
+  ASSERT_TRUE(file.open((dir / "empty").string().c_str()));
+  EXPECT_EQ(file.buckets(), 0u);
+  file.willRead(1, 0);
+  Miss miss = Miss::kNone;
+  EXPECT_EQ(file.read(1, &miss), nullptr);
   EXPECT_EQ(miss, Miss::kPastEnd);
 }
 

@@ -1,0 +1,52 @@
+#include "bucket_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_files.h"
+
+namespace {
+
+// A bucket whose records tell it apart from every other: its number is in
+// the registration number and in the period.
+Bucket numbered(int n) {
+  Bucket bucket;
+  for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
+    bucket.slots[i].status = SLOT_OCUPADO;
+    bucket.slots[i].aluno.setMatricula(std::to_string(n).c_str());
+    bucket.slots[i].aluno.setNome(("Nome " + std::to_string(i)).c_str());
+    bucket.slots[i].aluno.setPeriodo(n);
+  }
+  return bucket;
+}
+
+std::string imageOf(Bucket const& bucket) {
+  unsigned char image[TAMANHO_BUCKET];
+  encodeBucket(bucket, image);
+  return std::string(reinterpret_cast<char const*>(image), TAMANHO_BUCKET);
+}
+
+TEST(BucketWriterTest, ImagesAcrossBlockBoundariesAreWrittenWhole) {
+  // Enough images to fill two blocks and start a third: some of them
+  // straddle a boundary, the last block is partial.
+  int const count =
+      static_cast<int>(2 * BucketWriter::kBlockSize / TAMANHO_BUCKET) + 10;
+  TempDir dir;
+  BucketWriter writer;
+  ASSERT_TRUE(writer.open((dir / "d").string().c_str()));
+  for (int n = 1; n <= count; ++n) ASSERT_TRUE(writer.append(numbered(n)));
+  ASSERT_TRUE(writer.close());
+
+  std::string const data = readFile(dir / "d");
+  ASSERT_EQ(data.size(), static_cast<std::size_t>(count) * TAMANHO_BUCKET);
+  for (int n = 1; n <= count; ++n) {
+    std::size_t const at = static_cast<std::size_t>(offsetBucket(n));
+    if (data.compare(at, TAMANHO_BUCKET, imageOf(numbered(n))) != 0) {
+      ADD_FAILURE() << "bucket " << n << " at byte " << at;
+      break;
+    }
+  }
+}
+
+}  // namespace
