@@ -1,6 +1,8 @@
-// acesso-bench [N [M [DIR]]]: builds a student file of N records and a query
-// file of M found pairs under DIR, runs the program on them three times and
-// times the I/O floor after each run; N and M default to 1,000,000.
+// acesso-bench [N [M [DIR [PROGRAM]]]]: builds a student file of N records
+// and a query file of M found pairs under DIR, runs the program on them three
+// times and times the I/O floor after each run. N and M default to 1,000,000,
+// DIR to bench-data in the build directory, PROGRAM to the built program (a
+// different build can be given, to compare two).
 //
 // The load ends and the listing starts when the program opens the query
 // file: the run's sampler sees it among the process's open files, within
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
   std::uint64_t const m = argc > 2 ? parseCount(argv[2]) : 1000000;
   fs::path const dir =
       argc > 3 ? fs::path(argv[3]) : fs::path(ACESSO_BENCH_DIR);
-  std::string const program = ACESSO_PROGRAM;
+  std::string const program = argc > 4 ? argv[4] : ACESSO_PROGRAM;
   if (n == 0 && m != 0) {
     std::fprintf(stderr, "acesso-bench: queries need at least one record\n");
     return 2;
