@@ -8,12 +8,17 @@ std::size_t escreverDecimal(std::int32_t valor, char* destino) {
     destino[n++] = '-';
     resto = 0u - resto;
   }
-  char digitos[10];
-  std::size_t k = 0;
+  // Counting the digits first lets them be written in place, last first.
+  std::size_t digitos = 1;
+  for (std::uint32_t limite = 10; digitos < 10 && resto >= limite;
+       limite *= 10) {
+    ++digitos;
+  }
+  n += digitos;
+  char* p = destino + n;
   do {
-    digitos[k++] = static_cast<char>('0' + resto % 10);
+    *--p = static_cast<char>('0' + resto % 10);
     resto /= 10;
   } while (resto != 0);
-  while (k > 0) destino[n++] = digitos[--k];
   return n;
 }

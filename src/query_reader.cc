@@ -18,8 +18,15 @@ int QueryReader::peek() {
 
 bool QueryReader::nextNumber(std::int32_t* value) {
   if (stopped_) return false;
-  int c;
-  while (isSpace(c = peek())) input_.advance(input_.begin() + 1);
+  // White space is skipped a block at a time.
+  for (;;) {
+    char const* p = input_.begin();
+    char const* end = input_.end();
+    while (p != end && isSpace(static_cast<unsigned char>(*p))) ++p;
+    input_.advance(p);
+    if (p != end || !input_.refill()) break;
+  }
+  int c = peek();
   bool negative = false;
   if (c == '+' || c == '-') {
     negative = c == '-';
