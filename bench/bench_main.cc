@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
                        {{(floor_dir / "data").string(), data_bytes},
                         {(floor_dir / "stdout").string(), out_bytes}}};
 
-    std::vector<double> load, listing, whole, floor;
+    std::vector<double> load, listing, whole, user, system, floor, floor_system;
     std::vector<double> records_rate, lookups_rate, peak, anon, file;
     int samples = 0;
     for (int i = 0; i < kRuns; ++i) {
@@ -125,12 +125,15 @@ int main(int argc, char** argv) {
       tree.removeOutputs();
       RunFigures const r = tree.run(program);
       removeOutputs(job);
-      double const f = timeFloor(job);
+      FloorFigures const f = timeFloor(job);
       double const loaded = r.seen_open >= 0 ? r.seen_open : r.seconds;
       load.push_back(loaded);
       listing.push_back(r.seconds - loaded);
       whole.push_back(r.seconds);
-      floor.push_back(f);
+      user.push_back(r.user_seconds);
+      system.push_back(r.system_seconds);
+      floor.push_back(f.seconds);
+      floor_system.push_back(f.system_seconds);
       records_rate.push_back(rate(n, loaded));
       lookups_rate.push_back(rate(m, r.seconds - loaded));
       peak.push_back(mib(r.peak_rss_kib));
@@ -152,7 +155,10 @@ int main(int argc, char** argv) {
     row("whole run (s)", stat(whole));
     row("records/s (load)", stat(records_rate), "%12.0f");
     row("lookups/s (listing)", stat(lookups_rate), "%12.0f");
+    row("  of which user CPU (s)", stat(user));
+    row("  of which system CPU (s)", stat(system));
     row("I/O floor (s)", stat(floor));
+    row("  of which system CPU (s)", stat(floor_system));
     Stat const w = stat(whole);
     Stat const f = stat(floor);
     row("whole run / floor", {w.min / f.min, w.median / f.median}, "%12.2f");

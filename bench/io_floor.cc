@@ -1,6 +1,7 @@
 #include "io_floor.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,15 +37,27 @@ void writeBytes(std::string const& path, std::uint64_t bytes,
   if (::close(fd) != 0) throw std::runtime_error("cannot close " + path);
 }
 
+double systemSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+}
+
 }  // namespace
 
-double timeFloor(FloorJob const& job) {
+FloorFigures timeFloor(FloorJob const& job) {
   std::unique_ptr<char[]> block(new char[kBlock]());
+  double const system_before = systemSeconds();
   auto const start = std::chrono::steady_clock::now();
   for (std::string const& path : job.inputs) readAll(path, block.get());
   for (auto const& output : job.outputs) {
     writeBytes(output.first, output.second, block.get());
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-      .count();
+  FloorFigures figures;
+  figures.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
+  figures.system_seconds = systemSeconds() - system_before;
+  return figures;
 }

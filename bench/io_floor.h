@@ -12,9 +12,13 @@ struct FloorJob {
   std::vector<std::pair<std::string, std::uint64_t>> outputs;  // path, bytes
 };
 
+struct FloorFigures {
+  double seconds = 0;         // elapsed, including the close of each file
+  double system_seconds = 0;  // processor time in the kernel meanwhile
+};
+
 // Reads every input and then creates (or empties) and writes every output,
-// all with read and write calls of 1 MiB, and returns the seconds taken,
-// including the final close of each file. Throws on any failure.
-double timeFloor(FloorJob const& job);
+// all with read and write calls of 1 MiB. Throws on any failure.
+FloorFigures timeFloor(FloorJob const& job);
 
 #endif  // ACESSO_BENCH_IO_FLOOR_H_

@@ -13,6 +13,10 @@
 
 namespace {
 
+double seconds(timeval const& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
 // The value in kB of field ("RssAnon:") in a status text, or -1.
 long statusField(char const* status, char const* field) {
   char const* at = std::strstr(status, field);
@@ -101,6 +105,8 @@ RunFigures runSampled(std::string const& program, std::string const& workdir,
   figures.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count();
+  figures.user_seconds = seconds(usage.ru_utime);
+  figures.system_seconds = seconds(usage.ru_stime);
   figures.peak_rss_kib = usage.ru_maxrss;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error(program + " failed in " + workdir + "; see " +

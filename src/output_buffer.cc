@@ -6,6 +6,10 @@ OutputBuffer::OutputBuffer(std::FILE* stream, std::size_t size)
     : stream_(stream), size_(size), buffer_(new char[size]) {
   pos_ = buffer_.get();
   limit_ = pos_ + size_;
+  // The stream's own buffer would copy every byte twice and split each block
+  // into two system writes, the second a few KiB long, which leaves every
+  // later block unaligned in the file.
+  std::setvbuf(stream_, nullptr, _IONBF, 0);
 }
 
 void OutputBuffer::append(char const* data, std::size_t n) {

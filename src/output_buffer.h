@@ -14,6 +14,8 @@ class OutputBuffer {
   // benchmark stops gaining.
   static constexpr std::size_t kDefaultSize = 1 << 20;
 
+  // Turns off the stream's own buffering, so it must come before any other
+  // use of the stream.
   explicit OutputBuffer(std::FILE* stream, std::size_t size = kDefaultSize);
   OutputBuffer(OutputBuffer const&) = delete;
   OutputBuffer& operator=(OutputBuffer const&) = delete;
