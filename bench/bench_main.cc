@@ -92,7 +92,11 @@ int main(int argc, char** argv) {
   std::uint64_t const m = argc > 2 ? parseCount(argv[2]) : 1000000;
   fs::path const dir =
       argc > 3 ? fs::path(argv[3]) : fs::path(ACESSO_BENCH_DIR);
-  std::string const program = argc > 4 ? argv[4] : ACESSO_PROGRAM;
+  // The program is started in another directory, so a relative name is
+  // resolved here.
+  std::string const program =
+      fs::absolute(argc > 4 ? fs::path(argv[4]) : fs::path(ACESSO_PROGRAM))
+          .string();
   if (n == 0 && m != 0) {
     std::fprintf(stderr, "acesso-bench: queries need at least one record\n");
     return 2;
