@@ -7,8 +7,10 @@
 namespace {
 
 // Copies valor into a field of largura + 1 bytes, up to its first NUL and at
-// most largura bytes, and clears the rest of the field.
-void copiarCampo(char* campo, std::size_t largura, std::string_view valor) {
+// most largura bytes, clears the rest of the field and returns the length of
+// the text copied.
+std::uint8_t copiarCampo(char* campo, std::size_t largura,
+                         std::string_view valor) {
   std::size_t const n = valor.size() < largura ? valor.size() : largura;
   // The text's end is looked for in valor, not in the field: reading bytes
   // just written would wait for the writes to complete.
@@ -26,6 +28,7 @@ void copiarCampo(char* campo, std::size_t largura, std::string_view valor) {
     std::memcpy(campo, valor.data(), texto);
   }
   std::memset(campo + texto, 0, largura + 1 - texto);
+  return static_cast<std::uint8_t>(texto);
 }
 
 // The text at valor up to its terminator, but at most largura bytes. memchr
@@ -39,14 +42,16 @@ std::string_view limitado(char const* valor, std::size_t largura) {
                                 : largura};
 }
 
-// Appends the text of a stored field. The field's whole width is copied, a
-// constant size that needs no call, and the output moves on by the text's
-// length: the NUL bytes copied past it lie in the room that escreverTexto's
-// destination has, and the next piece overwrites them.
+// Appends the text of a stored field, of length comprimento. The field's
+// whole width is copied, a constant size that needs no call, and the output
+// moves on by the text's length: the NUL bytes copied past it lie in the
+// room that escreverTexto's destination has, and the next piece overwrites
+// them.
 template <std::size_t N>
-char* anexarCampo(char* destino, char const (&campo)[N]) {
+char* anexarCampo(char* destino, char const (&campo)[N],
+                  std::uint8_t comprimento) {
   std::memcpy(destino, campo, N - 1);
-  return destino + std::strlen(campo);
+  return destino + comprimento;
 }
 
 }  // namespace
@@ -72,15 +77,15 @@ void Aluno::setEndereco(char const* valor) {
 }
 
 void Aluno::setMatricula(std::string_view valor) {
-  copiarCampo(matricula, COMPRIMENTO_MAT, valor);
+  comprimentoMatricula = copiarCampo(matricula, COMPRIMENTO_MAT, valor);
 }
 
 void Aluno::setNome(std::string_view valor) {
-  copiarCampo(nome, COMPRIMENTO_NOME, valor);
+  comprimentoNome = copiarCampo(nome, COMPRIMENTO_NOME, valor);
 }
 
 void Aluno::setEndereco(std::string_view valor) {
-  copiarCampo(endereco, COMPRIMENTO_END, valor);
+  comprimentoEndereco = copiarCampo(endereco, COMPRIMENTO_END, valor);
 }
 
 std::size_t Aluno::escreverTexto(char* destino) const {
@@ -91,11 +96,11 @@ std::size_t Aluno::escreverTexto(char* destino) const {
   if (std::memcmp(matricula, MATRICULA_VAZIA, sizeof matricula) == 0) {
     return 0;
   }
-  char* p = anexarCampo(destino, matricula);
+  char* p = anexarCampo(destino, matricula, comprimentoMatricula);
   *p++ = ' ';
-  p = anexarCampo(p, nome);
+  p = anexarCampo(p, nome, comprimentoNome);
   *p++ = ' ';
-  p = anexarCampo(p, endereco);
+  p = anexarCampo(p, endereco, comprimentoEndereco);
   *p++ = ' ';
   p += escreverDecimal(periodo, p);
   return static_cast<std::size_t>(p - destino);

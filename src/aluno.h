@@ -28,7 +28,8 @@ class Aluno {
   Aluno();
   virtual ~Aluno();
 
-  // Member-wise: all bytes of the three arrays and the period are copied.
+  // Member-wise: all bytes of the three arrays, the period and the texts'
+  // lengths are copied.
   Aluno(Aluno const&) = default;
   Aluno& operator=(Aluno const&) = default;
 
@@ -69,6 +70,11 @@ class Aluno {
   char nome[COMPRIMENTO_NOME + 1];
   char endereco[COMPRIMENTO_END + 1];
   std::int32_t periodo;
+  // The length of each field's text, kept by the setters, so that writing
+  // the text form needs no scan of the fields.
+  std::uint8_t comprimentoMatricula;
+  std::uint8_t comprimentoNome;
+  std::uint8_t comprimentoEndereco;
 };
 
 #endif  // ACESSO_ALUNO_H_
