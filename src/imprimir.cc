@@ -83,7 +83,9 @@ bool imprimir(std::string const& arquivoDados,
       if (!pares.next(&par.slot, &par.bucket)) {
         fimDosPares = true;
       } else {
-        dados.willRead(par.bucket, par.slot - 1);
+        if (par.slot >= 1 && par.slot <= SLOTS_POR_BUCKET) {
+          dados.willRead(par.bucket, par.slot - 1);
+        }
         ++lidos;
       }
     }

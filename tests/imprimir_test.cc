@@ -94,20 +94,22 @@ TEST_F(ImprimirTest, MissesPrintAnEmptySlotAndAreReported) {
   fs::resize_file(dados(), 2 * TAMANHO_BUCKET + 100);
   ConsoleCapture capture;
   EXPECT_TRUE(
-      run("4 1  2 2  0 1  -1 2  2 0  1 -7  1 3  1 4  1 2147483647  "
-          "1 16025999  3 2",
+      run("4 1  2 2  0 1  -1 2  -2147483648 1  2 0  1 -7  1 3  1 4  "
+          "1 2147483647  1 16025999  3 2",
           capture));
-  EXPECT_EQ(capture.out(), "\n" + heading(1, 4) + " \n" + heading(2, 2) +
-                               record(2, 2) + " \n" + heading(1, 0) + " \n" +
-                               heading(2, -1) + " \n" + heading(0, 2) + " \n" +
-                               heading(-7, 1) + " \n" + heading(3, 1) + " \n" +
-                               heading(4, 1) + " \n" + heading(2147483647, 1) +
-                               " \n" + heading(16025999, 1) + " \n" +
-                               heading(2, 3) + record(2, 3) + " \n");
+  EXPECT_EQ(capture.out(),
+            "\n" + heading(1, 4) + " \n" + heading(2, 2) + record(2, 2) +
+                " \n" + heading(1, 0) + " \n" + heading(2, -1) + " \n" +
+                heading(1, -2147483648L) + " \n" + heading(0, 2) + " \n" +
+                heading(-7, 1) + " \n" + heading(3, 1) + " \n" + heading(4, 1) +
+                " \n" + heading(2147483647, 1) + " \n" + heading(16025999, 1) +
+                " \n" + heading(2, 3) + record(2, 3) + " \n");
   EXPECT_EQ(capture.err(),
             "acesso-direto: Bucket 1 Slot 4: slot numbers are 1 to 3\n"
             "acesso-direto: Bucket 1 Slot 0: slot numbers are 1 to 3\n"
             "acesso-direto: Bucket 2 Slot -1: slot numbers are 1 to 3\n"
+            "acesso-direto: Bucket 1 Slot -2147483648: slot numbers are 1 to "
+            "3\n"
             "acesso-direto: Bucket 0 Slot 2: bucket numbers start at 1\n"
             "acesso-direto: Bucket -7 Slot 1: bucket numbers start at 1\n"
             "acesso-direto: Bucket 3 Slot 1: the data file ends inside this "
