@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bucket_writer.h"
+#include "output_buffer.h"
 #include "program_runner.h"
 #include "test_files.h"
 
@@ -439,30 +441,39 @@ TEST_F(ProgramTest, ControlZIsAnOrdinaryCharacter) {
 
 #ifndef _WIN32
 TEST_F(ProgramTest, DiskThatFillsAfterManyBucketsFails) {
-  // 1500 records make 500 buckets, written 244 at a time. A limit of 125000
-  // bytes lets the first write through and cuts the second inside bucket
-  // 467; the echo (114000 bytes) stays under it.
+  // The data file is written a block at a time. The limit lets the first
+  // block through and cuts the second; the records echoed are those up to
+  // the bucket that completes the second block, whose write fails, and the
+  // echo (76 bytes a record, against 268 bytes for three) stays under it.
+  std::size_t const block = BucketWriter::kBlockSize;
+  int const completing = static_cast<int>((2 * block + 267) / 268);
+  std::size_t const limit = 2 * block - block / 16;
+  int const before_cut = static_cast<int>(limit / 268);  // last whole bucket
   RunOptions limited;
-  limited.file_size_limit = 125000;
-  RunResult const r = run(lines(1, 1500), "1 1", limited);
+  limited.file_size_limit = limit;
+  RunResult const r = run(lines(1, 3 * (completing + 10)), "1 1", limited);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, echo(1, 3 * 488));  // up to the group that failed
+  // Megabytes of text: compared whole, as gtest's diff of them would not end.
+  std::string const echoed = echo(1, 3 * completing);  // to the failed group
+  EXPECT_EQ(r.out.size(), echoed.size());
+  EXPECT_TRUE(r.out == echoed) << "echo differs";
   EXPECT_EQ(r.err, "acesso-direto: ../AcessoDireto.dsk: File too large\n");
   std::string const data = readFile(dados());
-  EXPECT_EQ(data.size(), 125000u);
-  EXPECT_EQ(slotBytes(data, 466, 2), storedSlot(1398));
+  EXPECT_EQ(data.size(), limit);
+  EXPECT_EQ(slotBytes(data, before_cut, 2), storedSlot(3 * before_cut));
 }
 #endif
 
 // A closed standard stream is a descriptor that the program's own opens
-// would get back. 2000 records make more echo than the output buffer holds,
-// so the echo is written out while the data file is open.
+// would get back. The records make more echo (76 bytes each) than the output
+// buffer holds, so the echo is written out while the data file is open.
 TEST_F(ProgramTest, ClosedStandardStreamsNeverReachTheFiles) {
-  std::string const students = lines(1, 2000);
+  int const records = static_cast<int>(OutputBuffer::kDefaultSize / 76) + 1000;
+  std::string const students = lines(1, records);
   RunResult const normal = run(students, "1 1");
   ASSERT_EQ(normal.status, 0);
   std::string const data = readFile(dados());
-  ASSERT_EQ(data.size(), 667u * 268);
+  ASSERT_EQ(data.size(), static_cast<std::size_t>(records + 2) / 3 * 268);
 
   std::string const lost_output =
       "acesso-direto: standard output: Bad file descriptor\n";
@@ -488,7 +499,7 @@ TEST_F(ProgramTest, ClosedStandardStreamsNeverReachTheFiles) {
     RunResult const r = run(students, "1 1", closed);
     EXPECT_EQ(r.status, c.status);
     if (!c.out) {
-      EXPECT_EQ(r.out, normal.out);
+      EXPECT_TRUE(r.out == normal.out) << "output differs";
     }
     EXPECT_EQ(r.err, c.expected_err);
     EXPECT_TRUE(readFile(dados()) == data) << "data file changed";
