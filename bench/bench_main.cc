@@ -124,12 +124,16 @@ int main(int argc, char** argv) {
     std::vector<double> records_rate, lookups_rate, peak, anon, file;
     int samples = 0;
     for (int i = 0; i < kRuns; ++i) {
-      // Each timed step starts with its output files gone, so that none
-      // pays for freeing the pages of the files an earlier step wrote.
+      // Each step's output files are deleted as soon as it ends, untimed:
+      // no step pays for freeing an earlier step's pages, and their unwritten
+      // pages are dropped before they pile up into a writeback to disk that
+      // would run under the next step.
       tree.removeOutputs();
       RunFigures const r = tree.run(program);
+      tree.removeOutputs();
       removeOutputs(job);
       FloorFigures const f = timeFloor(job);
+      removeOutputs(job);
       double const loaded = r.seen_open >= 0 ? r.seen_open : r.seconds;
       load.push_back(loaded);
       listing.push_back(r.seconds - loaded);
