@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "fuzz_check.h"
+#include "input_file.h"
 
 namespace fs = std::filesystem;
 
@@ -39,4 +40,8 @@ void writeScratch(std::string const& path, std::uint8_t const* data,
   check(file != nullptr, "cannot create a scratch file");
   bool const written = size == 0 || std::fwrite(data, 1, size, file) == size;
   check(std::fclose(file) == 0 && written, "cannot write a scratch file");
+}
+
+std::size_t blockSizeFrom(std::uint8_t byte) {
+  return byte % 16 == 0 ? InputFile::kDefaultBufferSize : byte % 16u;
 }

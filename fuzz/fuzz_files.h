@@ -15,4 +15,9 @@ std::string scratchPath(char const* name);
 void writeScratch(std::string const& path, std::uint8_t const* data,
                   std::size_t size);
 
+// The block size that a reader target uses, taken from its input's first
+// byte: 1 to 15 bytes, so that block boundaries fall everywhere, or the
+// program's own size when the byte is a multiple of 16.
+std::size_t blockSizeFrom(std::uint8_t byte);
+
 #endif  // ACESSO_FUZZ_FUZZ_FILES_H_

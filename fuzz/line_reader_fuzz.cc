@@ -31,8 +31,7 @@ std::string_view nextLine(std::string_view text, std::size_t* pos) {
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
                                       std::size_t size) {
   if (size == 0) return 0;
-  std::size_t const block =
-      data[0] % 16 == 0 ? InputFile::kDefaultBufferSize : data[0] % 16;
+  std::size_t const block = blockSizeFrom(data[0]);
   std::string_view const text(reinterpret_cast<char const*>(data + 1),
                               size - 1);
   static std::string const path = scratchPath("alunos");

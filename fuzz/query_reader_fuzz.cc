@@ -47,8 +47,7 @@ std::vector<std::int64_t> scan(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
                                       std::size_t size) {
   if (size == 0) return 0;
-  std::size_t const block =
-      data[0] % 16 == 0 ? InputFile::kDefaultBufferSize : data[0] % 16;
+  std::size_t const block = blockSizeFrom(data[0]);
   static std::string const path = scratchPath("consultas");
   writeScratch(path, data + 1, size - 1);
 

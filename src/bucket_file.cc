@@ -2,34 +2,29 @@
 
 bool BucketFile::open(char const* path) { return file_.open(path); }
 
-unsigned char const* BucketFile::read(std::int64_t numero, Miss* miss) {
-  if (numero < 1) {
-    *miss = Miss::kBelowOne;
-    return nullptr;
-  }
-  std::uint64_t const inicio = offsetBucket(numero);
+BucketFile::Miss BucketFile::locate(std::int64_t numero,
+                                    std::uint64_t* inicio) const {
+  if (numero < 1) return Miss::kBelowOne;
+  *inicio = offsetBucket(numero);
   std::uint64_t const size = file_.size();
-  if (inicio >= size) {
-    *miss = Miss::kPastEnd;
-    return nullptr;
-  }
-  if (size - inicio < TAMANHO_BUCKET) {
-    *miss = Miss::kCutShort;
-    return nullptr;
-  }
+  if (*inicio >= size) return Miss::kPastEnd;
+  if (size - *inicio < TAMANHO_BUCKET) return Miss::kCutShort;
+  return Miss::kNone;
+}
+
+unsigned char const* BucketFile::read(std::int64_t numero, Miss* miss) {
+  std::uint64_t inicio = 0;
+  *miss = locate(numero, &inicio);
+  if (*miss != Miss::kNone) return nullptr;
   unsigned char const* image = file_.read(inicio, TAMANHO_BUCKET, image_);
-  if (image == nullptr) {
-    *miss = Miss::kReadError;
-    return nullptr;
-  }
-  *miss = Miss::kNone;
+  if (image == nullptr) *miss = Miss::kReadError;
   return image;
 }
 
 void BucketFile::willRead(std::int64_t numero, int indice) {
-  if (numero < 1 || indice < 0 || indice >= SLOTS_POR_BUCKET) return;
-  std::uint64_t const inicio = offsetBucket(numero);
-  if (inicio >= file_.size() || file_.size() - inicio < TAMANHO_BUCKET) return;
+  std::uint64_t inicio = 0;
+  if (indice < 0 || indice >= SLOTS_POR_BUCKET) return;
+  if (locate(numero, &inicio) != Miss::kNone) return;
   file_.willRead(inicio + offsetSlot(indice), TAMANHO_SLOT);
 }
 

@@ -42,6 +42,10 @@ class BucketFile {
   void close();
 
  private:
+  // Where bucket numero starts, when the file holds its whole image;
+  // otherwise why not.
+  Miss locate(std::int64_t numero, std::uint64_t* inicio) const;
+
   RandomAccessFile file_;
   unsigned char image_[TAMANHO_BUCKET];  // where a read may copy the image
 };
