@@ -9,9 +9,10 @@ int lastError() { return errno != 0 ? errno : EIO; }
 
 }  // namespace
 
-BucketWriter::BucketWriter() : buffer_(new unsigned char[kBlockSize]) {}
+BucketWriter::BucketWriter() = default;
 
 BucketWriter::~BucketWriter() {
+  writer_.reset();  // ends the writes before the file is closed
   if (file_ != nullptr) std::fclose(file_);
 }
 
@@ -23,6 +24,7 @@ bool BucketWriter::open(char const* path) {
     return false;
   }
   std::setvbuf(file_, nullptr, _IONBF, 0);
+  writer_ = std::make_unique<BlockWriter>(file_, kBlockSize);
   return true;
 }
 
@@ -30,32 +32,33 @@ bool BucketWriter::append(Bucket const& bucket) {
   if (!ok()) return false;
   std::size_t const room = kBlockSize - buffered_;
   if (room > TAMANHO_BUCKET) {
-    encodeBucket(bucket, buffer_.get() + buffered_);
+    encodeBucket(bucket, block() + buffered_);
     buffered_ += TAMANHO_BUCKET;
     return true;
   }
   // The image ends the block, or straddles it and the next one.
   unsigned char image[TAMANHO_BUCKET];
   encodeBucket(bucket, image);
-  std::memcpy(buffer_.get() + buffered_, image, room);
+  std::memcpy(block() + buffered_, image, room);
   buffered_ = kBlockSize;
-  if (!writeBuffered()) return false;
-  std::memcpy(buffer_.get(), image + room, TAMANHO_BUCKET - room);
+  if (!writeBlock()) return false;
+  std::memcpy(block(), image + room, TAMANHO_BUCKET - room);
   buffered_ = TAMANHO_BUCKET - room;
   return true;
 }
 
-bool BucketWriter::writeBuffered() {
-  std::size_t const n = buffered_;
+bool BucketWriter::writeBlock() {
+  bool const written = writer_->submit(buffered_);
   buffered_ = 0;
-  errno = 0;
-  if (std::fwrite(buffer_.get(), 1, n, file_) != n) error_ = lastError();
+  if (!written) error_ = writer_->error();
   return ok();
 }
 
 bool BucketWriter::close() {
   if (file_ == nullptr) return ok();
-  if (ok()) writeBuffered();
+  if (ok()) writeBlock();
+  if (ok() && !writer_->wait()) error_ = writer_->error();
+  writer_.reset();
   errno = 0;
   if (std::fclose(file_) != 0 && ok()) error_ = lastError();
   file_ = nullptr;

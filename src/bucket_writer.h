@@ -1,5 +1,5 @@
-// BucketWriter: appends bucket images to a new data file, gathering them in a
-// fixed buffer, and reports any failure to write or close it.
+// BucketWriter: appends bucket images to a new data file, gathering them in
+// blocks that a thread of its own writes, and reports any failure.
 #ifndef ACESSO_BUCKET_WRITER_H_
 #define ACESSO_BUCKET_WRITER_H_
 
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "block_writer.h"
 #include "bucket.h"
 #include "bucket_format.h"
 
@@ -27,7 +28,8 @@ class BucketWriter {
   bool open(char const* path);
 
   // Appends the image of bucket after those appended before. False once any
-  // write has failed.
+  // write has failed; the failure of a block shows when the block after it
+  // is full.
   bool append(Bucket const& bucket);
 
   // Writes out what is buffered and closes the file. False when that or any
@@ -38,11 +40,16 @@ class BucketWriter {
   int error() const { return error_; }
 
  private:
-  bool writeBuffered();
+  // The block being filled.
+  unsigned char* block() {
+    return reinterpret_cast<unsigned char*>(writer_->block());
+  }
+  // Hands the full block over to be written.
+  bool writeBlock();
 
   std::FILE* file_ = nullptr;
-  std::unique_ptr<unsigned char[]> buffer_;
-  std::size_t buffered_ = 0;  // bytes in buffer_
+  std::unique_ptr<BlockWriter> writer_;  // while the file is open
+  std::size_t buffered_ = 0;             // bytes in block()
   int error_ = 0;
 };
 

@@ -1,24 +1,28 @@
 #include "output_buffer.h"
 
-#include <cerrno>
+namespace {
 
-OutputBuffer::OutputBuffer(std::FILE* stream, std::size_t size)
-    : stream_(stream), size_(size), buffer_(new char[size]) {
-  pos_ = buffer_.get();
-  limit_ = pos_ + size_;
+// Turns off the stream's own buffer before the writer is made.
+std::FILE* unbuffered(std::FILE* stream) {
   // The stream's own buffer would copy every byte twice and split each block
   // into two system writes, the second a few KiB long, which leaves every
   // later block unaligned in the file.
-  std::setvbuf(stream_, nullptr, _IONBF, 0);
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  return stream;
+}
+
+}  // namespace
+
+OutputBuffer::OutputBuffer(std::FILE* stream, std::size_t size)
+    : writer_(unbuffered(stream), size) {
+  pos_ = writer_.block();
+  limit_ = pos_ + size;
 }
 
 void OutputBuffer::append(char const* data, std::size_t n) {
   while (n > 0) {
-    std::size_t room = static_cast<std::size_t>(limit_ - pos_);
-    if (room == 0) {
-      flush();
-      room = size_;
-    }
+    if (pos_ == limit_) spill();
+    std::size_t const room = static_cast<std::size_t>(limit_ - pos_);
     std::size_t const take = n < room ? n : room;
     std::memcpy(pos_, data, take);
     pos_ += take;
@@ -27,16 +31,15 @@ void OutputBuffer::append(char const* data, std::size_t n) {
   }
 }
 
-bool OutputBuffer::flush() {
-  std::size_t const n = static_cast<std::size_t>(pos_ - buffer_.get());
-  pos_ = buffer_.get();
+void OutputBuffer::spill() {
   // After a failure the text is dropped: the run already counts as failed,
   // and retrying a full or closed stream cannot succeed.
-  if (error_ != 0) return false;
-  errno = 0;
-  if (std::fwrite(buffer_.get(), 1, n, stream_) != n ||
-      std::fflush(stream_) != 0) {
-    error_ = errno != 0 ? errno : EIO;
-  }
-  return ok();
+  writer_.submit(static_cast<std::size_t>(pos_ - writer_.block()));
+  pos_ = writer_.block();
+  limit_ = pos_ + writer_.blockSize();
+}
+
+bool OutputBuffer::flush() {
+  spill();
+  return writer_.wait();
 }

@@ -1,5 +1,5 @@
 // OutputBuffer: text gathered in a fixed buffer and written to a stdio stream
-// in large blocks, with the first write error kept.
+// in large blocks, behind the program's back, with the first write error kept.
 #ifndef ACESSO_OUTPUT_BUFFER_H_
 #define ACESSO_OUTPUT_BUFFER_H_
 
@@ -8,14 +8,17 @@
 #include <cstring>
 #include <memory>
 
+#include "block_writer.h"
+
 class OutputBuffer {
  public:
   // Large writes cost the system less per byte; 1 MiB is where the
   // benchmark stops gaining.
   static constexpr std::size_t kDefaultSize = 1 << 20;
 
-  // Turns off the stream's own buffering, so it must come before any other
-  // use of the stream.
+  // Holds two buffers of size bytes: a full one is written by a thread of
+  // its own while the text goes on into the other. Turns off the stream's
+  // own buffering, so it must come before any other use of the stream.
   explicit OutputBuffer(std::FILE* stream, std::size_t size = kDefaultSize);
   OutputBuffer(OutputBuffer const&) = delete;
   OutputBuffer& operator=(OutputBuffer const&) = delete;
@@ -23,7 +26,7 @@ class OutputBuffer {
   // Room for n bytes at the returned pointer, n <= the buffer's size; commit
   // then says how many were written there.
   char* reserve(std::size_t n) {
-    if (static_cast<std::size_t>(limit_ - pos_) < n) flush();
+    if (static_cast<std::size_t>(limit_ - pos_) < n) spill();
     return pos_;
   }
   void commit(char* to) { pos_ = to; }
@@ -34,20 +37,23 @@ class OutputBuffer {
     ++pos_;
   }
 
-  // Writes out what is buffered and flushes the stream. False once any write
-  // has failed; error() holds the errno value of the first failure.
+  // Writes out what is buffered and waits until the stream has it all.
+  // False once any write has failed; error() holds the errno value of the
+  // first failure. A failure shows at the latest here: while the text
+  // flows, it shows one block after the one that failed.
   bool flush();
 
-  bool ok() const { return error_ == 0; }
-  int error() const { return error_; }
+  bool ok() const { return writer_.ok(); }
+  int error() const { return writer_.error(); }
 
  private:
-  std::FILE* const stream_;
-  std::size_t const size_;
-  std::unique_ptr<char[]> buffer_;
+  // Hands the buffered text over to be written and moves on to the other
+  // buffer.
+  void spill();
+
+  BlockWriter writer_;
   char* pos_;
   char* limit_;
-  int error_ = 0;
 };
 
 #endif  // ACESSO_OUTPUT_BUFFER_H_

@@ -64,17 +64,21 @@ std::string slotBytes(std::string const& data, int b, int i) {
                      88);
 }
 
-// The stored form expected for student n: status 1, zero header word, the
-// three fields NUL-filled, zero alignment bytes, periodo.
-std::string storedSlot(int n, int status = 1) {
+// The stored form expected for a record line l of period p: status 1, zero
+// header word, the three fields NUL-filled, zero alignment bytes, periodo.
+std::string storedSlot(std::string const& l, int p, int status = 1) {
   std::string slot(88, '\0');
   slot[0] = static_cast<char>(status);
-  std::string const l = line(n);
   slot.replace(8, 7, l.substr(0, 7));
   slot.replace(16, 32, l.substr(7, 32));
   slot.replace(49, 32, l.substr(39, 32));
-  slot[84] = static_cast<char>(n % 10);
+  slot[84] = static_cast<char>(p);
   return slot;
+}
+
+// The same for student n.
+std::string storedSlot(int n, int status = 1) {
+  return storedSlot(line(n), n % 10, status);
 }
 
 std::string emptySlot() {
@@ -441,26 +445,34 @@ TEST_F(ProgramTest, ControlZIsAnOrdinaryCharacter) {
 
 #ifndef _WIN32
 TEST_F(ProgramTest, DiskThatFillsAfterManyBucketsFails) {
-  // The data file is written a block at a time. The limit lets the first
-  // block through and cuts the second; the records echoed are those up to
-  // the bucket that completes the second block, whose write fails, and the
-  // echo (76 bytes a record, against 268 bytes for three) stays under it.
+  // The data file is written a block at a time, each while the next one
+  // fills, so the failure of a block shows when the block after it is full.
+  // The limit lets the first block through and cuts the second; the records
+  // echoed are those up to the bucket that completes the third block. The
+  // limit holds for standard output too, so the records carry the
+  // empty-record marker, whose echo is an empty line.
   std::size_t const block = BucketWriter::kBlockSize;
-  int const completing = static_cast<int>((2 * block + 267) / 268);
+  int const completing = static_cast<int>((3 * block + 267) / 268);
   std::size_t const limit = 2 * block - block / 16;
   int const before_cut = static_cast<int>(limit / 268);  // last whole bucket
+  auto marked = [](int n) {
+    return recordLine("ZZZZZZZ", "Aluno " + std::to_string(n),
+                      "Rua " + std::to_string(n),
+                      static_cast<char>('0' + n % 10));
+  };
+  std::string students;
+  for (int n = 1; n <= 3 * (completing + 10); ++n) students += marked(n) + "\n";
   RunOptions limited;
   limited.file_size_limit = limit;
-  RunResult const r = run(lines(1, 3 * (completing + 10)), "1 1", limited);
+  RunResult const r = run(students, "1 1", limited);
   EXPECT_EQ(r.status, 1);
-  // Megabytes of text: compared whole, as gtest's diff of them would not end.
-  std::string const echoed = echo(1, 3 * completing);  // to the failed group
-  EXPECT_EQ(r.out.size(), echoed.size());
-  EXPECT_TRUE(r.out == echoed) << "echo differs";
+  EXPECT_EQ(r.out.size(), 3u * static_cast<std::size_t>(completing));
+  EXPECT_EQ(r.out.find_first_not_of('\n'), std::string::npos);
   EXPECT_EQ(r.err, "acesso-direto: ../AcessoDireto.dsk: File too large\n");
   std::string const data = readFile(dados());
   EXPECT_EQ(data.size(), limit);
-  EXPECT_EQ(slotBytes(data, before_cut, 2), storedSlot(3 * before_cut));
+  int const n = 3 * before_cut;  // the last record of that bucket
+  EXPECT_EQ(slotBytes(data, before_cut, 2), storedSlot(marked(n), n % 10));
 }
 #endif
 

@@ -1,0 +1,70 @@
+// BlockWriter: blocks of bytes written to a stdio stream by a thread of its
+// own, so that the system's copying of one block overlaps the filling of the
+// next.
+#ifndef ACESSO_BLOCK_WRITER_H_
+#define ACESSO_BLOCK_WRITER_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class BlockWriter {
+ public:
+  // Two buffers of block_size bytes: the caller fills one while the other is
+  // written. The stream should be unbuffered, so that each block reaches the
+  // system in one write.
+  BlockWriter(std::FILE* stream, std::size_t block_size);
+  // Waits for the write in flight, if any. The stream stays open.
+  ~BlockWriter();
+  BlockWriter(BlockWriter const&) = delete;
+  BlockWriter& operator=(BlockWriter const&) = delete;
+
+  // The buffer being filled, of blockSize() bytes.
+  char* block() { return fill_; }
+  std::size_t blockSize() const { return block_size_; }
+
+  // Hands the first n bytes of block() over, to be written after every block
+  // handed over before, and makes the other buffer block(). It first waits
+  // for that buffer's own write to end, so a failure shows here one block
+  // after the block that failed. After a failure nothing more is written.
+  // False once any write has failed.
+  bool submit(std::size_t n);
+
+  // Waits until every block handed over is written. False once any write
+  // has failed.
+  bool wait();
+
+  bool ok() const { return error_ == 0; }
+  // The errno value of the first failed write, as of the last submit or
+  // wait.
+  int error() const { return error_; }
+
+ private:
+  // Writes n bytes at data and returns 0 or the errno value of the failure.
+  int write(char const* data, std::size_t n);
+  void run();  // the writing thread's loop
+
+  std::FILE* const stream_;
+  std::size_t const block_size_;
+  std::unique_ptr<char[]> buffers_;  // both buffers, one after the other
+  char* fill_;
+  int error_ = 0;
+
+  // The thread starts at the first block handed over. When the system
+  // cannot start one, the blocks are written by the caller, at once.
+  bool started_ = false;
+  std::thread thread_;
+
+  // Shared with the thread, under mu_.
+  std::mutex mu_;
+  std::condition_variable changed_;
+  char const* pending_ = nullptr;  // the block being written, if any
+  std::size_t pending_size_ = 0;
+  int written_error_ = 0;  // the thread's first failure
+  bool stopping_ = false;
+};
+
+#endif  // ACESSO_BLOCK_WRITER_H_
