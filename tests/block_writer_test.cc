@@ -1,0 +1,86 @@
+#include "block_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "test_files.h"
+
+namespace {
+
+// Blocks of every size from empty to full, each of its own byte, so that a
+// block written twice, lost or out of order shows in the file.
+TEST(BlockWriterTest, WritesEveryBlockOnceInOrder) {
+  constexpr std::size_t kSize = 64;
+  TempDir dir;
+  std::string const path = (dir / "out").string();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  std::string expected;
+  {
+    BlockWriter writer(file, kSize);
+    for (std::size_t i = 0; i < 3 * kSize; ++i) {
+      std::size_t const n = (i * 37) % (kSize + 1);
+      char const byte = static_cast<char>('A' + i % 26);
+      std::memset(writer.block(), byte, n);
+      expected.append(n, byte);
+      ASSERT_TRUE(writer.submit(n)) << i;
+      if (i % 50 == 0) {
+        ASSERT_TRUE(writer.wait());
+      }
+    }
+    ASSERT_TRUE(writer.wait());
+  }
+  std::fclose(file);
+  EXPECT_TRUE(readFile(path) == expected);
+}
+
+TEST(BlockWriterTest, FailureShowsAtTheNextBlockAndStopsTheWrites) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
+  std::setvbuf(full, nullptr, _IONBF, 0);
+  BlockWriter writer(full, 16);
+  std::memcpy(writer.block(), "first", 5);
+  EXPECT_TRUE(writer.submit(5));  // its write has not been seen yet
+  EXPECT_FALSE(writer.submit(5));
+  EXPECT_EQ(writer.error(), ENOSPC);
+  EXPECT_FALSE(writer.wait());
+  EXPECT_EQ(writer.error(), ENOSPC);
+  std::fclose(full);
+}
+
+TEST(BlockWriterTest, WaitShowsTheLastBlocksFailure) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
+  std::setvbuf(full, nullptr, _IONBF, 0);
+  BlockWriter writer(full, 16);
+  EXPECT_TRUE(writer.wait());  // nothing handed over, nothing failed
+  std::memcpy(writer.block(), "last", 4);
+  writer.submit(4);
+  EXPECT_FALSE(writer.wait());
+  EXPECT_EQ(writer.error(), ENOSPC);
+  std::fclose(full);
+}
+
+// Ending the writer with a block in flight waits for that block.
+TEST(BlockWriterTest, EndingWaitsForTheBlockInFlight) {
+  TempDir dir;
+  std::string const path = (dir / "out").string();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  std::string const text(1 << 20, 'x');
+  {
+    BlockWriter writer(file, text.size());
+    std::memcpy(writer.block(), text.data(), text.size());
+    ASSERT_TRUE(writer.submit(text.size()));
+  }
+  std::fclose(file);
+  EXPECT_EQ(readFile(path).size(), text.size());
+}
+
+}  // namespace
