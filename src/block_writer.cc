@@ -1,13 +1,13 @@
 #include "block_writer.h"
 
 #include <cerrno>
-#include <system_error>
+#include <exception>
 
 BlockWriter::BlockWriter(std::FILE* stream, std::size_t block_size)
     : stream_(stream),
       block_size_(block_size),
-      buffers_(new char[2 * block_size]),
-      fill_(buffers_.get()) {}
+      first_(new char[block_size]),
+      fill_(first_.get()) {}
 
 BlockWriter::~BlockWriter() {
   if (!thread_.joinable()) return;
@@ -31,9 +31,11 @@ bool BlockWriter::submit(std::size_t n) {
   if (!started_) {
     started_ = true;
     try {
+      second_.reset(new char[block_size_]);
       thread_ = std::thread(&BlockWriter::run, this);
-    } catch (std::system_error const&) {
-      // No thread: the blocks are written below, one at a time.
+    } catch (std::exception const&) {
+      // No room for the second buffer, or no thread: the blocks are
+      // written below, one at a time.
     }
   }
   if (!thread_.joinable()) {
@@ -46,12 +48,20 @@ bool BlockWriter::submit(std::size_t n) {
   if (error_ == 0 && n > 0) {
     pending_ = fill_;
     pending_size_ = n;
-    fill_ =
-        fill_ == buffers_.get() ? buffers_.get() + block_size_ : buffers_.get();
+    fill_ = fill_ == first_.get() ? second_.get() : first_.get();
     lock.unlock();
     changed_.notify_all();
   }
   return ok();
+}
+
+bool BlockWriter::finish(std::size_t n) {
+  if (!thread_.joinable()) {
+    if (error_ == 0 && n > 0) error_ = write(fill_, n);
+    return ok();
+  }
+  submit(n);
+  return wait();
 }
 
 bool BlockWriter::wait() {

@@ -14,8 +14,9 @@
 class BlockWriter {
  public:
   // Two buffers of block_size bytes: the caller fills one while the other is
-  // written. The stream should be unbuffered, so that each block reaches the
-  // system in one write.
+  // written. The second is made with the thread, at the first submit. The
+  // stream should be unbuffered, so that each block reaches the system in one
+  // write.
   BlockWriter(std::FILE* stream, std::size_t block_size);
   // Waits for the write in flight, if any. The stream stays open.
   ~BlockWriter();
@@ -33,6 +34,12 @@ class BlockWriter {
   // False once any write has failed.
   bool submit(std::size_t n);
 
+  // Writes the first n bytes of block() after every block handed over, and
+  // waits until all of them are written. With no block handed over before,
+  // the caller writes them itself, so short output starts no thread. False
+  // once any write has failed.
+  bool finish(std::size_t n);
+
   // Waits until every block handed over is written. False once any write
   // has failed.
   bool wait();
@@ -49,12 +56,13 @@ class BlockWriter {
 
   std::FILE* const stream_;
   std::size_t const block_size_;
-  std::unique_ptr<char[]> buffers_;  // both buffers, one after the other
+  std::unique_ptr<char[]> first_;
+  std::unique_ptr<char[]> second_;  // made with the thread
   char* fill_;
   int error_ = 0;
 
-  // The thread starts at the first block handed over. When the system
-  // cannot start one, the blocks are written by the caller, at once.
+  // The thread starts at the first block handed over with submit. When the
+  // system cannot start one, the blocks are written by the caller, at once.
   bool started_ = false;
   std::thread thread_;
 

@@ -56,8 +56,8 @@ bool BucketWriter::writeBlock() {
 
 bool BucketWriter::close() {
   if (file_ == nullptr) return ok();
-  if (ok()) writeBlock();
-  if (ok() && !writer_->wait()) error_ = writer_->error();
+  if (ok() && !writer_->finish(buffered_)) error_ = writer_->error();
+  buffered_ = 0;
   writer_.reset();
   errno = 0;
   if (std::fclose(file_) != 0 && ok()) error_ = lastError();

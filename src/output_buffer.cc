@@ -40,6 +40,9 @@ void OutputBuffer::spill() {
 }
 
 bool OutputBuffer::flush() {
-  spill();
-  return writer_.wait();
+  bool const written =
+      writer_.finish(static_cast<std::size_t>(pos_ - writer_.block()));
+  pos_ = writer_.block();
+  limit_ = pos_ + writer_.blockSize();
+  return written;
 }

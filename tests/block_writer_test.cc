@@ -33,10 +33,29 @@ TEST(BlockWriterTest, WritesEveryBlockOnceInOrder) {
         ASSERT_TRUE(writer.wait());
       }
     }
-    ASSERT_TRUE(writer.wait());
+    std::memcpy(writer.block(), "tail", 4);
+    expected += "tail";
+    ASSERT_TRUE(writer.finish(4));
   }
   std::fclose(file);
   EXPECT_TRUE(readFile(path) == expected);
+}
+
+// Output shorter than a block is written by the caller, in one piece.
+TEST(BlockWriterTest, FinishWritesAShortOutputAtOnce) {
+  TempDir dir;
+  std::string const path = (dir / "out").string();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  BlockWriter writer(file, 16);
+  std::memcpy(writer.block(), "short", 5);
+  ASSERT_TRUE(writer.finish(5));
+  EXPECT_EQ(readFile(path), "short");  // before the writer ends
+  std::memcpy(writer.block(), " more", 5);
+  ASSERT_TRUE(writer.finish(5));
+  EXPECT_EQ(readFile(path), "short more");
+  std::fclose(file);
 }
 
 TEST(BlockWriterTest, FailureShowsAtTheNextBlockAndStopsTheWrites) {
@@ -53,17 +72,22 @@ TEST(BlockWriterTest, FailureShowsAtTheNextBlockAndStopsTheWrites) {
   std::fclose(full);
 }
 
-TEST(BlockWriterTest, WaitShowsTheLastBlocksFailure) {
-  std::FILE* full = std::fopen("/dev/full", "w");
-  if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
-  std::setvbuf(full, nullptr, _IONBF, 0);
-  BlockWriter writer(full, 16);
-  EXPECT_TRUE(writer.wait());  // nothing handed over, nothing failed
-  std::memcpy(writer.block(), "last", 4);
-  writer.submit(4);
-  EXPECT_FALSE(writer.wait());
-  EXPECT_EQ(writer.error(), ENOSPC);
-  std::fclose(full);
+// The last piece's failure shows when it is finished, whether a block went
+// before it or not.
+TEST(BlockWriterTest, FinishShowsTheLastPiecesFailure) {
+  for (bool block_before : {false, true}) {
+    SCOPED_TRACE(block_before);
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    BlockWriter writer(full, 16);
+    EXPECT_TRUE(writer.wait());          // nothing handed over, nothing failed
+    if (block_before) writer.submit(0);  // starts the thread, writes nothing
+    std::memcpy(writer.block(), "last", 4);
+    EXPECT_FALSE(writer.finish(4));
+    EXPECT_EQ(writer.error(), ENOSPC);
+    std::fclose(full);
+  }
 }
 
 // Ending the writer with a block in flight waits for that block.
