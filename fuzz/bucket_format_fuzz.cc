@@ -1,6 +1,7 @@
 // Fuzz target: any 268 bytes decoded as a bucket image. Every field must be
-// what the bytes hold up to its terminator or its width, never more, and the
-// text form of every slot must follow from the fields.
+// what the bytes hold up to its terminator or its width, never more, the
+// text form of every slot must follow from the fields, and the text written
+// straight from a slot's bytes must be that of the decoded record.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,6 +49,20 @@ void checkSlot(Slot const& slot, unsigned char const* image, int i) {
   check(a.toString() == esperado, "toString");
 }
 
+// The text that escreverTextoDoSlot writes, into a room of exactly
+// TAMANHO_MAX_TEXTO bytes on the heap so that a write past it is seen, must
+// be what decodeSlot and Aluno::escreverTexto give.
+void checkSlotText(unsigned char const* image, int i) {
+  std::unique_ptr<char[]> direct(new char[TAMANHO_MAX_TEXTO]);
+  std::unique_ptr<char[]> decoded(new char[TAMANHO_MAX_TEXTO]);
+  std::size_t const n = escreverTextoDoSlot(image, i, direct.get());
+  Slot slot;
+  decodeSlot(image, i, slot);
+  std::size_t const m = slot.aluno.escreverTexto(decoded.get());
+  check(n == m && std::memcmp(direct.get(), decoded.get(), n) == 0,
+        "text straight from the slot");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
@@ -64,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
     Slot one;
     decodeSlot(image.get(), i, one);
     checkSlot(one, image.get(), i);
+    checkSlotText(image.get(), i);
   }
 
   // Encoding what was decoded gives an image that decodes to the same

@@ -71,4 +71,13 @@ void decodeSlot(unsigned char const* image, int indice, Slot& slot);
 // Replaces the whole of bucket with the image's content.
 void decodeBucket(unsigned char const* image, Bucket& bucket);
 
+// Writes the text form of the record in slot index i of image to destino,
+// which has room for TAMANHO_MAX_TEXTO bytes, with no terminator, and returns
+// its length: the text that decodeSlot and then Aluno::escreverTexto give,
+// formatted straight from the image's bytes, each text field cut at its first
+// NUL or at its width. Bytes of that room past the text may change too. The
+// listing prints records this way, with no copy of the record in between.
+std::size_t escreverTextoDoSlot(unsigned char const* image, int indice,
+                                char* destino);
+
 #endif  // ACESSO_BUCKET_FORMAT_H_

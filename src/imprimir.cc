@@ -31,10 +31,18 @@ void cabecalho(std::int32_t bucket, std::int32_t slot, OutputBuffer& out) {
   out.commit(p);
 }
 
-// "%s \n" of the record's text form.
-void linhaRegistro(Aluno const& aluno, OutputBuffer& out) {
+// "%s \n" of the text form of the record in slot index indice of image.
+void linhaRegistro(unsigned char const* image, int indice, OutputBuffer& out) {
   char* p = out.reserve(TAMANHO_MAX_TEXTO + 2);
-  p += aluno.escreverTexto(p);
+  p += escreverTextoDoSlot(image, indice, p);
+  *p++ = ' ';
+  *p++ = '\n';
+  out.commit(p);
+}
+
+// The record line of a miss, that of an empty record: " \n".
+void linhaVazia(OutputBuffer& out) {
+  char* p = out.reserve(2);
   *p++ = ' ';
   *p++ = '\n';
   out.commit(p);
@@ -52,7 +60,6 @@ void reportarFalta(std::int32_t bucket, std::int32_t slot, char const* razao,
 
 bool imprimir(std::string const& arquivoDados,
               std::string const& arquivoConsultas, Console& console) {
-  Bucket bucket;
   BucketFile dados;
   InputFile consultas;
   bool const dadosAbertos = dados.open(arquivoDados.c_str());
@@ -95,20 +102,18 @@ bool imprimir(std::string const& arquivoDados,
     std::int32_t const b = par.bucket;
     cabecalho(b, s, out);
     if (s < 1 || s > SLOTS_POR_BUCKET) {
-      linhaRegistro(Aluno(), out);
+      linhaVazia(out);
       reportarFalta(b, s, "slot numbers are 1 to 3", console);
       continue;
     }
     BucketFile::Miss falta;
     unsigned char const* imagem = dados.read(b, &falta);
     if (imagem == nullptr) {
-      linhaRegistro(Aluno(), out);
+      linhaVazia(out);
       reportarFalta(b, s, describeMiss(falta), console);
       continue;
     }
-    Slot& slot = bucket.slots[s - 1];
-    decodeSlot(imagem, s - 1, slot);
-    linhaRegistro(slot.aluno, out);
+    linhaRegistro(imagem, s - 1, out);
   }
   bool const erroLeitura = pares.failed();
   consultas.close();

@@ -129,6 +129,73 @@ TEST(BucketFormatTest, UnterminatedFieldsAreCutAtTheirWidth) {
   }
 }
 
+// The text form written straight from a slot's bytes. Each case's fields are
+// put, with their terminator bytes, at the table's offsets of every slot in
+// turn, in an image whose other bytes are not NUL.
+TEST(BucketFormatTest, WritesASlotsTextFromItsBytes) {
+  std::string const m32(32, 'm');
+  std::string const e32(32, 'e');
+  struct Case {
+    char const* what;
+    std::string matricula;  // 8 bytes: the field and its terminator byte
+    std::string nome;       // 33 bytes
+    std::string endereco;   // 33 bytes
+    std::string periodo;    // the 4 bytes of the word
+    std::string expected;
+  } const cases[] = {
+      {"fields padded with NUL", std::string("2024001\0", 8),
+       std::string("Ana Lima\0", 9) + std::string(24, '\0'),
+       std::string("Rua A 10\0", 9) + std::string(24, '\0'),
+       std::string("\3\0\0\0", 4), "2024001 Ana Lima Rua A 10 3"},
+      {"no NUL in any field or terminator byte", "1234567x", m32 + "y",
+       e32 + "z", "\x71\x71\x71\x71",
+       "1234567 " + m32 + " " + e32 + " 1903260017"},
+      {"NUL inside, text after it", std::string("12") + '\0' + "4567" + '\0',
+       std::string("Ana\0Lima", 9) + std::string(24, 'x'),
+       std::string(31, 'e') + std::string("\0w", 2), std::string(4, '\0'),
+       "12 Ana " + std::string(31, 'e') + " 0"},
+      {"every field empty", std::string(8, '\0'), std::string(33, '\0'),
+       std::string(33, '\0'), std::string("\x09\0\0\0", 4), "   9"},
+      {"marker", "ZZZZZZZ" + std::string(1, '\0'), m32 + '\0', e32 + '\0',
+       std::string("\1\0\0\0", 4), ""},
+      {"marker without terminator", "ZZZZZZZZ", m32 + 'm', e32 + 'e',
+       std::string("\1\0\0\0", 4), ""},
+      {"shorter than the marker", std::string("ZZZZZZ\0\0", 8),
+       std::string("N\0", 2) + std::string(31, '\0'),
+       std::string("E\0", 2) + std::string(31, '\0'),
+       std::string("\1\0\0\0", 4), "ZZZZZZ N E 1"},
+      {"negative periodo", std::string("7\0\0\0\0\0\0\0", 8),
+       std::string(33, '\0'), std::string(33, '\0'), "\xf9\xff\xff\xff",
+       "7   -7"},
+      {"INT32_MIN, the longest text", "1234567x", m32 + 'y', e32 + 'z',
+       std::string("\0\0\0\x80", 4),
+       "1234567 " + m32 + " " + e32 + " -2147483648"},
+      {"INT32_MAX", std::string("7\0\0\0\0\0\0\0", 8), std::string(33, '\0'),
+       std::string(33, '\0'), "\xff\xff\xff\x7f", "7   2147483647"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.matricula.size(), 8u);
+    ASSERT_EQ(c.nome.size(), 33u);
+    ASSERT_EQ(c.endereco.size(), 33u);
+    ASSERT_EQ(c.periodo.size(), 4u);
+    for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
+      SCOPED_TRACE(i);
+      Image image;
+      image.fill('#');
+      std::size_t const slot = 4 + 88 * static_cast<std::size_t>(i);
+      put(image, slot + 8, c.matricula);
+      put(image, slot + 16, c.nome);
+      put(image, slot + 49, c.endereco);
+      put(image, slot + 84, c.periodo);
+      char text[TAMANHO_MAX_TEXTO];
+      std::size_t const n = escreverTextoDoSlot(image.data(), i, text);
+      ASSERT_LE(n, TAMANHO_MAX_TEXTO);
+      EXPECT_EQ(std::string(text, n), c.expected);
+    }
+  }
+}
+
 TEST(BucketFormatTest, AddressesBucketsInSixtyFourBits) {
   EXPECT_EQ(offsetBucket(1), 0u);
   EXPECT_EQ(offsetBucket(2), 268u);
