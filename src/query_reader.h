@@ -27,6 +27,9 @@ class QueryReader {
 
  private:
   bool nextNumber(std::int32_t* value);
+  // nextNumber for any number wherever it lies: across block ends, with
+  // leading zeros or out of range.
+  bool nextNumberGeneral(std::int32_t* value);
   // The next unread byte, refilling as needed; -1 at the end or on error.
   int peek();
 
