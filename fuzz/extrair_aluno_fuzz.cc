@@ -1,6 +1,6 @@
 // Fuzz target: any bytes as one line of the student file, cut into a record
-// by extrairAluno; every field and the text form are checked against the
-// columns of the line.
+// by extrairAluno; every byte of the fields and the text form are checked
+// against the columns of the line.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +21,16 @@ std::string_view piece(std::string_view line, std::size_t start,
   return p.substr(0, p.find('\0'));
 }
 
+// The field holds its text and then NUL bytes to its end, terminator
+// included, so that nothing of an earlier line is left in it.
+bool heldExactly(char const* field, std::size_t width, std::string_view text) {
+  if (std::string_view(field, text.size()) != text) return false;
+  for (std::size_t i = text.size(); i <= width; ++i) {
+    if (field[i] != '\0') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
@@ -38,9 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   int const periodo = digito.size() == 1 && digito[0] >= '0' && digito[0] <= '9'
                           ? digito[0] - '0'
                           : 0;
-  check(aluno.getMatricula() == matricula, "matricula");
-  check(aluno.getNome() == nome, "nome");
-  check(aluno.getEndereco() == endereco, "endereco");
+  check(heldExactly(aluno.getMatricula(), COMPRIMENTO_MAT, matricula),
+        "matricula");
+  check(heldExactly(aluno.getNome(), COMPRIMENTO_NOME, nome), "nome");
+  check(heldExactly(aluno.getEndereco(), COMPRIMENTO_END, endereco),
+        "endereco");
   check(aluno.getPeriodo() == periodo, "periodo");
 
   std::string const texto = aluno.toString();

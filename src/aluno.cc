@@ -3,31 +3,43 @@
 #include <cstring>
 
 #include "decimal.h"
+#include "nul_search.h"
 
 namespace {
 
-// Copies valor into a field of largura + 1 bytes, up to its first NUL and at
-// most largura bytes, clears the rest of the field and returns the length of
-// the text copied.
-std::uint8_t copiarCampo(char* campo, std::size_t largura,
-                         std::string_view valor) {
-  std::size_t const n = valor.size() < largura ? valor.size() : largura;
-  // The text's end is looked for in valor, not in the field: reading bytes
-  // just written would wait for the writes to complete.
+// copiarCampo for a piece shorter than the field, into a field of
+// largura + 1 bytes.
+std::uint8_t copiarPedaco(char* campo, std::size_t largura,
+                          std::string_view valor) {
+  std::size_t const n = valor.size();
   void const* nul = n != 0 ? std::memchr(valor.data(), '\0', n) : nullptr;
   std::size_t const texto =
       nul != nullptr ? static_cast<std::size_t>(static_cast<char const*>(nul) -
                                                 valor.data())
                      : n;
-  // A piece of the full width, the usual case, is copied with a constant
-  // size, which the compiler does inline; the clearing then overwrites
-  // whatever followed the text.
-  if (n == largura) {
-    std::memcpy(campo, valor.data(), largura);
-  } else if (texto != 0) {
-    std::memcpy(campo, valor.data(), texto);
-  }
+  if (texto != 0) std::memcpy(campo, valor.data(), texto);
   std::memset(campo + texto, 0, largura + 1 - texto);
+  return static_cast<std::uint8_t>(texto);
+}
+
+// Copies valor into a field of N + 1 bytes, up to its first NUL and at most
+// N bytes, clears the rest of the field and returns the length of the text
+// copied.
+template <std::size_t N>
+std::uint8_t copiarCampo(char (&campo)[N + 1], std::string_view valor) {
+  if (valor.size() < N) return copiarPedaco(campo, N, valor);
+  // A piece of the full width, the usual case, is searched and copied with a
+  // constant size, which the compiler does inline, with no call. The text's
+  // end is looked for in valor before the copy: after it the compiler, which
+  // cannot tell that the field and valor do not overlap, would read valor
+  // again.
+  std::size_t const texto = comprimentoAteNul<N>(valor.data());
+  std::memcpy(campo, valor.data(), N);
+  if (texto == N) {
+    campo[N] = '\0';
+  } else {
+    std::memset(campo + texto, 0, N + 1 - texto);
+  }
   return static_cast<std::uint8_t>(texto);
 }
 
@@ -77,15 +89,15 @@ void Aluno::setEndereco(char const* valor) {
 }
 
 void Aluno::setMatricula(std::string_view valor) {
-  comprimentoMatricula = copiarCampo(matricula, COMPRIMENTO_MAT, valor);
+  comprimentoMatricula = copiarCampo<COMPRIMENTO_MAT>(matricula, valor);
 }
 
 void Aluno::setNome(std::string_view valor) {
-  comprimentoNome = copiarCampo(nome, COMPRIMENTO_NOME, valor);
+  comprimentoNome = copiarCampo<COMPRIMENTO_NOME>(nome, valor);
 }
 
 void Aluno::setEndereco(std::string_view valor) {
-  comprimentoEndereco = copiarCampo(endereco, COMPRIMENTO_END, valor);
+  comprimentoEndereco = copiarCampo<COMPRIMENTO_END>(endereco, valor);
 }
 
 std::size_t Aluno::escreverTexto(char* destino) const {

@@ -18,12 +18,10 @@ void ecoar(Aluno const& aluno, OutputBuffer& out) {
   out.commit(p);
 }
 
-// Places the record in the first free slot and returns that slot's index.
-int colocar(Aluno const& aluno, Bucket& bucket) {
+// The index of the bucket's first free slot; the bucket has one.
+int primeiroLivre(Bucket const& bucket) {
   int i = 0;
   while (bucket.slots[i].status == SLOT_OCUPADO) ++i;
-  bucket.slots[i].aluno = aluno;
-  bucket.slots[i].status = SLOT_OCUPADO;
   return i;
 }
 
@@ -39,7 +37,6 @@ void esvaziarLivres(Bucket& bucket) {
 
 bool executarCarga(char const* arquivoAlunos, char const* arquivoDados,
                    Console& console) {
-  Aluno trabalho;
   Bucket bucket;
   InputFile alunos;
   BucketWriter dados;
@@ -57,10 +54,15 @@ bool executarCarga(char const* arquivoAlunos, char const* arquivoDados,
   std::string_view linha;
   bool aberto = false;  // the bucket holds records not yet written
   while (linhas.next(&linha) && !linha.empty()) {
-    extrairAluno(linha, trabalho);
-    ecoar(trabalho, console.out());
+    // The record is cut from the line straight into the first free slot,
+    // and echoed from there.
+    int const i = primeiroLivre(bucket);
+    Slot& livre = bucket.slots[i];
+    extrairAluno(linha, livre.aluno);
+    livre.status = SLOT_OCUPADO;
+    ecoar(livre.aluno, console.out());
     aberto = true;
-    if (colocar(trabalho, bucket) == SLOTS_POR_BUCKET - 1) {
+    if (i == SLOTS_POR_BUCKET - 1) {
       aberto = false;
       if (!dados.append(bucket)) break;
       for (Slot& slot : bucket.slots) slot.status = SLOT_LIBERADO;
