@@ -14,9 +14,8 @@
 class BucketWriter {
  public:
   // The file is written in whole blocks of this size, each at an offset
-  // that is a multiple of it, so the system can keep the file in the page
-  // cache in large aligned pieces, which a mapping of the file (the
-  // listing's) then reaches through few address-translation entries.
+  // that is a multiple of it: large writes cost the system less per byte,
+  // and one block is written while the next one fills.
   static constexpr std::size_t kBlockSize = std::size_t{2} << 20;
 
   BucketWriter();
