@@ -4,22 +4,20 @@
 #ifndef ACESSO_BLOCK_WRITER_H_
 #define ACESSO_BLOCK_WRITER_H_
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
-#include <mutex>
-#include <thread>
+
+#include "background_task.h"
 
 class BlockWriter {
  public:
   // Two buffers of block_size bytes: the caller fills one while the other is
-  // written. The second is made with the thread, at the first submit. The
-  // stream should be unbuffered, so that each block reaches the system in one
-  // write.
+  // written. The second is made at the first submit. The stream should be
+  // unbuffered, so that each block reaches the system in one write.
   BlockWriter(std::FILE* stream, std::size_t block_size);
   // Waits for the write in flight, if any. The stream stays open.
-  ~BlockWriter();
+  ~BlockWriter() = default;
   BlockWriter(BlockWriter const&) = delete;
   BlockWriter& operator=(BlockWriter const&) = delete;
 
@@ -45,34 +43,26 @@ class BlockWriter {
   bool wait();
 
   bool ok() const { return error_ == 0; }
-  // The errno value of the first failed write, as of the last submit or
-  // wait.
+  // The errno value of the first failed write, as of the last submit, finish
+  // or wait.
   int error() const { return error_; }
 
  private:
-  // Writes n bytes at data and returns 0 or the errno value of the failure.
-  int write(char const* data, std::size_t n);
-  void run();  // the writing thread's loop
+  // Writes the pending block and keeps the first failure in written_error_.
+  void writePending();
 
   std::FILE* const stream_;
   std::size_t const block_size_;
   std::unique_ptr<char[]> first_;
-  std::unique_ptr<char[]> second_;  // made with the thread
+  std::unique_ptr<char[]> second_;
   char* fill_;
   int error_ = 0;
 
-  // The thread starts at the first block handed over with submit. When the
-  // system cannot start one, the blocks are written by the caller, at once.
-  bool started_ = false;
-  std::thread thread_;
-
-  // Shared with the thread, under mu_.
-  std::mutex mu_;
-  std::condition_variable changed_;
-  char const* pending_ = nullptr;  // the block being written, if any
+  // The writing side, the task's own between a submit and the next wait.
+  char const* pending_ = nullptr;
   std::size_t pending_size_ = 0;
-  int written_error_ = 0;  // the thread's first failure
-  bool stopping_ = false;
+  int written_error_ = 0;
+  BackgroundTask task_;  // last: it ends before the buffers go
 };
 
 #endif  // ACESSO_BLOCK_WRITER_H_

@@ -82,7 +82,7 @@ TEST(BlockWriterTest, FinishShowsTheLastPiecesFailure) {
     std::setvbuf(full, nullptr, _IONBF, 0);
     BlockWriter writer(full, 16);
     EXPECT_TRUE(writer.wait());          // nothing handed over, nothing failed
-    if (block_before) writer.submit(0);  // starts the thread, writes nothing
+    if (block_before) writer.submit(0);  // makes the second buffer only
     std::memcpy(writer.block(), "last", 4);
     EXPECT_FALSE(writer.finish(4));
     EXPECT_EQ(writer.error(), ENOSPC);
