@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "bucket.h"
 #include "bucket_file.h"
@@ -12,8 +13,12 @@
 
 namespace {
 
-void anexar(char*& p, char const* texto, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) *p++ = texto[i];
+// Appends a text literal, its terminator left out, with a copy of constant
+// size, which the compiler does inline.
+template <std::size_t N>
+void anexar(char*& p, char const (&texto)[N]) {
+  std::memcpy(p, texto, N - 1);
+  p += N - 1;
 }
 
 // "Bucket %d \t Slot %d \n"
@@ -22,9 +27,9 @@ void cabecalho(std::int32_t bucket, std::int32_t slot, OutputBuffer& out) {
   static constexpr char kSlot[] = " \t Slot ";
   char* p =
       out.reserve(sizeof kBucket + sizeof kSlot + 2 + 2 * TAMANHO_MAX_DECIMAL);
-  anexar(p, kBucket, sizeof kBucket - 1);
+  anexar(p, kBucket);
   p += escreverDecimal(bucket, p);
-  anexar(p, kSlot, sizeof kSlot - 1);
+  anexar(p, kSlot);
   p += escreverDecimal(slot, p);
   *p++ = ' ';
   *p++ = '\n';
