@@ -11,15 +11,22 @@
 
 namespace {
 
+// path opened for writing without stdio's own buffer, as the writer's
+// owners open their streams; null when it cannot be opened.
+std::FILE* openUnbuffered(std::string const& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
+}
+
 // Blocks of every size from empty to full, each of its own byte, so that a
 // block written twice, lost or out of order shows in the file.
 TEST(BlockWriterTest, WritesEveryBlockOnceInOrder) {
   constexpr std::size_t kSize = 64;
   TempDir dir;
   std::string const path = (dir / "out").string();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = openUnbuffered(path);
   ASSERT_NE(file, nullptr);
-  std::setvbuf(file, nullptr, _IONBF, 0);
   std::string expected;
   {
     BlockWriter writer(file, kSize);
@@ -45,9 +52,8 @@ TEST(BlockWriterTest, WritesEveryBlockOnceInOrder) {
 TEST(BlockWriterTest, FinishWritesAShortOutputAtOnce) {
   TempDir dir;
   std::string const path = (dir / "out").string();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = openUnbuffered(path);
   ASSERT_NE(file, nullptr);
-  std::setvbuf(file, nullptr, _IONBF, 0);
   BlockWriter writer(file, 16);
   std::memcpy(writer.block(), "short", 5);
   ASSERT_TRUE(writer.finish(5));
@@ -59,9 +65,8 @@ TEST(BlockWriterTest, FinishWritesAShortOutputAtOnce) {
 }
 
 TEST(BlockWriterTest, FailureShowsAtTheNextBlockAndStopsTheWrites) {
-  std::FILE* full = std::fopen("/dev/full", "w");
+  std::FILE* full = openUnbuffered("/dev/full");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
-  std::setvbuf(full, nullptr, _IONBF, 0);
   BlockWriter writer(full, 16);
   std::memcpy(writer.block(), "first", 5);
   EXPECT_TRUE(writer.submit(5));  // its write has not been seen yet
@@ -77,9 +82,8 @@ TEST(BlockWriterTest, FailureShowsAtTheNextBlockAndStopsTheWrites) {
 TEST(BlockWriterTest, FinishShowsTheLastPiecesFailure) {
   for (bool block_before : {false, true}) {
     SCOPED_TRACE(block_before);
-    std::FILE* full = std::fopen("/dev/full", "w");
+    std::FILE* full = openUnbuffered("/dev/full");
     if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
-    std::setvbuf(full, nullptr, _IONBF, 0);
     BlockWriter writer(full, 16);
     EXPECT_TRUE(writer.wait());          // nothing handed over, nothing failed
     if (block_before) writer.submit(0);  // makes the second buffer only
@@ -94,9 +98,8 @@ TEST(BlockWriterTest, FinishShowsTheLastPiecesFailure) {
 TEST(BlockWriterTest, EndingWaitsForTheBlockInFlight) {
   TempDir dir;
   std::string const path = (dir / "out").string();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = openUnbuffered(path);
   ASSERT_NE(file, nullptr);
-  std::setvbuf(file, nullptr, _IONBF, 0);
   std::string const text(1 << 20, 'x');
   {
     BlockWriter writer(file, text.size());
