@@ -54,16 +54,14 @@ std::string_view limitado(char const* valor, std::size_t largura) {
                                 : largura};
 }
 
-// Appends the text of a stored field, of length comprimento. The field's
-// whole width is copied, a constant size that needs no call, and the output
-// moves on by the text's length: the NUL bytes copied past it lie in the
-// room that escreverTexto's destination has, and the next piece overwrites
-// them.
+// Appends the text of a stored field of width N. The field's whole width is
+// copied, a constant size that needs no call, and the output moves on by the
+// text's length: the bytes copied past it lie in the room that the
+// destination has, and the next piece overwrites them.
 template <std::size_t N>
-char* anexarCampo(char* destino, char const (&campo)[N],
-                  std::uint8_t comprimento) {
-  std::memcpy(destino, campo, N - 1);
-  return destino + comprimento;
+char* anexarCampo(char* destino, CampoArmazenado campo) {
+  std::memcpy(destino, campo.bytes, N);
+  return destino + campo.comprimento;
 }
 
 }  // namespace
@@ -100,22 +98,30 @@ void Aluno::setEndereco(std::string_view valor) {
   comprimentoEndereco = copiarCampo<COMPRIMENTO_END>(endereco, valor);
 }
 
-std::size_t Aluno::escreverTexto(char* destino) const {
-  // The field holds its text and then NUL bytes only, so comparing all its
-  // bytes with the marker's compares the texts.
-  static_assert(sizeof MATRICULA_VAZIA == sizeof matricula,
+std::size_t escreverTextoDeCampos(char* destino, CampoArmazenado matricula,
+                                  CampoArmazenado nome,
+                                  CampoArmazenado endereco,
+                                  std::int32_t periodo) {
+  static_assert(sizeof MATRICULA_VAZIA == COMPRIMENTO_MAT + 1,
                 "the marker fills the field");
-  if (std::memcmp(matricula, MATRICULA_VAZIA, sizeof matricula) == 0) {
+  if (matricula.comprimento == COMPRIMENTO_MAT &&
+      std::memcmp(matricula.bytes, MATRICULA_VAZIA, COMPRIMENTO_MAT) == 0) {
     return 0;
   }
-  char* p = anexarCampo(destino, matricula, comprimentoMatricula);
+  char* p = anexarCampo<COMPRIMENTO_MAT>(destino, matricula);
   *p++ = ' ';
-  p = anexarCampo(p, nome, comprimentoNome);
+  p = anexarCampo<COMPRIMENTO_NOME>(p, nome);
   *p++ = ' ';
-  p = anexarCampo(p, endereco, comprimentoEndereco);
+  p = anexarCampo<COMPRIMENTO_END>(p, endereco);
   *p++ = ' ';
   p += escreverDecimal(periodo, p);
   return static_cast<std::size_t>(p - destino);
+}
+
+std::size_t Aluno::escreverTexto(char* destino) const {
+  return escreverTextoDeCampos(destino, {matricula, comprimentoMatricula},
+                               {nome, comprimentoNome},
+                               {endereco, comprimentoEndereco}, periodo);
 }
 
 std::string Aluno::toString() const {

@@ -23,6 +23,23 @@ constexpr char MATRICULA_VAZIA[] = "ZZZZZZZ";
 constexpr std::size_t TAMANHO_MAX_TEXTO =
     COMPRIMENTO_MAT + COMPRIMENTO_NOME + COMPRIMENTO_END + 3 + 11;
 
+// A stored text field: the field's whole width at bytes, all of it readable,
+// of which the first comprimento bytes are the text.
+struct CampoArmazenado {
+  char const* bytes;
+  std::size_t comprimento;
+};
+
+// Writes the text form of a record from its stored fields to destino, as
+// Aluno::escreverTexto does, and returns its length: matricula, nome and
+// endereco are fields of COMPRIMENTO_MAT, COMPRIMENTO_NOME and COMPRIMENTO_END
+// bytes. The listing formats records with it straight from the data file's
+// bytes.
+std::size_t escreverTextoDeCampos(char* destino, CampoArmazenado matricula,
+                                  CampoArmazenado nome,
+                                  CampoArmazenado endereco,
+                                  std::int32_t periodo);
+
 class Aluno {
  public:
   Aluno();

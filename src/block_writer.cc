@@ -18,6 +18,14 @@ void BlockWriter::writePending() {
   }
 }
 
+bool BlockWriter::writeHere(std::size_t n) {
+  pending_ = fill_;
+  pending_size_ = n;
+  if (n > 0) writePending();
+  error_ = written_error_;
+  return ok();
+}
+
 bool BlockWriter::submit(std::size_t n) {
   if (second_ == nullptr) {
     second_.reset(new (std::nothrow) char[block_size_]);
@@ -25,28 +33,17 @@ bool BlockWriter::submit(std::size_t n) {
   task_.wait();
   error_ = written_error_;
   if (error_ != 0 || n == 0) return ok();
+  // Without room for a second buffer the block is written here and now.
+  if (second_ == nullptr) return writeHere(n);
   pending_ = fill_;
   pending_size_ = n;
-  if (second_ == nullptr) {
-    // No room for a second buffer: the block is written here and now.
-    writePending();
-    error_ = written_error_;
-    return ok();
-  }
   task_.run([this] { writePending(); });
   fill_ = fill_ == first_.get() ? second_.get() : first_.get();
   return ok();
 }
 
 bool BlockWriter::finish(std::size_t n) {
-  if (second_ == nullptr) {
-    // Nothing was handed over: the caller writes.
-    pending_ = fill_;
-    pending_size_ = n;
-    if (n > 0) writePending();
-    error_ = written_error_;
-    return ok();
-  }
+  if (second_ == nullptr) return writeHere(n);  // nothing was handed over
   submit(n);
   return wait();
 }

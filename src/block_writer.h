@@ -50,6 +50,8 @@ class BlockWriter {
  private:
   // Writes the pending block and keeps the first failure in written_error_.
   void writePending();
+  // Writes the first n bytes of block() in the caller; no block is in hand.
+  bool writeHere(std::size_t n);
 
   std::FILE* const stream_;
   std::size_t const block_size_;

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "coding.h"
-#include "decimal.h"
 #include "nul_search.h"
 
 namespace {
@@ -34,14 +33,12 @@ std::string_view campo(unsigned char const* src, std::size_t largura) {
   return {reinterpret_cast<char const*>(src), largura};
 }
 
-// Appends the text of the stored field of width N at campo. The whole width
-// is copied, a constant size that needs no call, and the output moves on by
-// the text's length; the bytes copied past the text lie in the destination's
-// room and the next piece overwrites them.
+// The stored text field of width N at campo: cut at its first NUL, or the
+// whole width when it has none.
 template <std::size_t N>
-char* anexarCampo(char* destino, char const* campo) {
-  std::memcpy(destino, campo, N);
-  return destino + comprimentoAteNul<N>(campo);
+CampoArmazenado armazenado(unsigned char const* campo) {
+  char const* const bytes = reinterpret_cast<char const*>(campo);
+  return {bytes, comprimentoAteNul<N>(bytes)};
 }
 
 }  // namespace
@@ -70,22 +67,10 @@ void decodeBucket(unsigned char const* image, Bucket& bucket) {
 
 std::size_t escreverTextoDoSlot(unsigned char const* image, int indice,
                                 char* destino) {
-  char const* src = reinterpret_cast<char const*>(image + offsetSlot(indice));
-  // The field's text is the marker exactly when its first seven bytes are:
-  // a NUL among them would make the text shorter than the marker.
-  static_assert(sizeof MATRICULA_VAZIA == COMPRIMENTO_MAT + 1,
-                "the marker fills the field");
-  if (std::memcmp(src + OFFSET_MATRICULA, MATRICULA_VAZIA, COMPRIMENTO_MAT) ==
-      0) {
-    return 0;
-  }
-  char* p = anexarCampo<COMPRIMENTO_MAT>(destino, src + OFFSET_MATRICULA);
-  *p++ = ' ';
-  p = anexarCampo<COMPRIMENTO_NOME>(p, src + OFFSET_NOME);
-  *p++ = ' ';
-  p = anexarCampo<COMPRIMENTO_END>(p, src + OFFSET_ENDERECO);
-  *p++ = ' ';
-  p += escreverDecimal(
-      decodeSignedFixed32(image + offsetSlot(indice) + OFFSET_PERIODO), p);
-  return static_cast<std::size_t>(p - destino);
+  unsigned char const* src = image + offsetSlot(indice);
+  return escreverTextoDeCampos(
+      destino, armazenado<COMPRIMENTO_MAT>(src + OFFSET_MATRICULA),
+      armazenado<COMPRIMENTO_NOME>(src + OFFSET_NOME),
+      armazenado<COMPRIMENTO_END>(src + OFFSET_ENDERECO),
+      decodeSignedFixed32(src + OFFSET_PERIODO));
 }

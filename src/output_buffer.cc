@@ -15,8 +15,7 @@ std::FILE* unbuffered(std::FILE* stream) {
 
 OutputBuffer::OutputBuffer(std::FILE* stream, std::size_t size)
     : writer_(unbuffered(stream), size) {
-  pos_ = writer_.block();
-  limit_ = pos_ + size;
+  restart();
 }
 
 void OutputBuffer::append(char const* data, std::size_t n) {
@@ -35,6 +34,10 @@ void OutputBuffer::spill() {
   // After a failure the text is dropped: the run already counts as failed,
   // and retrying a full or closed stream cannot succeed.
   writer_.submit(static_cast<std::size_t>(pos_ - writer_.block()));
+  restart();
+}
+
+void OutputBuffer::restart() {
   pos_ = writer_.block();
   limit_ = pos_ + writer_.blockSize();
 }
@@ -42,7 +45,6 @@ void OutputBuffer::spill() {
 bool OutputBuffer::flush() {
   bool const written =
       writer_.finish(static_cast<std::size_t>(pos_ - writer_.block()));
-  pos_ = writer_.block();
-  limit_ = pos_ + writer_.blockSize();
+  restart();
   return written;
 }

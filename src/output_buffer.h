@@ -50,6 +50,8 @@ class OutputBuffer {
   // Hands the buffered text over to be written and moves on to the other
   // buffer.
   void spill();
+  // Moves the text's end to the start of the block being filled.
+  void restart();
 
   BlockWriter writer_;
   char* pos_;
