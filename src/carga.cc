@@ -1,5 +1,7 @@
 #include "carga.h"
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "aluno.h"
@@ -33,6 +35,24 @@ void esvaziarLivres(Bucket& bucket) {
   }
 }
 
+// After the empty line numbered linhaVazia that ends the records: counts the
+// non-empty lines that follow and, when there are any, says on the error
+// stream that they are not loaded. A read error ends the count and the
+// warning is left out.
+void avisarNaoCarregadas(LineReader& linhas, InputFile const& alunos,
+                         char const* arquivo, std::uint64_t linhaVazia,
+                         Console& console) {
+  std::uint64_t restantes = 0;
+  std::string_view linha;
+  while (linhas.next(&linha)) restantes += !linha.empty();
+  if (restantes == 0 || alunos.failed()) return;
+  std::string mensagem = "the records end at this empty line; ";
+  mensagem += std::to_string(restantes);
+  mensagem += restantes == 1 ? " line after it is not loaded"
+                             : " lines after it are not loaded";
+  console.warn(arquivo, linhaVazia, mensagem);
+}
+
 }  // namespace
 
 bool executarCarga(char const* arquivoAlunos, char const* arquivoDados,
@@ -52,8 +72,15 @@ bool executarCarga(char const* arquivoAlunos, char const* arquivoDados,
 
   LineReader linhas(alunos);
   std::string_view linha;
-  bool aberto = false;  // the bucket holds records not yet written
-  while (linhas.next(&linha) && !linha.empty()) {
+  bool aberto = false;       // the bucket holds records not yet written
+  std::uint64_t numero = 0;  // the lines read
+  bool fimPorLinhaVazia = false;
+  while (linhas.next(&linha)) {
+    ++numero;
+    if (linha.empty()) {
+      fimPorLinhaVazia = true;
+      break;
+    }
     // The record is cut from the line straight into the first free slot,
     // and echoed from there.
     int const i = primeiroLivre(bucket);
@@ -72,6 +99,9 @@ bool executarCarga(char const* arquivoAlunos, char const* arquivoDados,
   if (alunos.failed()) {
     console.reportError(arquivoAlunos, alunos.error());
     return false;
+  }
+  if (fimPorLinhaVazia) {
+    avisarNaoCarregadas(linhas, alunos, arquivoAlunos, numero, console);
   }
   alunos.close();
   if (aberto) {

@@ -12,6 +12,10 @@
 // records is appended too, its unused slots empty (SLOT_VAZIO, default
 // record). So bucket k holds the records of lines 3k-2, 3k-1 and 3k.
 //
+// When non-empty lines follow the empty line that ends the records, the rest
+// of the file is read to count them, and one warning line on the error
+// stream gives the empty line's number and that count.
+//
 // Returns true when the whole student file was read and the data file written
 // and closed. Otherwise it has reported the file and the system's reason on
 // the console's error stream and returns false. When the student file cannot

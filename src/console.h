@@ -1,9 +1,12 @@
 // Console: the program's standard streams as its phases use them: buffered
-// text out, one line per failure on the error stream, single-key pauses.
+// text out, one line per failure or warning on the error stream, single-key
+// pauses.
 #ifndef ACESSO_CONSOLE_H_
 #define ACESSO_CONSOLE_H_
 
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "output_buffer.h"
 
@@ -25,9 +28,15 @@ class Console {
   // Writes "acesso-direto: <message>" likewise.
   void report(char const* message);
 
+  // Writes "acesso-direto: <file>:<line>: <message>" likewise.
+  void warn(char const* file, std::uint64_t line, std::string_view message);
+
   // Shows what is pending and reads one character from the input, which is
-  // discarded. At the end of the input it returns at once.
+  // discarded. At the end of the input it returns at once. When the input is
+  // a terminal, a prompt on the error stream says first what the pause
+  // waits for. After skipPauses() it only shows what is pending.
   void pause();
+  void skipPauses() { pauses_ = false; }
 
   // Flushes the output; when any write to it has failed, reports that once
   // and returns false.
@@ -38,6 +47,7 @@ class Console {
   std::FILE* const err_;
   std::FILE* const in_;
   bool output_failure_reported_ = false;
+  bool pauses_ = true;
 };
 
 #endif  // ACESSO_CONSOLE_H_

@@ -8,6 +8,7 @@
 #include "bucket_file.h"
 #include "bucket_format.h"
 #include "decimal.h"
+#include "escape.h"
 #include "input_file.h"
 #include "query_reader.h"
 
@@ -59,6 +60,27 @@ void reportarFalta(std::int32_t bucket, std::int32_t slot, char const* razao,
   std::snprintf(mensagem, sizeof mensagem, "Bucket %d Slot %d: %s",
                 static_cast<int>(bucket), static_cast<int>(slot), razao);
   console.report(mensagem);
+}
+
+// One warning line for each kind of input that the reading left unread: the
+// item where it stopped, or a last number without its pair.
+void avisarNaoLidos(QueryReader const& pares, char const* arquivo,
+                    Console& console) {
+  QueryReader::Stop const parada = pares.stop();
+  if (parada == QueryReader::Stop::kNotANumber ||
+      parada == QueryReader::Stop::kOutOfRange) {
+    std::string mensagem = "reading stops at '";
+    appendEscaped(&mensagem, pares.item());
+    mensagem += pares.itemCut() ? "'..." : "'";
+    mensagem += parada == QueryReader::Stop::kOutOfRange
+                    ? ": a number outside the 32-bit range"
+                    : ": not an integer";
+    console.warn(arquivo, pares.stopLine(), mensagem);
+  }
+  if (pares.loneNumberLine() != 0) {
+    console.warn(arquivo, pares.loneNumberLine(),
+                 "a single number at the end has no pair and is ignored");
+  }
 }
 
 }  // namespace
@@ -127,6 +149,8 @@ bool imprimir(std::string const& arquivoDados,
     console.reportError(arquivoConsultas.c_str(), consultas.error());
     return false;
   }
+  // Only a listing that ran to its end tells what it left unread.
+  if (out.ok()) avisarNaoLidos(pares, arquivoConsultas.c_str(), console);
   console.pause();
   return true;
 }

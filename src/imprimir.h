@@ -18,6 +18,10 @@
 // and one line on the error stream names the slot and the bucket. Later pairs
 // are unaffected.
 //
+// When the reading stopped at an item that is not a number in the int32
+// range, or left a single number at the end, one warning line on the error
+// stream names the query file's line (and the item).
+//
 // After the last pair it closes both files, pauses for one character of
 // input and returns true. A read error in the query file is reported and
 // makes it return false, without the pause.

@@ -1,8 +1,10 @@
 // acesso-direto: loads the student file into the direct-access data file,
 // then lists the records that the query file addresses.
 #include <cstdio>
+#include <string>
 
 #include "carga.h"
+#include "command_line.h"
 #include "console.h"
 #include "imprimir.h"
 #include "output_buffer.h"
@@ -10,22 +12,44 @@
 
 namespace {
 
-constexpr char ARQUIVO_ALUNOS[] = "../TORVA32.txt";
-constexpr char ARQUIVO_DADOS[] = "../AcessoDireto.dsk";
-constexpr char ARQUIVO_CONSULTAS[] = "../TORVA33.TXT";
-
-}  // namespace
-
-int main() {
-  prepareStandardStreams();
+// Writes the help or version text; 1 when standard output fails.
+int printText(std::string const& text) {
   OutputBuffer saida(stdout);
   Console console(saida, stderr, stdin);
+  saida.append(text.data(), text.size());
+  return console.finishOutput() ? 0 : 1;
+}
 
-  if (!executarCarga(ARQUIVO_ALUNOS, ARQUIVO_DADOS, console)) return 1;
+int run(Options const& options) {
+  OutputBuffer saida(stdout);
+  Console console(saida, stderr, stdin);
+  if (!options.pause) console.skipPauses();
+
+  char const* const alunos = options.students.c_str();
+  if (!executarCarga(alunos, options.data.c_str(), console)) return 1;
   if (!console.finishOutput()) return 1;
 
-  if (!imprimir(ARQUIVO_DADOS, ARQUIVO_CONSULTAS, console)) return 1;
+  if (!imprimir(options.data, options.queries, console)) return 1;
   if (!console.finishOutput()) return 1;
   console.pause();
   return console.finishOutput() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  prepareStandardStreams();
+  CommandLine const line = parseCommandLine(argc, argv);
+  switch (line.action) {
+    case CommandLine::Action::kHelp:
+      return printText(helpText());
+    case CommandLine::Action::kVersion:
+      return printText(versionText());
+    case CommandLine::Action::kUsageError:
+      std::fputs(usageErrorText(line.problem).c_str(), stderr);
+      return 2;
+    case CommandLine::Action::kRun:
+      break;
+  }
+  return run(line.options);
 }

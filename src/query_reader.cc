@@ -1,5 +1,9 @@
 #include "query_reader.h"
 
+#include <algorithm>
+
+#include "line_count.h"
+
 namespace {
 
 // Tab, LF, vertical tab, form feed and CR are the codes 9 to 13.
@@ -16,16 +20,47 @@ constexpr int kDigitosSemExcesso = 9;
 }  // namespace
 
 int QueryReader::peek() {
-  if (input_.begin() == input_.end() && !input_.refill()) return -1;
+  if (input_.begin() == input_.end() && !refill()) return -1;
   return static_cast<unsigned char>(*input_.begin());
 }
 
+bool QueryReader::refill() {
+  lineAt(input_.end());
+  bool const more = input_.refill();
+  counted_to_ = input_.begin();
+  return more;
+}
+
+std::uint64_t QueryReader::lineAt(char const* p) {
+  lines_ += countLineEnds(counted_to_, p);
+  counted_to_ = p;
+  return lines_ + 1;
+}
+
+void QueryReader::keep(char const* begin, char const* end) {
+  std::size_t const room = kItemLimit + 1 - item_.size();
+  item_.append(begin, std::min(room, static_cast<std::size_t>(end - begin)));
+}
+
+void QueryReader::stopAtItem(Stop why) {
+  stop_ = why;
+  stop_line_ = lineAt(input_.begin());
+  while (item_.size() <= kItemLimit) {
+    char const* p = input_.begin();
+    char const* const end = input_.end();
+    while (p != end && !isSpace(static_cast<unsigned char>(*p))) ++p;
+    keep(input_.begin(), p);
+    input_.advance(p);
+    if (p != end || !refill()) break;
+  }
+}
+
 bool QueryReader::nextNumber(std::int32_t* value) {
-  if (stopped_) return false;
+  if (stop_ != Stop::kReading) return false;
   // The usual number, with at most nine digits and lying whole in the block
   // together with the white space before it and the byte that ends it, is
   // read in one pass over the block with no further checks. Any other
-  // starts over on the general path, at the first byte after the space.
+  // starts over on the general path, where the number before it ended.
   char const* p = input_.begin();
   char const* const end = input_.end();
   while (p != end && isSpace(static_cast<unsigned char>(*p))) ++p;
@@ -44,28 +79,36 @@ bool QueryReader::nextNumber(std::int32_t* value) {
       return true;
     }
   }
-  input_.advance(p);
   return nextNumberGeneral(value);
 }
 
 bool QueryReader::nextNumberGeneral(std::int32_t* value) {
+  // The line where the number before ends: that of a single number left at
+  // the end.
+  entry_line_ = lineAt(input_.begin());
   // White space is skipped a block at a time.
   for (;;) {
     char const* p = input_.begin();
     char const* end = input_.end();
     while (p != end && isSpace(static_cast<unsigned char>(*p))) ++p;
     input_.advance(p);
-    if (p != end || !input_.refill()) break;
+    if (p != end || !refill()) break;
   }
+  item_.clear();
   int c = peek();
+  if (c < 0) {
+    stop_ = Stop::kEnd;
+    return false;
+  }
   bool negative = false;
   if (c == '+' || c == '-') {
     negative = c == '-';
+    keep(input_.begin(), input_.begin() + 1);
     input_.advance(input_.begin() + 1);
     c = peek();
   }
   if (!isDigit(c)) {
-    stopped_ = true;
+    stopAtItem(Stop::kNotANumber);
     return false;
   }
   // The magnitude is kept below 2^31 + 1, so it cannot overflow however many
@@ -83,11 +126,12 @@ bool QueryReader::nextNumberGeneral(std::int32_t* value) {
         magnitude = kLimit + 1;
       }
     }
+    keep(input_.begin(), p);
     input_.advance(p);
     if (p != end) break;
   } while (isDigit(peek()));
   if (overflow || magnitude > (negative ? kLimit : kLimit - 1)) {
-    stopped_ = true;
+    stopAtItem(Stop::kOutOfRange);
     return false;
   }
   *value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);

@@ -4,6 +4,8 @@
 #define ACESSO_QUERY_READER_H_
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "input_file.h"
 
@@ -14,16 +16,38 @@
 // outside the int32 range, and at the end of the file.
 class QueryReader {
  public:
-  explicit QueryReader(InputFile& input) : input_(input) {}
+  // Why reading stopped; kReading while it goes on.
+  enum class Stop { kReading, kEnd, kNotANumber, kOutOfRange };
+
+  // The longest part of the item where reading stops that is kept.
+  static constexpr std::size_t kItemLimit = 32;
+
+  explicit QueryReader(InputFile& input)
+      : input_(input), counted_to_(input.begin()) {}
 
   // Reads the next slot number and bucket number. False when no whole pair
-  // is left: a trailing single number is dropped.
+  // is left: a trailing single number is dropped, and its line kept.
   bool next(std::int32_t* slot, std::int32_t* bucket) {
-    return nextNumber(slot) && nextNumber(bucket);
+    if (!nextNumber(slot)) return false;
+    if (nextNumber(bucket)) return true;
+    if (stop_ == Stop::kEnd) lone_number_line_ = entry_line_;
+    return false;
   }
 
   // True when reading stopped on a read error rather than on the text.
   bool failed() const { return input_.failed(); }
+
+  Stop stop() const { return stop_; }
+  // At kNotANumber and kOutOfRange: the line (from 1) of the item where
+  // reading stopped, and the item's bytes up to the white space after it,
+  // the first kItemLimit of them; itemCut() when there were more.
+  std::uint64_t stopLine() const { return stop_line_; }
+  std::string_view item() const {
+    return std::string_view(item_).substr(0, kItemLimit);
+  }
+  bool itemCut() const { return item_.size() > kItemLimit; }
+  // At kEnd after a single number: that number's line (from 1); else 0.
+  std::uint64_t loneNumberLine() const { return lone_number_line_; }
 
  private:
   bool nextNumber(std::int32_t* value);
@@ -32,9 +56,26 @@ class QueryReader {
   bool nextNumberGeneral(std::int32_t* value);
   // The next unread byte, refilling as needed; -1 at the end or on error.
   int peek();
+  // input_.refill(), with the line ends of the block that it leaves counted.
+  bool refill();
+  // The line (from 1) of position p of the current block. Line ends are
+  // counted from where the last call left off, so that each byte is counted
+  // once; p never lies before that.
+  std::uint64_t lineAt(char const* p);
+  // Adds the bytes [begin, end) to item_, up to kItemLimit + 1 of it.
+  void keep(char const* begin, char const* end);
+  // Ends the reading at the current item for the reason why: its line and
+  // the rest of its bytes, up to the limit, are kept.
+  void stopAtItem(Stop why);
 
   InputFile& input_;
-  bool stopped_ = false;
+  Stop stop_ = Stop::kReading;
+  std::uint64_t lines_ = 0;       // line ends before counted_to_
+  char const* counted_to_;        // in the current block
+  std::uint64_t entry_line_ = 0;  // where the last general read started
+  std::uint64_t lone_number_line_ = 0;
+  std::uint64_t stop_line_ = 0;
+  std::string item_;
 };
 
 #endif  // ACESSO_QUERY_READER_H_

@@ -64,27 +64,32 @@ class ImprimirTest : public ::testing::Test {
 TEST_F(ImprimirTest, ListsAddressedRecords) {
   std::string const one_two = "\n" + heading(1, 1) + record(1, 1) + " \n" +
                               heading(1, 3) + record(1, 3) + " \n";
+  std::string const warning = "acesso-direto: " + consultas() + ":3: ";
   struct Case {
     char const* what;
     std::string queries;
     std::string expected;
+    std::string err;
   } const cases[] = {
-      {"empty query file", "", "\n"},
-      {"a pair a line", "1 1\n3 1\n", one_two},
-      {"a number a line", "1\n1\n3\n1\n", one_two},
-      {"tabs and CR LF", "1\t1\r\n3\t1\r\n", one_two},
-      {"odd count", "1 1\n3 1\n2", one_two},
-      {"text ends it", "1 1\n3 1\nfim 2 2\n", one_two},
+      {"empty query file", "", "\n", ""},
+      {"a pair a line", "1 1\n3 1\n", one_two, ""},
+      {"a number a line", "1\n1\n3\n1\n", one_two, ""},
+      {"tabs and CR LF", "1\t1\r\n3\t1\r\n", one_two, ""},
+      {"odd count", "1 1\n3 1\n2", one_two,
+       warning + "a single number at the end has no pair and is ignored\n"},
+      {"text ends it", "1 1\n3 1\nfim 2 2\n", one_two,
+       warning + "reading stops at 'fim': not an integer\n"},
       {"same bucket twice, then others", "2 3 2 3 3 1",
        "\n" + heading(3, 2) + record(3, 2) + " \n" + heading(3, 2) +
-           record(3, 2) + " \n" + heading(1, 3) + record(1, 3) + " \n"},
+           record(3, 2) + " \n" + heading(1, 3) + record(1, 3) + " \n",
+       ""},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     ConsoleCapture capture("xy");
     EXPECT_TRUE(run(c.queries, capture));
     EXPECT_EQ(capture.out(), c.expected);
-    EXPECT_EQ(capture.err(), "");
+    EXPECT_EQ(capture.err(), c.err);
     EXPECT_EQ(capture.unread(), "y");  // exactly one pause
   }
 }

@@ -230,11 +230,14 @@ TEST_F(ProgramTest, ListingHandlesMissesAndGoesOn) {
             "acesso-direto: Bucket 2 Slot 1: the data file ends before this "
             "bucket\n"
             "acesso-direto: Bucket 1 Slot 5: slot numbers are 1 to 3\n"
-            "acesso-direto: Bucket 0 Slot 2: bucket numbers start at 1\n");
+            "acesso-direto: Bucket 0 Slot 2: bucket numbers start at 1\n"
+            "acesso-direto: ../TORVA33.TXT:1: a single number at the end has "
+            "no pair and is ignored\n");
 }
 
 // The query file's layout does not change the listing: any white space
-// between the numbers, and the first non-number or odd number ends it.
+// between the numbers, and the first non-number or odd number ends it (the
+// warnings about those are tested with the other warnings).
 TEST_F(ProgramTest, QueryFileLayoutsGiveTheSameListing) {
   std::string const listing = echo(1, 6) + "\n" + heading(2, 3) + text(6) +
                               " \n" + heading(1, 1) + text(1) + " \n";
@@ -256,7 +259,6 @@ TEST_F(ProgramTest, QueryFileLayoutsGiveTheSameListing) {
     RunResult const r = run(lines(1, 6), c.queries);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, c.expected);
-    EXPECT_EQ(r.err, "");
   }
 }
 
