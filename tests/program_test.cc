@@ -176,6 +176,9 @@ TEST_F(ProgramTest, StopsAtTheFirstEmptyLine) {
     RunResult const r = run(lines(1, 6) + c.separator + lines(7, 9), "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, echo(1, 6) + "\n");
+    EXPECT_EQ(r.err,
+              "acesso-direto: ../TORVA32.txt:7: the records end at this empty "
+              "line; 3 lines after it are not loaded\n");
     EXPECT_EQ(fs::file_size(dados()), 2u * 268);
   }
 }

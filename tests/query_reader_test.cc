@@ -59,6 +59,65 @@ TEST_P(QueryReaderTest, ReadsPairsUntilTheFirstNonNumber) {
   }
 }
 
+// Where and why the reading stops: the line and the bytes of the item that
+// stops it, or the line of a single number left at the end.
+TEST_P(QueryReaderTest, TellsWhereAndWhyReadingStops) {
+  using Stop = QueryReader::Stop;
+  std::string const long_item(40, 'a');
+  struct Case {
+    char const* what;
+    std::string bytes;
+    Stop stop;
+    std::uint64_t line;  // of the item, or of the single number
+    std::string item;
+    bool cut;
+  } const cases[] = {
+      {"empty", "", Stop::kEnd, 0, "", false},
+      {"whole pairs", "1 1\n2 2\n\n", Stop::kEnd, 0, "", false},
+      {"single number", "1 1\n2\n\n", Stop::kEnd, 2, "", false},
+      {"single number after blank lines", "1\n\n\n1\n-2", Stop::kEnd, 5, "",
+       false},
+      {"text", "1 1 \n\n  x y", Stop::kNotANumber, 3, "x", false},
+      {"text right after a number", "1 2x 3 4", Stop::kNotANumber, 1, "x",
+       false},
+      {"CR LF lines", "1 1\r\nabc\r\n", Stop::kNotANumber, 2, "abc", false},
+      {"control byte inside", "\n1 a\x01b 2", Stop::kNotANumber, 2, "a\x01b",
+       false},
+      {"lone sign", "1\n-", Stop::kNotANumber, 2, "-", false},
+      {"sign then space", "1\n+ 1", Stop::kNotANumber, 2, "+", false},
+      {"below INT32_MIN", "1 1\n-2147483649\n", Stop::kOutOfRange, 2,
+       "-2147483649", false},
+      {"too big, then text", "1 1 99999999999x y", Stop::kOutOfRange, 1,
+       "99999999999x", false},
+      {"item of 32 bytes", "\n\n" + long_item.substr(0, 32) + " b",
+       Stop::kNotANumber, 3, long_item.substr(0, 32), false},
+      {"item of 33 bytes", "\n\n" + long_item.substr(0, 33) + " b",
+       Stop::kNotANumber, 3, long_item.substr(0, 32), true},
+      {"very long number", "1 " + std::string(5000, '9'), Stop::kOutOfRange, 1,
+       std::string(32, '9'), true},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir / "q", c.bytes);
+    InputFile input(GetParam());
+    ASSERT_TRUE(input.open((dir / "q").string().c_str()));
+    QueryReader reader(input);
+    std::int32_t slot, bucket;
+    while (reader.next(&slot, &bucket)) {
+    }
+    EXPECT_EQ(reader.stop(), c.stop);
+    if (c.stop == Stop::kEnd) {
+      EXPECT_EQ(reader.loneNumberLine(), c.line);
+    } else {
+      EXPECT_EQ(reader.stopLine(), c.line);
+      EXPECT_EQ(reader.item(), c.item);
+      EXPECT_EQ(reader.itemCut(), c.cut);
+      EXPECT_EQ(reader.loneNumberLine(), 0u);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BufferSizes, QueryReaderTest,
                          ::testing::Values(1, 2, 5,
                                            InputFile::kDefaultBufferSize));

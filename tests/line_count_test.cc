@@ -1,0 +1,37 @@
+#include "line_count.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// Every length up to a few words, at every offset into a word, with line
+// ends alone, in runs, next to bytes that differ from LF in one bit, and
+// with the high bit set: the count must be that of a byte-by-byte scan.
+TEST(LineCountTest, CountsLikeAScanWhateverTheLayout) {
+  std::string const patterns[] = {
+      "\n",
+      "a",
+      "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n",
+      "\x0b\x0a\x08\x8a\x0e\x2a\x0a",
+      "1 1\n3 2\r\n",
+      "\xff\n\x80\n\x7f\n\x01\n",
+  };
+  for (std::string const& pattern : patterns) {
+    std::string bytes;
+    while (bytes.size() < 64) bytes += pattern;
+    for (std::size_t from = 0; from < 9; ++from) {
+      for (std::size_t to = from; to <= bytes.size(); ++to) {
+        char const* begin = bytes.data() + from;
+        char const* end = bytes.data() + to;
+        ASSERT_EQ(countLineEnds(begin, end),
+                  static_cast<std::size_t>(std::count(begin, end, '\n')))
+            << "from " << from << " to " << to;
+      }
+    }
+  }
+}
+
+}  // namespace
