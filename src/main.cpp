@@ -20,6 +20,11 @@ int printText(std::string const& text) {
   return console.finishOutput() ? 0 : 1;
 }
 
+int usageError(std::string const& problem) {
+  std::fputs(usageErrorText(problem).c_str(), stderr);
+  return 2;
+}
+
 int run(Options const& options) {
   OutputBuffer saida(stdout);
   Console console(saida, stderr, stdin);
@@ -46,10 +51,11 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kVersion:
       return printText(versionText());
     case CommandLine::Action::kUsageError:
-      std::fputs(usageErrorText(line.problem).c_str(), stderr);
-      return 2;
+      return usageError(line.problem);
     case CommandLine::Action::kRun:
       break;
   }
+  std::string const clash = checkDataFileIsNoInput(line.options);
+  if (!clash.empty()) return usageError(clash);
   return run(line.options);
 }

@@ -1,0 +1,185 @@
+// The command line of the built program, run in a temporary tree: for each
+// argument list, the exit status, standard output, standard error and the
+// files that the run leaves besides its inputs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "program_runner.h"
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Files = std::set<std::string>;
+
+std::string const kTry = "Try 'acesso-direto --help' for more information.\n";
+
+std::string usage(std::string const& problem) {
+  return "acesso-direto: " + problem + "\n" + kTry;
+}
+
+std::string text(std::string const& matricula, std::string const& nome) {
+  std::string line = matricula + " " + nome;
+  line.resize(7 + 1 + 32, ' ');
+  return line + " " + std::string(32, ' ') + " 1";
+}
+
+std::string record(std::string const& matricula, std::string const& nome) {
+  return recordLine(matricula, nome, "", '1') + "\n";
+}
+
+std::string heading(int b, int s) {
+  return "Bucket " + std::to_string(b) + " \t Slot " + std::to_string(s) +
+         " \n";
+}
+
+// The default files hold students A and B, the listing asks for A; the
+// files under alt/ hold C and D, the listing asks for D.
+void layOut(fs::path const& root) {
+  fs::create_directories(root / "work");
+  fs::create_directories(root / "alt");
+  writeFile(root / "TORVA32.txt",
+            record("1000001", "Ana") + record("1000002", "Bruno"));
+  writeFile(root / "TORVA33.TXT", "1 1\n");
+  writeFile(root / "alt" / "alunos.txt",
+            record("2000001", "Carla") + record("2000002", "Davi"));
+  writeFile(root / "alt" / "consultas.txt", "2 1\n");
+}
+
+Files inputs() {
+  return {"TORVA32.txt", "TORVA33.TXT", "alt/alunos.txt", "alt/consultas.txt"};
+}
+
+// The files under root, as relative names with '/', the runner's own left
+// out.
+Files filesUnder(fs::path const& root) {
+  Files files;
+  for (fs::directory_entry const& entry :
+       fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::string const name =
+        entry.path().lexically_relative(root).generic_string();
+    if (name.rfind(".io/", 0) != 0) files.insert(name);
+  }
+  return files;
+}
+
+TEST(OptionsTest, EachArgumentListGivesItsStatusTextAndFiles) {
+  std::string const listing_a = text("1000001", "Ana") + "\n" +
+                                text("1000002", "Bruno") + "\n\n" +
+                                heading(1, 1) + text("1000001", "Ana") + " \n";
+  std::string const listing_alt =
+      text("2000001", "Carla") + "\n" + text("2000002", "Davi") + "\n\n" +
+      heading(1, 2) + text("2000002", "Davi") + " \n";
+  std::string const echo_a = listing_a.substr(0, listing_a.find("\n\n") + 1);
+  std::string const alt_files = "--students=../alt/alunos.txt";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+    Files made;  // files besides the inputs after the run
+  } const cases[] = {
+      {{}, 0, listing_a, "", {"AcessoDireto.dsk"}},
+      {{"--"}, 0, listing_a, "", {"AcessoDireto.dsk"}},
+      {{"--no-pause"}, 0, listing_a, "", {"AcessoDireto.dsk"}},
+      {{"--students", "../alt/alunos.txt", "--data=../alt/dados.dsk",
+        "--queries", "../alt/consultas.txt"},
+       0,
+       listing_alt,
+       "",
+       {"alt/dados.dsk"}},
+      {{alt_files, "--queries=../alt/consultas.txt"},
+       0,
+       listing_alt,
+       "",
+       {"AcessoDireto.dsk"}},
+      {{"-h"}, 0, helpText(), "", {}},
+      {{"--help"}, 0, helpText(), "", {}},
+      {{"--version", "--help"}, 0, helpText(), "", {}},
+      {{"--version"}, 0, "acesso-direto 1.0.0\n", "", {}},
+      // Each file named as it was given.
+      {{"--students=../alt/none.txt"},
+       1,
+       "",
+       "acesso-direto: ../alt/none.txt: No such file or directory\n",
+       {}},
+      {{"--queries", "../alt/none.txt"},
+       1,
+       echo_a,
+       "acesso-direto: ../alt/none.txt: No such file or directory\n",
+       {"AcessoDireto.dsk"}},
+      // Usage errors: two lines on standard error, nothing else.
+      {{"--bogus"}, 2, "", usage("unknown option '--bogus'"), {}},
+      {{"../TORVA32.txt"},
+       2,
+       "",
+       usage("unexpected argument '../TORVA32.txt'"),
+       {}},
+      {{"--", "--no-pause"},
+       2,
+       "",
+       usage("unexpected argument '--no-pause'"),
+       {}},
+      {{"--data"}, 2, "", usage("option '--data' needs a file name"), {}},
+      {{"--data="}, 2, "", usage("option '--data' needs a file name"), {}},
+      {{"--students", "--no-pause"},
+       2,
+       "",
+       usage("option '--students' needs a file name"),
+       {}},
+      {{"--data=../x.dsk", "--data", "../y.dsk"},
+       2,
+       "",
+       usage("option '--data' given more than once"),
+       {}},
+      {{"--no-pause", "--no-pause"},
+       2,
+       "",
+       usage("option '--no-pause' given more than once"),
+       {}},
+      {{"--no-pause=0"},
+       2,
+       "",
+       usage("option '--no-pause' takes no value"),
+       {}},
+      {{"--help", "--bogus"}, 2, "", usage("unknown option '--bogus'"), {}},
+      // The data file may not be an input: the load would replace it.
+      {{"--data=../TORVA32.txt"},
+       2,
+       "",
+       usage("the data file '../TORVA32.txt' is the file that --students "
+             "names, '../TORVA32.txt'"),
+       {}},
+      {{"--data=.././TORVA33.TXT"},
+       2,
+       "",
+       usage("the data file '.././TORVA33.TXT' is the file that --queries "
+             "names, '../TORVA33.TXT'"),
+       {}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    TempDir root;
+    layOut(root.path());
+    std::string const students = readFile(root / "TORVA32.txt");
+    RunOptions options;
+    options.args = c.args;
+    RunResult const r = runProgram(root / "work", options);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    Files expected = inputs();
+    expected.insert(c.made.begin(), c.made.end());
+    EXPECT_EQ(filesUnder(root.path()), expected);
+    EXPECT_EQ(readFile(root / "TORVA32.txt"), students);
+  }
+}
+
+}  // namespace
