@@ -84,6 +84,8 @@ CommandLine parseCommandLine(int argc, char const* const* argv) {
   // looked at after the parse.
   app.set_help_flag();
   app.allow_extras();
+  // On Windows CLI11 would take "/name" for an option; it is a file name.
+  app.allow_windows_style_options(false);
   CLI::Option* const students = addFileOption(&app, "--students");
   CLI::Option* const data = addFileOption(&app, "--data");
   CLI::Option* const queries = addFileOption(&app, "--queries");

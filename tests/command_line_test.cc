@@ -67,6 +67,7 @@ TEST(CommandLineTest, UsageErrorsNameTheProblem) {
       {{"--stud=a"}, "unknown option '--stud=a'"},
       {{"TORVA32.txt"}, "unexpected argument 'TORVA32.txt'"},
       {{"-"}, "unexpected argument '-'"},
+      {{"/help"}, "unexpected argument '/help'"},
       {{"--", "--help"}, "unexpected argument '--help'"},
       {{"--no-pause", "a\tb\x1b"}, "unexpected argument 'a\\x09b\\x1b'"},
       {{"--students"}, "option '--students' needs a file name"},

@@ -34,4 +34,17 @@ TEST(LineCountTest, CountsLikeAScanWhateverTheLayout) {
   }
 }
 
+// Runs of line ends far longer than the words whose counts are added up
+// together: no count may overflow into the next.
+TEST(LineCountTest, CountsLongRunsExactly) {
+  for (std::size_t length : {2040u, 2047u, 2048u, 4096u + 7u, 100000u}) {
+    std::string const all(length, '\n');
+    EXPECT_EQ(countLineEnds(all.data(), all.data() + all.size()), length);
+    std::string half;
+    while (half.size() < length) half += "\na";
+    EXPECT_EQ(countLineEnds(half.data(), half.data() + half.size()),
+              half.size() / 2);
+  }
+}
+
 }  // namespace
