@@ -1,6 +1,7 @@
 // Fuzz target: any bytes as a query file, read through an InputFile whose
 // block size the first byte chooses, so that numbers and signs fall across
-// block ends. The pairs must be those that a plain scan of the bytes finds.
+// block ends. The pairs, and where and why the reading stops, must be those
+// that a plain scan of the bytes finds.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -20,12 +21,23 @@ bool isSpace(char c) {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The numbers of the text up to the first item that is not a decimal
-// integer with an optional sign or does not fit 32 bits.
-std::vector<std::int64_t> scan(std::string_view text) {
+// integer with an optional sign or does not fit 32 bits; where that item
+// starts (the text's size when the end came first) and whether it is a
+// number out of range; and where the last number starts.
+struct Scan {
   std::vector<std::int64_t> numbers;
+  std::size_t stop = 0;
+  bool out_of_range = false;
+  std::size_t last = 0;
+};
+
+Scan scan(std::string_view text) {
+  Scan result;
+  std::vector<std::int64_t>& numbers = result.numbers;
   std::size_t i = 0;
   for (;;) {
     while (i < text.size() && isSpace(text[i])) ++i;
+    result.stop = i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
       negative = text[i++] == '-';
@@ -36,10 +48,45 @@ std::vector<std::int64_t> scan(std::string_view text) {
       if (value <= (std::int64_t{1} << 32)) value = value * 10 + text[i] - '0';
     }
     if (negative) value = -value;
-    if (value < INT32_MIN || value > INT32_MAX) break;
+    if (value < INT32_MIN || value > INT32_MAX) {
+      result.out_of_range = true;
+      break;
+    }
     numbers.push_back(value);
+    result.last = result.stop;
   }
-  return numbers;
+  return result;
+}
+
+std::uint64_t lineOf(std::string_view text, std::size_t at) {
+  std::uint64_t line = 1;
+  for (std::size_t i = 0; i < at; ++i) line += text[i] == '\n';
+  return line;
+}
+
+// What the reader tells of where it stopped: the line and bytes of the item,
+// or the line of a single number left at the end.
+void checkStop(QueryReader const& reader, Scan const& expected,
+               std::string_view text) {
+  using Stop = QueryReader::Stop;
+  if (expected.stop == text.size()) {
+    check(reader.stop() == Stop::kEnd, "stop at the end");
+    std::uint64_t const lone =
+        expected.numbers.size() % 2 == 1 ? lineOf(text, expected.last) : 0;
+    check(reader.loneNumberLine() == lone, "line of the single number");
+    return;
+  }
+  check(reader.stop() ==
+            (expected.out_of_range ? Stop::kOutOfRange : Stop::kNotANumber),
+        "stop reason");
+  check(reader.stopLine() == lineOf(text, expected.stop), "stop line");
+  std::size_t end = expected.stop;
+  while (end < text.size() && !isSpace(text[end])) ++end;
+  std::string_view const item = text.substr(expected.stop, end - expected.stop);
+  check(reader.item() == item.substr(0, QueryReader::kItemLimit), "item");
+  check(reader.itemCut() == (item.size() > QueryReader::kItemLimit),
+        "item cut");
+  check(reader.loneNumberLine() == 0, "no single number after an item");
 }
 
 }  // namespace
@@ -51,8 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   static std::string const path = scratchPath("consultas");
   writeScratch(path, data + 1, size - 1);
 
-  std::vector<std::int64_t> const expected =
-      scan(std::string_view(reinterpret_cast<char const*>(data + 1), size - 1));
+  std::string_view const text(reinterpret_cast<char const*>(data + 1),
+                              size - 1);
+  Scan const scanned = scan(text);
+  std::vector<std::int64_t> const& expected = scanned.numbers;
   InputFile input(block);
   check(input.open(path.c_str()), "open");
   QueryReader reader(input);
@@ -67,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   }
   check(pairs == expected.size() / 2, "fewer pairs than the text holds");
   check(!reader.failed(), "read error");
+  checkStop(reader, scanned, text);
   // Once stopped, the reader stays stopped.
   check(!reader.next(&slot, &bucket), "a pair after the end");
   return 0;

@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::uint64_t kLf = 0x0a0a0a0a0a0a0a0au;
 constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
-constexpr std::uint64_t kLowBits = 0x0101010101010101u;
 constexpr std::uint64_t kEvenBytes = 0x00ff00ff00ff00ffu;
 constexpr std::uint64_t kLowBitsOf16 = 0x0001000100010001u;
 
