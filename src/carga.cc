@@ -35,22 +35,22 @@ void esvaziarLivres(Bucket& bucket) {
   }
 }
 
-// After the empty line numbered linhaVazia that ends the records: counts the
+// After the empty line numbered empty_line that ends the records: counts the
 // non-empty lines that follow and, when there are any, says on the error
 // stream that they are not loaded. A read error ends the count and the
 // warning is left out.
-void avisarNaoCarregadas(LineReader& linhas, InputFile const& alunos,
-                         char const* arquivo, std::uint64_t linhaVazia,
-                         Console& console) {
-  std::uint64_t restantes = 0;
-  std::string_view linha;
-  while (linhas.next(&linha)) restantes += !linha.empty();
-  if (restantes == 0 || alunos.failed()) return;
-  std::string mensagem = "the records end at this empty line; ";
-  mensagem += std::to_string(restantes);
-  mensagem += restantes == 1 ? " line after it is not loaded"
-                             : " lines after it are not loaded";
-  console.warn(arquivo, linhaVazia, mensagem);
+void warnUnloadedLines(LineReader& lines, InputFile const& file,
+                       char const* name, std::uint64_t empty_line,
+                       Console& console) {
+  std::uint64_t rest = 0;
+  std::string_view line;
+  while (lines.next(&line)) rest += !line.empty();
+  if (rest == 0 || file.failed()) return;
+  std::string message = "the records end at this empty line; ";
+  message += std::to_string(rest);
+  message += rest == 1 ? " line after it is not loaded"
+                       : " lines after it are not loaded";
+  console.warn(name, empty_line, message);
 }
 
 }  // namespace
@@ -72,13 +72,13 @@ bool executarCarga(char const* arquivoAlunos, char const* arquivoDados,
 
   LineReader linhas(alunos);
   std::string_view linha;
-  bool aberto = false;       // the bucket holds records not yet written
-  std::uint64_t numero = 0;  // the lines read
-  bool fimPorLinhaVazia = false;
+  bool aberto = false;  // the bucket holds records not yet written
+  std::uint64_t lines_read = 0;
+  bool ended_by_empty_line = false;
   while (linhas.next(&linha)) {
-    ++numero;
+    ++lines_read;
     if (linha.empty()) {
-      fimPorLinhaVazia = true;
+      ended_by_empty_line = true;
       break;
     }
     // The record is cut from the line straight into the first free slot,
@@ -100,8 +100,8 @@ bool executarCarga(char const* arquivoAlunos, char const* arquivoDados,
     console.reportError(arquivoAlunos, alunos.error());
     return false;
   }
-  if (fimPorLinhaVazia) {
-    avisarNaoCarregadas(linhas, alunos, arquivoAlunos, numero, console);
+  if (ended_by_empty_line) {
+    warnUnloadedLines(linhas, alunos, arquivoAlunos, lines_read, console);
   }
   alunos.close();
   if (aberto) {

@@ -64,21 +64,20 @@ void reportarFalta(std::int32_t bucket, std::int32_t slot, char const* razao,
 
 // One warning line for each kind of input that the reading left unread: the
 // item where it stopped, or a last number without its pair.
-void avisarNaoLidos(QueryReader const& pares, char const* arquivo,
-                    Console& console) {
-  QueryReader::Stop const parada = pares.stop();
-  if (parada == QueryReader::Stop::kNotANumber ||
-      parada == QueryReader::Stop::kOutOfRange) {
-    std::string mensagem = "reading stops at '";
-    appendEscaped(&mensagem, pares.item());
-    mensagem += pares.itemCut() ? "'..." : "'";
-    mensagem += parada == QueryReader::Stop::kOutOfRange
-                    ? ": a number outside the 32-bit range"
-                    : ": not an integer";
-    console.warn(arquivo, pares.stopLine(), mensagem);
+void warnUnread(QueryReader const& reader, char const* name, Console& console) {
+  QueryReader::Stop const stop = reader.stop();
+  if (stop == QueryReader::Stop::kNotANumber ||
+      stop == QueryReader::Stop::kOutOfRange) {
+    std::string message = "reading stops at '";
+    appendEscaped(&message, reader.item());
+    message += reader.itemCut() ? "'..." : "'";
+    message += stop == QueryReader::Stop::kOutOfRange
+                   ? ": a number outside the 32-bit range"
+                   : ": not an integer";
+    console.warn(name, reader.stopLine(), message);
   }
-  if (pares.loneNumberLine() != 0) {
-    console.warn(arquivo, pares.loneNumberLine(),
+  if (reader.loneNumberLine() != 0) {
+    console.warn(name, reader.loneNumberLine(),
                  "a single number at the end has no pair and is ignored");
   }
 }
@@ -150,7 +149,7 @@ bool imprimir(std::string const& arquivoDados,
     return false;
   }
   // Only a listing that ran to its end tells what it left unread.
-  if (out.ok()) avisarNaoLidos(pares, arquivoConsultas.c_str(), console);
+  if (out.ok()) warnUnread(pares, arquivoConsultas.c_str(), console);
   console.pause();
   return true;
 }

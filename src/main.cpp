@@ -14,24 +14,27 @@ namespace {
 
 // Writes the help or version text; 1 when standard output fails.
 int printText(std::string const& text) {
-  OutputBuffer saida(stdout);
-  Console console(saida, stderr, stdin);
-  saida.append(text.data(), text.size());
+  OutputBuffer out(stdout);
+  Console console(out, stderr, stdin);
+  out.append(text.data(), text.size());
   return console.finishOutput() ? 0 : 1;
 }
 
+// Writes the two lines of a usage error; its status is 2.
 int usageError(std::string const& problem) {
   std::fputs(usageErrorText(problem).c_str(), stderr);
   return 2;
 }
 
+// The run: the load, the listing, then the last pause.
 int run(Options const& options) {
   OutputBuffer saida(stdout);
   Console console(saida, stderr, stdin);
   if (!options.pause) console.skipPauses();
 
-  char const* const alunos = options.students.c_str();
-  if (!executarCarga(alunos, options.data.c_str(), console)) return 1;
+  if (!executarCarga(options.students.c_str(), options.data.c_str(), console)) {
+    return 1;
+  }
   if (!console.finishOutput()) return 1;
 
   if (!imprimir(options.data, options.queries, console)) return 1;

@@ -182,4 +182,27 @@ TEST(OptionsTest, EachArgumentListGivesItsStatusTextAndFiles) {
   }
 }
 
+// The README shows the help text as the program prints it: the block
+// indented by four spaces after the line that introduces it.
+TEST(OptionsTest, ReadmeShowsTheHelpText) {
+  std::string const readme =
+      readFile(fs::path(ACESSO_SOURCE_DIR) / "README.md");
+  std::string const intro = "`acesso-direto --help` prints:\n\n";
+  std::size_t at = readme.find(intro);
+  ASSERT_NE(at, std::string::npos);
+  at += intro.size();
+  std::string shown;
+  while (at < readme.size()) {
+    std::size_t const end = readme.find('\n', at);
+    std::string const line = readme.substr(at, end - at);
+    if (!line.empty() && line.rfind("    ", 0) != 0) break;
+    shown += (line.empty() ? line : line.substr(4)) + "\n";
+    at = end + 1;
+  }
+  while (shown.size() >= 2 && shown.compare(shown.size() - 2, 2, "\n\n") == 0) {
+    shown.pop_back();
+  }
+  EXPECT_EQ(shown, helpText());
+}
+
 }  // namespace
