@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,12 +33,24 @@ std::vector<std::string> commandLine(RunOptions const& options) {
 }  // namespace
 
 RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
-  fs::path const io = workdir.parent_path() / ".io";
+  return StartedProgram(workdir, options).wait();
+}
+
+StartedProgram::StartedProgram(fs::path const& workdir,
+                               RunOptions const& options)
+    : options_(options) {
+  // One directory per working directory, so that runs in two of them at
+  // once keep their streams apart.
+  fs::path const io =
+      workdir.parent_path() / (".io-" + workdir.filename().string());
   fs::create_directories(io);
   fs::path const in = io / "stdin";
-  fs::path const out = io / "stdout";
-  fs::path const err = io / "stderr";
-  fs::path const wrapper_log = io / "wrapper";
+  out_ = io / "stdout";
+  err_ = io / "stderr";
+  wrapper_log_ = io / "wrapper";
+  fs::path const& out = out_;
+  fs::path const& err = err_;
+  fs::path const& wrapper_log = wrapper_log_;
   writeFile(in, options.input);
   writeFile(err, "");
   std::string const out_target =
@@ -93,19 +106,49 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
       rlimit const limit = {bytes, bytes};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
+    if (options.address_space_limit != 0) {
+      rlim_t const bytes = static_cast<rlim_t>(options.address_space_limit);
+      rlimit const limit = {bytes, bytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     if (chdir(workdir.c_str()) != 0) _exit(126);
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  pid_ = pid;
+}
+
+StartedProgram::~StartedProgram() {
+  if (pid_ < 0) return;
+  kill(pid_, SIGKILL);
+  int ignored = 0;
+  waitpid(pid_, &ignored, 0);
+}
+
+void StartedProgram::sendSignal(int signo) {
+  if (pid_ >= 0) kill(pid_, signo);
+}
+
+RunResult StartedProgram::wait() {
+  if (pid_ < 0) throw std::runtime_error("waited for twice");
   int wstatus = 0;
-  if (waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("waitpid");
+  pid_t const waited = waitpid(pid_, &wstatus, 0);
+  pid_ = -1;
+  if (waited < 0) throw std::runtime_error("waitpid");
 
   RunResult result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  if (options.stdout_path.empty() && !options.close_stdout &&
-      !options.stdout_unread_pipe) {
-    result.out = readFile(out);
+  result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+  if (options_.stdout_path.empty() && !options_.close_stdout &&
+      !options_.stdout_unread_pipe) {
+    result.out = readFile(out_);
   }
-  result.err = readFile(err) + readFile(wrapper_log);
+  result.err = readFile(err_) + readFile(wrapper_log_);
   return result;
+}
+
+void makeFifo(fs::path const& path) {
+  if (mkfifo(path.c_str(), 0644) != 0) {
+    throw std::runtime_error("cannot make the FIFO " + path.string());
+  }
 }
