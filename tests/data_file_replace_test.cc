@@ -171,6 +171,23 @@ TEST_F(DataFileReplaceTest, DataFileThatIsAnInputFileIsRefused) {
   }
 }
 
+#ifdef _WIN32
+// Windows refuses to rename over a file that another program holds open.
+TEST_F(DataFileReplaceTest, DataFileHeldOpenElsewhereStays) {
+  writeInputs(students(10));
+  writeFile(dados(), kOldData);
+  RunResult r;
+  {
+    HeldOpenFile held(dados());
+    r = runProgram(work());
+  }
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "acesso-direto: ../AcessoDireto.dsk: Permission denied\n");
+  EXPECT_EQ(readFile(dados()), kOldData);
+  EXPECT_EQ(namesIn(root_.path()), threeFiles());
+}
+#endif
+
 #ifndef _WIN32
 // The limit cuts the data file's writes; standard output goes to a device,
 // where the limit does not hold.
