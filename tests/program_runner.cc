@@ -48,16 +48,13 @@ StartedProgram::StartedProgram(fs::path const& workdir,
   out_ = io / "stdout";
   err_ = io / "stderr";
   wrapper_log_ = io / "wrapper";
-  fs::path const& out = out_;
-  fs::path const& err = err_;
-  fs::path const& wrapper_log = wrapper_log_;
   writeFile(in, options.input);
-  writeFile(err, "");
+  writeFile(err_, "");
   std::string const out_target =
-      options.stdout_path.empty() ? out.string() : options.stdout_path;
+      options.stdout_path.empty() ? out_.string() : options.stdout_path;
   std::vector<std::string> const words = commandLine(options);
   bool const wrapped = std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr;
-  writeFile(wrapper_log, "");
+  writeFile(wrapper_log_, "");
   std::vector<char*> argv;
   for (std::string const& word : words) {
     argv.push_back(const_cast<char*>(word.c_str()));
@@ -76,12 +73,12 @@ StartedProgram::StartedProgram(fs::path const& workdir,
       close(opened);
     };
     if (wrapped) {
-      redirect(wrapper_log.c_str(), O_WRONLY | O_TRUNC, kWrapperLogFd);
+      redirect(wrapper_log_.c_str(), O_WRONLY | O_TRUNC, kWrapperLogFd);
     }
     if (options.close_stderr) {
       close(2);
     } else {
-      redirect(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
+      redirect(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
     }
     if (options.close_stdin) {
       close(0);
@@ -111,6 +108,9 @@ StartedProgram::StartedProgram(fs::path const& workdir,
       rlimit const limit = {bytes, bytes};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     }
+    // The interrupts act as they do for a program started from a shell,
+    // whatever the test runner that started this process did with them.
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) std::signal(signo, SIG_DFL);
     if (chdir(workdir.c_str()) != 0) _exit(126);
     execvp(argv[0], argv.data());
     _exit(127);
