@@ -332,6 +332,27 @@ TEST_F(DataFileReplaceTest, PermissionBitsAreKept) {
   }
 }
 
+// Where no new file can be made beside the data file, the data file is
+// written in place, as it always was.
+TEST_F(DataFileReplaceTest, DirectoryClosedToNewFilesIsWrittenInPlace) {
+  std::string const input = students(10);
+  Reference const reference = referenceRun(input, kQueries);
+  writeInputs(input);
+  fs::create_directory(root_ / "store");
+  writeFile(root_ / "store/real.dsk", kOldData);
+  fs::create_symlink("store/real.dsk", dados());
+  RunResult r;
+  {
+    ClosedDirectory closed(root_ / "store");
+    if (!closed.closed()) GTEST_SKIP() << "the directory cannot be closed here";
+    r = runProgram(work());
+  }
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, reference.result.out);
+  EXPECT_TRUE(readFile(root_ / "store/real.dsk") == reference.data);
+  EXPECT_EQ(namesIn(root_ / "store"), std::set<std::string>{"real.dsk"});
+}
+
 // A device is written in place, as it always was: nothing is made in /dev
 // and nothing is renamed over the device.
 TEST_F(DataFileReplaceTest, DeviceAsTheDataFileIsWrittenInPlace) {

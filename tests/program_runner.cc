@@ -1,10 +1,15 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -145,6 +150,51 @@ RunResult StartedProgram::wait() {
   }
   result.err = readFile(err_) + readFile(wrapper_log_);
   return result;
+}
+
+namespace {
+
+// Sets or clears the directory's immutable flag; false where that cannot be.
+bool setImmutable(fs::path const& dir, bool on) {
+#ifdef __linux__
+  int const fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return done;
+#else
+  (void)dir;
+  (void)on;
+  return false;
+#endif
+}
+
+}  // namespace
+
+ClosedDirectory::ClosedDirectory(fs::path const& dir) : dir_(dir) {
+  fs::permissions(
+      dir_,
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+      fs::perm_options::remove);
+  immutable_ = setImmutable(dir_, true);
+  fs::path const probe = dir_ / "probe";
+  int const fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  closed_ = fd < 0;
+  if (fd >= 0) {
+    close(fd);
+    unlink(probe.c_str());
+  }
+}
+
+ClosedDirectory::~ClosedDirectory() {
+  if (immutable_) setImmutable(dir_, false);
+  std::error_code ignored;
+  fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::add, ignored);
 }
 
 void makeFifo(fs::path const& path) {

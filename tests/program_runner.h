@@ -80,6 +80,25 @@ class StartedProgram {
   int pid_ = -1;  // until waited for
 };
 
+// While it lives, no file can be created in dir: its write permission is
+// taken away and, since root ignores that, on Linux it is made immutable
+// too where the file system allows that. closed() tells whether a creation
+// is refused. Not on Windows.
+class ClosedDirectory {
+ public:
+  explicit ClosedDirectory(std::filesystem::path const& dir);
+  ~ClosedDirectory();
+  ClosedDirectory(ClosedDirectory const&) = delete;
+  ClosedDirectory& operator=(ClosedDirectory const&) = delete;
+
+  bool closed() const { return closed_; }
+
+ private:
+  std::filesystem::path dir_;
+  bool immutable_ = false;
+  bool closed_ = false;
+};
+
 // Makes a FIFO at path. Not on Windows.
 void makeFifo(std::filesystem::path const& path);
 #endif
