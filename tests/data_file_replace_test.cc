@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -244,32 +245,57 @@ bool newFileAppears(fs::path const& dir) {
   return false;
 }
 
-// The student file is a FIFO that the test writes part of and then holds
-// open: the load, its new file made, waits for the rest when the signal
-// comes.
+// The student file is a FIFO that the test writes the first part of and
+// then holds open: the load, its new file made, waits for the rest when the
+// signal comes. The rest is then written, and the FIFO closed.
+RunResult interruptedRun(fs::path const& root, int signo,
+                         RunOptions const& options) {
+  fs::path const fifo_path = root / "TORVA32.txt";
+  fs::remove(fifo_path);
+  makeFifo(fifo_path);
+  StartedProgram program(root / "work", options);
+  std::FILE* fifo = std::fopen(fifo_path.c_str(), "wb");
+  if (fifo == nullptr) throw std::runtime_error("cannot open the FIFO");
+  std::string const all = students(6000);
+  std::size_t const half = all.size() / 2;
+  std::fwrite(all.data(), 1, half, fifo);
+  std::fflush(fifo);
+  bool const appeared = newFileAppears(root);
+  program.sendSignal(signo);
+  std::fwrite(all.data() + half, 1, all.size() - half, fifo);
+  std::fclose(fifo);
+  RunResult result = program.wait();
+  EXPECT_TRUE(appeared) << "no new file during the load";
+  return result;
+}
+
 TEST_F(DataFileReplaceTest, InterruptedLoadLeavesTheOldDataFile) {
   PipeSignalIgnored pipe_signal_ignored;
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signo);
-    fs::remove(alunos());
-    makeFifo(alunos());
     writeFile(consultas(), kQueries);
     writeFile(dados(), kOldData);
-    StartedProgram program(work());
-    std::FILE* fifo = std::fopen(alunos().c_str(), "wb");
-    ASSERT_NE(fifo, nullptr);
-    std::string const part = students(3000);
-    std::fwrite(part.data(), 1, part.size(), fifo);
-    std::fflush(fifo);
-    bool const appeared = newFileAppears(root_.path());
-    program.sendSignal(signo);
-    RunResult const r = program.wait();
-    std::fclose(fifo);
-    EXPECT_TRUE(appeared) << "no new file during the load";
+    RunResult const r = interruptedRun(root_.path(), signo, {});
     EXPECT_EQ(r.signal, signo);
     EXPECT_EQ(readFile(dados()), kOldData);
     EXPECT_EQ(namesIn(root_.path()), threeFiles());
   }
+}
+
+// Started as nohup starts it, the program goes on through a SIGHUP.
+TEST_F(DataFileReplaceTest, IgnoredHangUpStaysIgnored) {
+  PipeSignalIgnored pipe_signal_ignored;
+  Reference const reference = referenceRun(students(6000), kQueries);
+  writeFile(consultas(), kQueries);
+  writeFile(dados(), kOldData);
+  RunOptions nohup;
+  nohup.ignored_signals = {SIGHUP};
+  RunResult const r = interruptedRun(root_.path(), SIGHUP, nohup);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == reference.result.out) << "output differs";
+  EXPECT_TRUE(readFile(dados()) == reference.data) << "data file differs";
+  EXPECT_EQ(namesIn(root_.path()), threeFiles());
 }
 
 // The link stays, and the file at its end is replaced: the new file is made

@@ -116,6 +116,7 @@ StartedProgram::StartedProgram(fs::path const& workdir,
     // The interrupts act as they do for a program started from a shell,
     // whatever the test runner that started this process did with them.
     for (int signo : {SIGINT, SIGTERM, SIGHUP}) std::signal(signo, SIG_DFL);
+    for (int signo : options.ignored_signals) std::signal(signo, SIG_IGN);
     if (chdir(workdir.c_str()) != 0) _exit(126);
     execvp(argv[0], argv.data());
     _exit(127);

@@ -28,6 +28,10 @@ struct RunOptions {
   // Not on Windows: when not 0, the program's address space may grow to
   // this many bytes (RLIMIT_AS), no more: allocations past it fail.
   std::uint64_t address_space_limit = 0;
+  // Not on Windows: signals that the program starts with ignored, as nohup
+  // ignores SIGHUP. SIGINT, SIGTERM and SIGHUP are otherwise at their
+  // default action.
+  std::vector<int> ignored_signals;
 };
 
 struct RunResult {

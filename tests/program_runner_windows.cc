@@ -92,7 +92,7 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
   DWORD code = 0;
   {
     if (options.stdout_unread_pipe || options.file_size_limit != 0 ||
-        options.address_space_limit != 0) {
+        options.address_space_limit != 0 || !options.ignored_signals.empty()) {
       throw std::runtime_error("no such stream or limit on Windows");
     }
     std::optional<InheritedFile> err_file;
