@@ -16,10 +16,12 @@
 // of the file is read to count them, and one warning line on the error
 // stream gives the empty line's number and that count.
 //
-// Returns true when the whole student file was read and the data file written
-// and closed. Otherwise it has reported the file and the system's reason on
-// the console's error stream and returns false. When the student file cannot
-// be opened the data file is left untouched.
+// The buckets go to a new file that takes arquivoDados's place once it is
+// whole (BucketWriter, ReplacingFile). Returns true when the whole student
+// file was read and the data file written, closed and put in place.
+// Otherwise it has reported the file and the system's reason on the
+// console's error stream and returns false; the data file is then the one
+// that was there before, unless it is written in place (a device).
 bool executarCarga(char const* arquivoAlunos, char const* arquivoDados,
                    Console& console);
 

@@ -2,8 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "console.h"
@@ -113,23 +111,6 @@ CommandLine parseCommandLine(int argc, char const* const* argv) {
     line.action = CommandLine::Action::kVersion;
   }
   return line;
-}
-
-std::string checkDataFileIsNoInput(Options const& options) {
-  struct Input {
-    char const* option;
-    std::string const& file;
-  } const inputs[] = {{"--students", options.students},
-                      {"--queries", options.queries}};
-  for (Input const& input : inputs) {
-    std::error_code error;  // a name that does not exist is no other file
-    if (std::filesystem::equivalent(options.data, input.file, error)) {
-      return "the data file " + quoted(options.data) +
-             " is the file that " + input.option + " names, " +
-             quoted(input.file);
-    }
-  }
-  return "";
 }
 
 std::string helpText() {

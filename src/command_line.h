@@ -29,12 +29,6 @@ struct CommandLine {
 // precedence over --help, and --help over --version.
 CommandLine parseCommandLine(int argc, char const* const* argv);
 
-// The problem when the data file, which the load replaces, is the student
-// file or the query file under another name or the same one (the run would
-// destroy that input); "" when the names are of different files, or when
-// the data file does not exist yet.
-std::string checkDataFileIsNoInput(Options const& options);
-
 // The help text, for standard output.
 std::string helpText();
 

@@ -1,11 +1,13 @@
 // acesso-direto: loads the student file into the direct-access data file,
 // then lists the records that the query file addresses.
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "carga.h"
 #include "command_line.h"
 #include "console.h"
+#include "distinct_files.h"
 #include "imprimir.h"
 #include "output_buffer.h"
 #include "std_streams.h"
@@ -28,13 +30,15 @@ int usageError(std::string const& problem) {
 
 // The run: the load, the listing, then the last pause.
 int run(Options const& options) {
+  char const* const students = options.students.c_str();
+  char const* const data = options.data.c_str();
+  char const* const queries = options.queries.c_str();
   OutputBuffer saida(stdout);
   Console console(saida, stderr, stdin);
   if (!options.pause) console.skipPauses();
 
-  if (!executarCarga(options.students.c_str(), options.data.c_str(), console)) {
-    return 1;
-  }
+  if (!checkDistinctFiles(students, data, queries, console)) return 1;
+  if (!executarCarga(students, data, console)) return 1;
   if (!console.finishOutput()) return 1;
 
   if (!imprimir(options.data, options.queries, console)) return 1;
@@ -45,7 +49,9 @@ int run(Options const& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Memory that cannot be had ends the run as a failure; the objects that
+// held files have removed what they made by the time the handler runs.
+int main(int argc, char** argv) try {
   prepareStandardStreams();
   CommandLine const line = parseCommandLine(argc, argv);
   switch (line.action) {
@@ -58,7 +64,8 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kRun:
       break;
   }
-  std::string const clash = checkDataFileIsNoInput(line.options);
-  if (!clash.empty()) return usageError(clash);
   return run(line.options);
+} catch (std::bad_alloc const&) {
+  std::fprintf(stderr, "%s: out of memory\n", NOME_PROGRAMA);
+  return 1;
 }

@@ -56,8 +56,8 @@ Files inputs() {
   return {"TORVA32.txt", "TORVA33.TXT", "alt/alunos.txt", "alt/consultas.txt"};
 }
 
-// The files under root, as relative names with '/', the runner's own left
-// out.
+// The files under root, as relative names with '/', those of the runner's
+// standard streams (in .io-<name>/) left out.
 Files filesUnder(fs::path const& root) {
   Files files;
   for (fs::directory_entry const& entry :
@@ -65,7 +65,7 @@ Files filesUnder(fs::path const& root) {
     if (!entry.is_regular_file()) continue;
     std::string const name =
         entry.path().lexically_relative(root).generic_string();
-    if (name.rfind(".io/", 0) != 0) files.insert(name);
+    if (name.rfind(".io", 0) != 0) files.insert(name);
   }
   return files;
 }
@@ -152,16 +152,14 @@ TEST(OptionsTest, EachArgumentListGivesItsStatusTextAndFiles) {
       {{"--help", "--bogus"}, 2, "", usage("unknown option '--bogus'"), {}},
       // The data file may not be an input: the load would replace it.
       {{"--data=../TORVA32.txt"},
-       2,
+       1,
        "",
-       usage("the data file '../TORVA32.txt' is the file that --students "
-             "names, '../TORVA32.txt'"),
+       "acesso-direto: ../TORVA32.txt: is the same file as ../TORVA32.txt\n",
        {}},
       {{"--data=.././TORVA33.TXT"},
-       2,
+       1,
        "",
-       usage("the data file '.././TORVA33.TXT' is the file that --queries "
-             "names, '../TORVA33.TXT'"),
+       "acesso-direto: .././TORVA33.TXT: is the same file as ../TORVA33.TXT\n",
        {}},
   };
   for (Case const& c : cases) {
