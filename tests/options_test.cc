@@ -180,6 +180,23 @@ TEST(OptionsTest, EachArgumentListGivesItsStatusTextAndFiles) {
   }
 }
 
+// The help and the version are output like any other: when standard output
+// cannot take them, the status is 1 and standard error says why.
+TEST(OptionsTest, TextsToALostStandardOutputFail) {
+  for (char const* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    TempDir root;
+    layOut(root.path());
+    RunOptions options;
+    options.args = {option};
+    options.close_stdout = true;
+    RunResult const r = runProgram(root / "work", options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "acesso-direto: standard output: Bad file descriptor\n");
+    EXPECT_EQ(filesUnder(root.path()), inputs());
+  }
+}
+
 // The README shows the help text as the program prints it: the block
 // indented by four spaces after the line that introduces it.
 TEST(OptionsTest, ReadmeShowsTheHelpText) {
