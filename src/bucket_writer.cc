@@ -3,11 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
-int lastError() { return errno != 0 ? errno : EIO; }
-
-}  // namespace
+#include "last_error.h"
 
 BucketWriter::BucketWriter() = default;
 
