@@ -1,11 +1,14 @@
 #include "bucket_writer.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
 #include "last_error.h"
 
-BucketWriter::BucketWriter() = default;
+BucketWriter::BucketWriter(std::size_t block_size) : block_size_(block_size) {
+  assert(block_size >= TAMANHO_BUCKET);
+}
 
 BucketWriter::~BucketWriter() {
   writer_.reset();  // ends the writes before the file is closed
@@ -20,13 +23,13 @@ bool BucketWriter::open(char const* path) {
     return false;
   }
   std::setvbuf(file_, nullptr, _IONBF, 0);
-  writer_ = std::make_unique<BlockWriter>(file_, kBlockSize);
+  writer_ = std::make_unique<BlockWriter>(file_, block_size_);
   return true;
 }
 
 bool BucketWriter::append(Bucket const& bucket) {
   if (!ok()) return false;
-  std::size_t const room = kBlockSize - buffered_;
+  std::size_t const room = block_size_ - buffered_;
   if (room > TAMANHO_BUCKET) {
     encodeBucket(bucket, block() + buffered_);
     buffered_ += TAMANHO_BUCKET;
@@ -36,7 +39,7 @@ bool BucketWriter::append(Bucket const& bucket) {
   unsigned char image[TAMANHO_BUCKET];
   encodeBucket(bucket, image);
   std::memcpy(block() + buffered_, image, room);
-  buffered_ = kBlockSize;
+  buffered_ = block_size_;
   if (!writeBlock()) return false;
   std::memcpy(block(), image + room, TAMANHO_BUCKET - room);
   buffered_ = TAMANHO_BUCKET - room;
