@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "broken_reads.h"
 #include "test_files.h"
 
 namespace {
@@ -72,6 +73,24 @@ TEST(InputFileTest, ReportsFilesThatCannotBeRead) {
   InputFile directory;
   EXPECT_FALSE(directory.open(dir.path().string().c_str()));
   EXPECT_NE(directory.error(), 0);
+}
+
+TEST(LineReaderTest, ReadErrorAfterTheFirstBlockEndsTheLines) {
+  TempDir dir;
+  writeFile(dir / "in", "one\ntwo\nthree\nfour\nfive\n");
+  int const fd = nextDescriptor();
+  InputFile input(10);
+  ASSERT_TRUE(input.open((dir / "in").string().c_str()));
+  if (!breakReads(fd, dir / "in")) GTEST_SKIP() << "no failing reads here";
+  LineReader reader(input);
+  std::string_view line;
+  ASSERT_TRUE(reader.next(&line));
+  EXPECT_EQ(line, "one");
+  ASSERT_TRUE(reader.next(&line));
+  EXPECT_EQ(line, "two");
+  // "th" is the end of the first block: the failed read gives no line.
+  EXPECT_FALSE(reader.next(&line));
+  EXPECT_TRUE(input.failed());
 }
 
 }  // namespace
