@@ -17,14 +17,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The wrapper's words, then the program.
-std::vector<std::string> commandLine() {
+// The wrapper's words, then the program and its arguments.
+std::vector<std::string> commandLine(RunOptions const& options) {
   std::vector<std::string> words;
   if (char const* wrapper = std::getenv("ACESSO_PROGRAM_WRAPPER")) {
     std::istringstream in(wrapper);
     for (std::string word; in >> word;) words.push_back(word);
   }
-  words.push_back(ACESSO_PROGRAM);
+  words.push_back(options.program.empty() ? ACESSO_PROGRAM : options.program);
+  words.insert(words.end(), options.args.begin(), options.args.end());
   return words;
 }
 
@@ -41,8 +42,8 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
   writeFile(err, "");
   std::string const out_target =
       options.stdout_path.empty() ? out.string() : options.stdout_path;
-  std::vector<std::string> const words = commandLine();
-  bool const wrapped = words.size() > 1;
+  std::vector<std::string> const words = commandLine(options);
+  bool const wrapped = std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr;
   writeFile(wrapper_log, "");
   std::vector<char*> argv;
   for (std::string const& word : words) {

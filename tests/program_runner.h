@@ -6,8 +6,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 struct RunOptions {
+  // The program to run (when empty, acesso-direto) and the arguments after
+  // its name.
+  std::string program;
+  std::vector<std::string> args;
   std::string input;          // standard input's bytes
   std::string stdout_path;    // when set, standard output goes there
   bool close_stdin = false;   // start with standard input closed
