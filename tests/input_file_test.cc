@@ -34,6 +34,18 @@ TEST(InputFileTest, ReadsTheWholeFileInBlocks) {
   }
 }
 
+TEST(InputFileTest, ReportsFilesThatCannotBeRead) {
+  TempDir dir;
+  InputFile missing;
+  EXPECT_FALSE(missing.open((dir / "missing").string().c_str()));
+  EXPECT_NE(missing.error(), 0);
+  // A directory opens on some systems but cannot be read: either way it is
+  // refused before any of it is used.
+  InputFile directory;
+  EXPECT_FALSE(directory.open(dir.path().string().c_str()));
+  EXPECT_NE(directory.error(), 0);
+}
+
 TEST(InputFileTest, ReadErrorAfterTheFirstBlockFailsAndKeepsTheReason) {
   TempDir dir;
   writeFile(dir / "f", std::string(100, 'x'));

@@ -63,18 +63,6 @@ INSTANTIATE_TEST_SUITE_P(BufferSizes, LineReaderTest,
                          ::testing::Values(1, 2, 3, 71, 73,
                                            InputFile::kDefaultBufferSize));
 
-TEST(InputFileTest, ReportsFilesThatCannotBeRead) {
-  TempDir dir;
-  InputFile missing;
-  EXPECT_FALSE(missing.open((dir / "missing").string().c_str()));
-  EXPECT_NE(missing.error(), 0);
-  // A directory opens on some systems but cannot be read: either way it is
-  // refused before any of it is used.
-  InputFile directory;
-  EXPECT_FALSE(directory.open(dir.path().string().c_str()));
-  EXPECT_NE(directory.error(), 0);
-}
-
 TEST(LineReaderTest, ReadErrorAfterTheFirstBlockEndsTheLines) {
   TempDir dir;
   writeFile(dir / "in", "one\ntwo\nthree\nfour\nfive\n");

@@ -3,6 +3,7 @@
 #ifndef ACESSO_TESTS_PROGRAM_RUNNER_H_
 #define ACESSO_TESTS_PROGRAM_RUNNER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,9 @@ struct RunOptions {
   // this many bytes (RLIMIT_FSIZE): a write beyond it fails as on a disk
   // that fills up.
   std::uint64_t file_size_limit = 0;
+  // Not on Windows: when not -1, standard input is this descriptor (the
+  // reading end of a pipe), and input is not used.
+  int stdin_fd = -1;
 };
 
 struct RunResult {
@@ -48,5 +52,23 @@ constexpr int kWrapperLogFd = 9;
 
 RunResult runProgram(std::filesystem::path const& workdir,
                      RunOptions const& options = {});
+
+// What runWithKeys saw: the run, and how many keys had been written when the
+// program ended; keys.size() + 1 when it still waited after the last one and
+// ended only at the end of its input.
+struct KeyedRun {
+  RunResult result;
+  std::size_t keys_taken = 0;
+};
+
+// Not on Windows. Runs the program as runProgram does, but with standard
+// input a pipe that stays open while the program runs. Once standard output
+// holds ready_size bytes (what the program shows before it first waits), the
+// bytes of keys are written to the pipe one at a time, each a second after
+// the one before, and the program is watched for its end in between; then
+// the pipe is closed. A program that is slow to end only makes keys_taken
+// higher.
+KeyedRun runWithKeys(std::filesystem::path const& workdir,
+                     std::size_t ready_size, std::string const& keys);
 
 #endif  // ACESSO_TESTS_PROGRAM_RUNNER_H_
