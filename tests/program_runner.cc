@@ -1,9 +1,15 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 
 #include <chrono>
 #include <csignal>
@@ -31,29 +37,31 @@ std::vector<std::string> commandLine(RunOptions const& options) {
   return words;
 }
 
-// The files of a run's standard streams, next to its working directory.
-struct RunFiles {
-  explicit RunFiles(fs::path const& workdir)
-      : io(workdir.parent_path() / ".io"),
-        in(io / "stdin"),
-        out(io / "stdout"),
-        err(io / "stderr"),
-        wrapper_log(io / "wrapper") {}
-  fs::path io, in, out, err, wrapper_log;
-};
+}  // namespace
 
-// Starts the program in workdir with its streams as options and files say,
-// and returns its process id.
-pid_t startProgram(fs::path const& workdir, RunOptions const& options,
-                   RunFiles const& files) {
-  fs::create_directories(files.io);
-  writeFile(files.in, options.input);
-  writeFile(files.err, "");
+RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
+  return StartedProgram(workdir, options).wait();
+}
+
+StartedProgram::StartedProgram(fs::path const& workdir,
+                               RunOptions const& options)
+    : options_(options) {
+  // One directory per working directory, so that runs in two of them at
+  // once keep their streams apart.
+  fs::path const io =
+      workdir.parent_path() / (".io-" + workdir.filename().string());
+  fs::create_directories(io);
+  fs::path const in = io / "stdin";
+  out_ = io / "stdout";
+  err_ = io / "stderr";
+  wrapper_log_ = io / "wrapper";
+  writeFile(in, options.input);
+  writeFile(err_, "");
   std::string const out_target =
-      options.stdout_path.empty() ? files.out.string() : options.stdout_path;
+      options.stdout_path.empty() ? out_.string() : options.stdout_path;
   std::vector<std::string> const words = commandLine(options);
   bool const wrapped = std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr;
-  writeFile(files.wrapper_log, "");
+  writeFile(wrapper_log_, "");
   std::vector<char*> argv;
   for (std::string const& word : words) {
     argv.push_back(const_cast<char*>(word.c_str()));
@@ -72,12 +80,12 @@ pid_t startProgram(fs::path const& workdir, RunOptions const& options,
       close(opened);
     };
     if (wrapped) {
-      redirect(files.wrapper_log.c_str(), O_WRONLY | O_TRUNC, kWrapperLogFd);
+      redirect(wrapper_log_.c_str(), O_WRONLY | O_TRUNC, kWrapperLogFd);
     }
     if (options.close_stderr) {
       close(2);
     } else {
-      redirect(files.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
+      redirect(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
     }
     if (options.close_stdin) {
       close(0);
@@ -85,7 +93,7 @@ pid_t startProgram(fs::path const& workdir, RunOptions const& options,
       if (dup2(options.stdin_fd, 0) < 0) _exit(126);
       close(options.stdin_fd);
     } else {
-      redirect(files.in.c_str(), O_RDONLY, 0);
+      redirect(in.c_str(), O_RDONLY, 0);
     }
     if (options.close_stdout) {
       close(1);
@@ -105,54 +113,69 @@ pid_t startProgram(fs::path const& workdir, RunOptions const& options,
       rlimit const limit = {bytes, bytes};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
+    if (options.address_space_limit != 0) {
+      rlim_t const bytes = static_cast<rlim_t>(options.address_space_limit);
+      rlimit const limit = {bytes, bytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
+    // The interrupts act as they do for a program started from a shell,
+    // whatever the test runner that started this process did with them.
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) std::signal(signo, SIG_DFL);
+    for (int signo : options.ignored_signals) std::signal(signo, SIG_IGN);
     if (chdir(workdir.c_str()) != 0) _exit(126);
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  return pid;
+  pid_ = pid;
 }
 
-// What the ended program left: its status from wstatus, its text from files.
-RunResult collect(int wstatus, RunOptions const& options,
-                  RunFiles const& files) {
-  RunResult result;
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  if (options.stdout_path.empty() && !options.close_stdout &&
-      !options.stdout_unread_pipe) {
-    result.out = readFile(files.out);
-  }
-  result.err = readFile(files.err) + readFile(files.wrapper_log);
-  return result;
+StartedProgram::~StartedProgram() {
+  if (pid_ < 0 || ended_) return;
+  kill(pid_, SIGKILL);
+  int ignored = 0;
+  waitpid(pid_, &ignored, 0);
 }
 
-// The size of the file at path; 0 until it exists.
-std::uintmax_t sizeOrZero(fs::path const& path) {
-  std::error_code error;
-  std::uintmax_t const size = fs::file_size(path, error);
-  return error ? 0 : size;
+void StartedProgram::sendSignal(int signo) {
+  if (pid_ >= 0) kill(pid_, signo);
 }
 
-// Waits up to seconds for pid to end; true, with *wstatus set, when it has.
-bool endsWithin(pid_t pid, double seconds, int* wstatus) {
+bool StartedProgram::endsWithin(double seconds) {
+  if (pid_ < 0) throw std::runtime_error("waited for twice");
   auto const deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    pid_t const ended = waitpid(pid, wstatus, WNOHANG);
-    if (ended == pid) return true;
-    if (ended < 0) throw std::runtime_error("waitpid");
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+  while (!ended_) {
+    pid_t const waited = waitpid(pid_, &wstatus_, WNOHANG);
+    if (waited < 0) throw std::runtime_error("waitpid");
+    ended_ = waited == pid_;
+    if (ended_ || std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  return ended_;
 }
 
-}  // namespace
+std::uintmax_t StartedProgram::outputSize() const {
+  std::error_code not_yet;
+  std::uintmax_t const size = fs::file_size(out_, not_yet);
+  return not_yet ? 0 : size;
+}
 
-RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
-  RunFiles const files(workdir);
-  pid_t const pid = startProgram(workdir, options, files);
-  int wstatus = 0;
-  if (waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("waitpid");
-  return collect(wstatus, options, files);
+RunResult StartedProgram::wait() {
+  if (pid_ < 0) throw std::runtime_error("waited for twice");
+  int wstatus = wstatus_;
+  pid_t const waited = ended_ ? pid_ : waitpid(pid_, &wstatus, 0);
+  pid_ = -1;
+  if (waited < 0) throw std::runtime_error("waitpid");
+
+  RunResult result;
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+  if (options_.stdout_path.empty() && !options_.close_stdout &&
+      !options_.stdout_unread_pipe) {
+    result.out = readFile(out_);
+  }
+  result.err = readFile(err_) + readFile(wrapper_log_);
+  return result;
 }
 
 KeyedRun runWithKeys(fs::path const& workdir, std::size_t ready_size,
@@ -162,38 +185,83 @@ KeyedRun runWithKeys(fs::path const& workdir, std::size_t ready_size,
   // The program must not hold the writing end, or closing it here would
   // never end its input.
   fcntl(ends[1], F_SETFD, FD_CLOEXEC);
-  // A program that ends just before a write must fail the write, not end
-  // the test with SIGPIPE.
+  // A program that ends just before a write fails the write instead of
+  // ending the test with SIGPIPE.
   struct sigaction ignore {};
   struct sigaction before {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &before);
+
   RunOptions options;
   options.stdin_fd = ends[0];
-  RunFiles const files(workdir);
-  fs::remove(files.out);  // the last run's output is not this one's
-  pid_t const pid = startProgram(workdir, options, files);
-  close(ends[0]);
-
   KeyedRun run;
-  int wstatus = 0;
-  bool ended = false;
-  // The program has shown what it shows before it waits, or has ended.
-  while (!ended && sizeOrZero(files.out) < ready_size) {
-    ended = endsWithin(pid, 0.005, &wstatus);
-  }
-  for (char const key : keys) {
-    if (ended) break;
-    if (write(ends[1], &key, 1) != 1) break;
-    ++run.keys_taken;
-    ended = endsWithin(pid, 1.0, &wstatus);
-  }
-  close(ends[1]);  // the end of the input
-  if (!ended) {
-    run.keys_taken = keys.size() + 1;
-    if (waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("waitpid");
+  {
+    StartedProgram program(workdir, options);
+    close(ends[0]);
+    // Until the program has shown what it shows before it waits, or ended.
+    while (program.outputSize() < ready_size && !program.endsWithin(0.005)) {
+    }
+    bool ended = program.endsWithin(0);
+    for (char const key : keys) {
+      if (ended || write(ends[1], &key, 1) != 1) break;
+      ++run.keys_taken;
+      ended = program.endsWithin(1.0);
+    }
+    close(ends[1]);  // the end of the input
+    if (!ended) run.keys_taken = keys.size() + 1;
+    run.result = program.wait();
   }
   sigaction(SIGPIPE, &before, nullptr);
-  run.result = collect(wstatus, options, files);
   return run;
+}
+
+namespace {
+
+// Sets or clears the directory's immutable flag; false where that cannot be.
+bool setImmutable(fs::path const& dir, bool on) {
+#ifdef __linux__
+  int const fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return done;
+#else
+  (void)dir;
+  (void)on;
+  return false;
+#endif
+}
+
+}  // namespace
+
+ClosedDirectory::ClosedDirectory(fs::path const& dir) : dir_(dir) {
+  fs::permissions(
+      dir_,
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+      fs::perm_options::remove);
+  immutable_ = setImmutable(dir_, true);
+  fs::path const probe = dir_ / "probe";
+  int const fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  closed_ = fd < 0;
+  if (fd >= 0) {
+    close(fd);
+    unlink(probe.c_str());
+  }
+}
+
+ClosedDirectory::~ClosedDirectory() {
+  if (immutable_) setImmutable(dir_, false);
+  std::error_code ignored;
+  fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::add, ignored);
+}
+
+void makeFifo(fs::path const& path) {
+  if (mkfifo(path.c_str(), 0644) != 0) {
+    throw std::runtime_error("cannot make the FIFO " + path.string());
+  }
 }

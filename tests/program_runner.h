@@ -26,6 +26,13 @@ struct RunOptions {
   // this many bytes (RLIMIT_FSIZE): a write beyond it fails as on a disk
   // that fills up.
   std::uint64_t file_size_limit = 0;
+  // Not on Windows: when not 0, the program's address space may grow to
+  // this many bytes (RLIMIT_AS), no more: allocations past it fail.
+  std::uint64_t address_space_limit = 0;
+  // Not on Windows: signals that the program starts with ignored, as nohup
+  // ignores SIGHUP. SIGINT, SIGTERM and SIGHUP are otherwise at their
+  // default action.
+  std::vector<int> ignored_signals;
   // Not on Windows: when not -1, standard input is this descriptor (the
   // reading end of a pipe), and input is not used.
   int stdin_fd = -1;
@@ -33,11 +40,14 @@ struct RunOptions {
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when the program did not exit
+  int signal = 0;   // not on Windows: the signal that ended it, or 0
   std::string out;  // standard output, unless redirected or closed
   std::string err;  // standard error
 };
 
-// Runs the program with workdir as its working directory. On Windows, out
+// Runs the program with workdir as its working directory. Its standard
+// streams are files in the directory ".io-<workdir's name>" beside workdir.
+// On Windows, out
 // and err have each CR LF of the console's text mode turned back into LF, so
 // that they read as on Linux; a file named by stdout_path keeps its bytes.
 //
@@ -53,6 +63,38 @@ constexpr int kWrapperLogFd = 9;
 RunResult runProgram(std::filesystem::path const& workdir,
                      RunOptions const& options = {});
 
+#ifndef _WIN32
+// The program started as runProgram starts it, running while the caller
+// goes on: it can be sent a signal, and wait collects what it did. Not on
+// Windows.
+class StartedProgram {
+ public:
+  StartedProgram(std::filesystem::path const& workdir,
+                 RunOptions const& options = {});
+  // Kills the program if it still runs, and waits for it.
+  ~StartedProgram();
+  StartedProgram(StartedProgram const&) = delete;
+  StartedProgram& operator=(StartedProgram const&) = delete;
+
+  void sendSignal(int signo);
+  // True once the program has ended, after waiting up to seconds for that.
+  bool endsWithin(double seconds);
+  // The size of what the program has written to its standard output so
+  // far, when that goes to the run's own file.
+  std::uintmax_t outputSize() const;
+  // Waits for the program to end; once only.
+  RunResult wait();
+
+ private:
+  RunOptions options_;
+  std::filesystem::path out_;
+  std::filesystem::path err_;
+  std::filesystem::path wrapper_log_;
+  int pid_ = -1;        // until waited for
+  bool ended_ = false;  // endsWithin saw the end; wstatus_ holds how
+  int wstatus_ = 0;
+};
+
 // What runWithKeys saw: the run, and how many keys had been written when the
 // program ended; keys.size() + 1 when it still waited after the last one and
 // ended only at the end of its input.
@@ -61,14 +103,37 @@ struct KeyedRun {
   std::size_t keys_taken = 0;
 };
 
-// Not on Windows. Runs the program as runProgram does, but with standard
-// input a pipe that stays open while the program runs. Once standard output
-// holds ready_size bytes (what the program shows before it first waits), the
-// bytes of keys are written to the pipe one at a time, each a second after
-// the one before, and the program is watched for its end in between; then
-// the pipe is closed. A program that is slow to end only makes keys_taken
-// higher.
+// Runs the program as runProgram does, but with standard input a pipe that
+// stays open while the program runs. Once standard output holds ready_size
+// bytes (what the program shows before it first waits), the bytes of keys
+// are written to the pipe one at a time, each a second after the one
+// before, and the program is watched for its end in between; then the pipe
+// is closed. A program that is slow to end only makes keys_taken higher.
+// Not on Windows.
 KeyedRun runWithKeys(std::filesystem::path const& workdir,
                      std::size_t ready_size, std::string const& keys);
+
+// While it lives, no file can be created in dir: its write permission is
+// taken away and, since root ignores that, on Linux it is made immutable
+// too where the file system allows that. closed() tells whether a creation
+// is refused. Not on Windows.
+class ClosedDirectory {
+ public:
+  explicit ClosedDirectory(std::filesystem::path const& dir);
+  ~ClosedDirectory();
+  ClosedDirectory(ClosedDirectory const&) = delete;
+  ClosedDirectory& operator=(ClosedDirectory const&) = delete;
+
+  bool closed() const { return closed_; }
+
+ private:
+  std::filesystem::path dir_;
+  bool immutable_ = false;
+  bool closed_ = false;
+};
+
+// Makes a FIFO at path. Not on Windows.
+void makeFifo(std::filesystem::path const& path);
+#endif
 
 #endif  // ACESSO_TESTS_PROGRAM_RUNNER_H_
