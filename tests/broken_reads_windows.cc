@@ -5,3 +5,10 @@
 int nextDescriptor() { return -1; }
 
 bool breakReads(int, std::filesystem::path const&) { return false; }
+
+std::string drainWhileBreakingReads(std::filesystem::path const&,
+                                    std::function<void(std::FILE*)> const&,
+                                    bool* broken) {
+  *broken = false;
+  return {};
+}
