@@ -1,7 +1,7 @@
 // Fuzz target: any bytes as a query file, read through an InputFile whose
 // block size the first byte chooses, so that numbers and signs fall across
 // block ends. The pairs, and where and why the reading stops, must be those
-// that a plain scan of the bytes finds.
+// of the scanning model.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -10,53 +10,10 @@
 #include "fuzz_check.h"
 #include "fuzz_files.h"
 #include "input_file.h"
+#include "number_model.h"
 #include "query_reader.h"
 
 namespace {
-
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
-         c == '\f';
-}
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The numbers of the text up to the first item that is not a decimal
-// integer with an optional sign or does not fit 32 bits; where that item
-// starts (the text's size when the end came first) and whether it is a
-// number out of range; and where the last number starts.
-struct Scan {
-  std::vector<std::int64_t> numbers;
-  std::size_t stop = 0;
-  bool out_of_range = false;
-  std::size_t last = 0;
-};
-
-Scan scan(std::string_view text) {
-  Scan result;
-  std::vector<std::int64_t>& numbers = result.numbers;
-  std::size_t i = 0;
-  for (;;) {
-    while (i < text.size() && isSpace(text[i])) ++i;
-    result.stop = i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-      negative = text[i++] == '-';
-    }
-    if (i == text.size() || !isDigit(text[i])) break;
-    std::int64_t value = 0;
-    for (; i < text.size() && isDigit(text[i]); ++i) {
-      if (value <= (std::int64_t{1} << 32)) value = value * 10 + text[i] - '0';
-    }
-    if (negative) value = -value;
-    if (value < INT32_MIN || value > INT32_MAX) {
-      result.out_of_range = true;
-      break;
-    }
-    numbers.push_back(value);
-    result.last = result.stop;
-  }
-  return result;
-}
 
 std::uint64_t lineOf(std::string_view text, std::size_t at) {
   std::uint64_t line = 1;
@@ -66,7 +23,7 @@ std::uint64_t lineOf(std::string_view text, std::size_t at) {
 
 // What the reader tells of where it stopped: the line and bytes of the item,
 // or the line of a single number left at the end.
-void checkStop(QueryReader const& reader, Scan const& expected,
+void checkStop(QueryReader const& reader, NumberScan const& expected,
                std::string_view text) {
   using Stop = QueryReader::Stop;
   if (expected.stop == text.size()) {
@@ -81,7 +38,7 @@ void checkStop(QueryReader const& reader, Scan const& expected,
         "stop reason");
   check(reader.stopLine() == lineOf(text, expected.stop), "stop line");
   std::size_t end = expected.stop;
-  while (end < text.size() && !isSpace(text[end])) ++end;
+  while (end < text.size() && !modelSpace(text[end])) ++end;
   std::string_view const item = text.substr(expected.stop, end - expected.stop);
   check(reader.item() == item.substr(0, QueryReader::kItemLimit), "item");
   check(reader.itemCut() == (item.size() > QueryReader::kItemLimit),
@@ -100,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
 
   std::string_view const text(reinterpret_cast<char const*>(data + 1),
                               size - 1);
-  Scan const scanned = scan(text);
-  std::vector<std::int64_t> const& expected = scanned.numbers;
+  NumberScan const scan = modelScan(text);
+  std::vector<std::int64_t> const& expected = scan.numbers;
   InputFile input(block);
   check(input.open(path.c_str()), "open");
   QueryReader reader(input);
@@ -116,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   }
   check(pairs == expected.size() / 2, "fewer pairs than the text holds");
   check(!reader.failed(), "read error");
-  checkStop(reader, scanned, text);
+  checkStop(reader, scan, text);
   // Once stopped, the reader stays stopped.
   check(!reader.next(&slot, &bucket), "a pair after the end");
   return 0;

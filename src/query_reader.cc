@@ -1,6 +1,7 @@
 #include "query_reader.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "line_count.h"
 
@@ -13,10 +14,6 @@ bool isSpace(int c) {
 
 bool isDigit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
 
-// Nine digits never leave the int32 range, so a number of at most nine
-// digits needs no check for it.
-constexpr int kDigitosSemExcesso = 9;
-
 }  // namespace
 
 int QueryReader::peek() {
@@ -25,16 +22,27 @@ int QueryReader::peek() {
 }
 
 bool QueryReader::refill() {
+  if (entry_ != nullptr) {
+    entry_line_ = lineAt(entry_);
+    entry_ = nullptr;
+  }
+  if (item_begin_ != nullptr) keep(item_begin_, input_.end());
   lineAt(input_.end());
   bool const more = input_.refill();
   counted_to_ = input_.begin();
+  if (item_begin_ != nullptr) item_begin_ = input_.begin();
   return more;
 }
 
 std::uint64_t QueryReader::lineAt(char const* p) {
+  assert(p >= counted_to_);
   lines_ += countLineEnds(counted_to_, p);
   counted_to_ = p;
   return lines_ + 1;
+}
+
+std::uint64_t QueryReader::entryLine() {
+  return entry_ != nullptr ? lineAt(entry_) : entry_line_;
 }
 
 void QueryReader::keep(char const* begin, char const* end) {
@@ -44,7 +52,10 @@ void QueryReader::keep(char const* begin, char const* end) {
 
 void QueryReader::stopAtItem(Stop why) {
   stop_ = why;
+  entry_ = nullptr;  // no single number is left after an item
   stop_line_ = lineAt(input_.begin());
+  keep(item_begin_, input_.begin());
+  item_begin_ = nullptr;
   while (item_.size() <= kItemLimit) {
     char const* p = input_.begin();
     char const* const end = input_.end();
@@ -57,35 +68,7 @@ void QueryReader::stopAtItem(Stop why) {
 
 bool QueryReader::nextNumber(std::int32_t* value) {
   if (stop_ != Stop::kReading) return false;
-  // The usual number, with at most nine digits and lying whole in the block
-  // together with the white space before it and the byte that ends it, is
-  // read in one pass over the block with no further checks. Any other
-  // starts over on the general path, where the number before it ended.
-  char const* p = input_.begin();
-  char const* const end = input_.end();
-  while (p != end && isSpace(static_cast<unsigned char>(*p))) ++p;
-  if (end - p > 1 + kDigitosSemExcesso) {
-    char const* q = p;
-    bool const negative = *q == '-';
-    if (negative || *q == '+') ++q;
-    char const* const first = q;
-    std::int32_t magnitude = 0;
-    while (q - first < kDigitosSemExcesso && isDigit(*q)) {
-      magnitude = magnitude * 10 + (*q++ - '0');
-    }
-    if (q != first && !isDigit(*q)) {
-      input_.advance(q);
-      *value = negative ? -magnitude : magnitude;
-      return true;
-    }
-  }
-  return nextNumberGeneral(value);
-}
-
-bool QueryReader::nextNumberGeneral(std::int32_t* value) {
-  // The line where the number before ends: that of a single number left at
-  // the end.
-  entry_line_ = lineAt(input_.begin());
+  entry_ = input_.begin();
   // White space is skipped a block at a time.
   for (;;) {
     char const* p = input_.begin();
@@ -94,16 +77,16 @@ bool QueryReader::nextNumberGeneral(std::int32_t* value) {
     input_.advance(p);
     if (p != end || !refill()) break;
   }
-  item_.clear();
   int c = peek();
   if (c < 0) {
     stop_ = Stop::kEnd;
     return false;
   }
+  item_.clear();
+  item_begin_ = input_.begin();
   bool negative = false;
   if (c == '+' || c == '-') {
     negative = c == '-';
-    keep(input_.begin(), input_.begin() + 1);
     input_.advance(input_.begin() + 1);
     c = peek();
   }
@@ -126,7 +109,6 @@ bool QueryReader::nextNumberGeneral(std::int32_t* value) {
         magnitude = kLimit + 1;
       }
     }
-    keep(input_.begin(), p);
     input_.advance(p);
     if (p != end) break;
   } while (isDigit(peek()));
@@ -134,6 +116,7 @@ bool QueryReader::nextNumberGeneral(std::int32_t* value) {
     stopAtItem(Stop::kOutOfRange);
     return false;
   }
+  item_begin_ = nullptr;
   *value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
   return true;
 }

@@ -30,7 +30,7 @@ class QueryReader {
   bool next(std::int32_t* slot, std::int32_t* bucket) {
     if (!nextNumber(slot)) return false;
     if (nextNumber(bucket)) return true;
-    if (stop_ == Stop::kEnd) lone_number_line_ = entry_line_;
+    if (stop_ == Stop::kEnd) lone_number_line_ = entryLine();
     return false;
   }
 
@@ -50,19 +50,23 @@ class QueryReader {
   std::uint64_t loneNumberLine() const { return lone_number_line_; }
 
  private:
+  // Reads the next number, across block ends and with any number of
+  // digits. False once reading has stopped.
   bool nextNumber(std::int32_t* value);
-  // nextNumber for any number wherever it lies: across block ends, with
-  // leading zeros or out of range.
-  bool nextNumberGeneral(std::int32_t* value);
   // The next unread byte, refilling as needed; -1 at the end or on error.
   int peek();
-  // input_.refill(), with the line ends of the block that it leaves counted.
+  // input_.refill(), with the line ends of the block that it leaves
+  // counted, the line of the last number's entry found first if it lies in
+  // that block, and the part of the item being read that lies there kept.
   bool refill();
   // The line (from 1) of position p of the current block. Line ends are
   // counted from where the last call left off, so that each byte is counted
   // once; p never lies before that.
   std::uint64_t lineAt(char const* p);
-  // Adds the bytes [begin, end) to item_, up to kItemLimit + 1 of it.
+  // The line where the last call of nextNumber started: where the number
+  // before it ended.
+  std::uint64_t entryLine();
+  // Adds the bytes [begin, end) to item_, up to kItemLimit + 1 bytes in all.
   void keep(char const* begin, char const* end);
   // Ends the reading at the current item for the reason why: its line and
   // the rest of its bytes, up to the limit, are kept.
@@ -70,11 +74,19 @@ class QueryReader {
 
   InputFile& input_;
   Stop stop_ = Stop::kReading;
-  std::uint64_t lines_ = 0;       // line ends before counted_to_
-  char const* counted_to_;        // in the current block
-  std::uint64_t entry_line_ = 0;  // where the last general read started
+  std::uint64_t lines_ = 0;  // line ends before counted_to_
+  char const* counted_to_;   // in the current block
+  // Where the last call of nextNumber started, while that lies in the
+  // current block; null once its line is in entry_line_. Only a single
+  // number left at the end needs that line, so it is counted only when its
+  // block is left.
+  char const* entry_ = nullptr;
+  std::uint64_t entry_line_ = 0;
   std::uint64_t lone_number_line_ = 0;
   std::uint64_t stop_line_ = 0;
+  // The item being read: where it starts in the current block (null between
+  // items), and its bytes in the blocks before, as many as are kept.
+  char const* item_begin_ = nullptr;
   std::string item_;
 };
 

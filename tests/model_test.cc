@@ -7,15 +7,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "line_model.h"
+#include "number_model.h"
 #include "program_runner.h"
 #include "test_files.h"
+#include "test_text.h"
 
 namespace {
 
@@ -28,27 +29,14 @@ struct Record {
   int periodo = 0;
 };
 
-// The lines of a file: a line ends at LF or at the end of the file, a CR just
-// before that end is dropped, and a NUL ends the line.
-std::vector<std::string> modelLines(std::string const& file) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < file.size()) {
-    std::size_t lf = file.find('\n', start);
-    if (lf == std::string::npos) lf = file.size();
-    std::string line = file.substr(start, lf - start);
-    start = lf + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line.substr(0, line.find('\0')));
-  }
-  return lines;
-}
-
-// The records of a student file: the first empty line ends them. Columns
-// 0-6, 7-38, 39-70 and 71.
+// The records of a student file: a line ends at LF or at the end of the file,
+// a CR just before that end is dropped, a NUL ends the line, and the first
+// empty line ends the records. Columns 0-6, 7-38, 39-70 and 71.
 std::vector<Record> modelRecords(std::string const& file) {
   std::vector<Record> records;
-  for (std::string const& line : modelLines(file)) {
+  std::size_t start = 0;
+  while (start < file.size()) {
+    std::string const line(modelLine(file, &start));
     if (line.empty()) break;
     auto column = [&line](std::size_t from, std::size_t width) {
       return from < line.size() ? line.substr(from, width) : std::string();
@@ -100,12 +88,15 @@ std::string modelData(std::vector<Record> const& records) {
 // The warning about the lines after the empty line that ends the records,
 // when non-empty ones follow it.
 std::string modelStudentWarning(std::string const& file) {
-  std::vector<std::string> const lines = modelLines(file);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < file.size()) lines.emplace_back(modelLine(file, &start));
   std::size_t empty = 0;
   while (empty < lines.size() && !lines[empty].empty()) ++empty;
   std::size_t rest = 0;
-  for (std::size_t i = empty + 1; i < lines.size(); ++i)
+  for (std::size_t i = empty + 1; i < lines.size(); ++i) {
     rest += !lines[i].empty();
+  }
   if (rest == 0) return "";
   return "acesso-direto: ../TORVA32.txt:" + std::to_string(empty + 1) +
          ": the records end at this empty line; " + std::to_string(rest) +
@@ -113,79 +104,40 @@ std::string modelStudentWarning(std::string const& file) {
                     : " lines after it are not loaded\n");
 }
 
-// The numbers of a query file, up to the first item that is not a decimal
-// integer with an optional sign or does not fit 32 bits, and the warnings
-// about what is left: that item, or a last number without its pair.
-struct QueryModel {
-  std::vector<std::int64_t> numbers;
-  std::string warnings;
-};
-
-QueryModel modelQueries(std::string const& file) {
-  QueryModel q;
-  std::vector<std::int64_t>& numbers = q.numbers;
+// The warnings about what the query scan leaves: the item that stops it,
+// its first 32 bytes with control bytes and backslashes as \xHH, or a last
+// number without its pair.
+std::string modelQueryWarnings(std::string const& file) {
+  NumberScan const scan = modelScan(file);
   auto lineOf = [&file](std::size_t at) {
     return std::to_string(
         1 + std::count(file.begin(),
                        file.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
   };
   std::string const where = "acesso-direto: ../TORVA33.TXT:";
-  std::size_t last_start = 0;
-  std::size_t i = 0;
-  auto space = [](char c) {
-    return c != '\0' && std::strchr(" \t\n\r\v\f", c);
-  };
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  auto stopAt = [&](std::size_t start, char const* why) {
-    std::size_t end = start;
-    while (end < file.size() && !space(file[end])) ++end;
-    std::string item;
-    for (std::size_t k = start; k < end && k < start + 32; ++k) {
-      unsigned char const c = static_cast<unsigned char>(file[k]);
-      if (c < 0x20 || c == 0x7f || c == '\\') {
-        char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02x", c);
-        item += hex;
-      } else {
-        item += file[k];
-      }
-    }
-    q.warnings += where + lineOf(start) + ": reading stops at '" + item +
-                  (end - start > 32 ? "'..." : "'") + ": " + why + "\n";
-  };
-  for (;;) {
-    while (i < file.size() && space(file[i])) ++i;
-    std::size_t const start = i;
-    bool negative = false;
-    if (i < file.size() && (file[i] == '+' || file[i] == '-')) {
-      negative = file[i++] == '-';
-    }
-    if (start == file.size()) {
-      if (numbers.size() % 2 == 1) {
-        q.warnings += where + lineOf(last_start) +
-                      ": a single number at the end has no pair and is "
-                      "ignored\n";
-      }
-      break;
-    }
-    if (i == file.size() || !digit(file[i])) {
-      stopAt(start, "not an integer");
-      break;
-    }
-    std::int64_t value = 0;
-    while (i < file.size() && digit(file[i])) {
-      if (value <= (std::int64_t{1} << 32)) value = value * 10 + file[i] - '0';
-      ++i;
-    }
-    if (negative) value = -value;
-    if (value < INT32_MIN || value > INT32_MAX) {
-      stopAt(start, "a number outside the 32-bit range");
-      break;
-    }
-    numbers.push_back(value);
-    last_start = start;
+  if (scan.stop == file.size()) {
+    if (scan.numbers.size() % 2 == 0) return "";
+    return where + lineOf(scan.last) +
+           ": a single number at the end has no pair and is ignored\n";
   }
-  return q;
+  std::size_t end = scan.stop;
+  while (end < file.size() && !modelSpace(file[end])) ++end;
+  std::string item;
+  for (std::size_t k = scan.stop; k < end && k < scan.stop + 32; ++k) {
+    unsigned char const c = static_cast<unsigned char>(file[k]);
+    if (c < 0x20 || c == 0x7f || c == '\\') {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      item += hex;
+    } else {
+      item += file[k];
+    }
+  }
+  return where + lineOf(scan.stop) + ": reading stops at '" + item +
+         (end - scan.stop > 32 ? "'..." : "'") + ": " +
+         (scan.out_of_range ? "a number outside the 32-bit range"
+                            : "not an integer") +
+         "\n";
 }
 
 struct Expected {
@@ -201,8 +153,7 @@ Expected model(std::string const& students, std::string const& queries) {
       static_cast<std::int64_t>(records.size() + 2) / 3;
   e.out += "\n";
   e.err = modelStudentWarning(students);
-  QueryModel const q = modelQueries(queries);
-  std::vector<std::int64_t> const& n = q.numbers;
+  std::vector<std::int64_t> const n = modelNumbers(queries);
   for (std::size_t k = 0; k + 1 < n.size(); k += 2) {
     std::int64_t const s = n[k], b = n[k + 1];
     std::string const where =
@@ -225,7 +176,7 @@ Expected model(std::string const& students, std::string const& queries) {
     std::size_t const i = static_cast<std::size_t>((b - 1) * 3 + s - 1);
     e.out += (i < records.size() ? modelText(records[i]) : "") + " \n";
   }
-  e.err += q.warnings;
+  e.err += modelQueryWarnings(queries);
   return e;
 }
 
@@ -360,36 +311,6 @@ std::string randomQueries(Random& random, std::size_t records) {
 }
 
 // ---- The test -----------------------------------------------------------
-
-std::string escaped(std::string const& bytes) {
-  std::ostringstream out;
-  out << '"';
-  for (char const byte : bytes) {
-    unsigned char const c = static_cast<unsigned char>(byte);
-    if (c == '\n') {
-      out << "\\n\"\n\"";
-    } else if (c == '\\' || c == '"') {
-      out << '\\' << c;
-    } else if (c >= ' ' && c < 127) {
-      out << c;
-    } else {
-      static char const kHex[] = "0123456789abcdef";
-      out << "\\x" << kHex[c >> 4] << kHex[c & 15] << "\"\"";
-    }
-  }
-  out << '"';
-  return out.str();
-}
-
-// Where two texts first differ, for the failure message.
-std::string firstDifference(std::string const& got, std::string const& want) {
-  std::size_t i = 0;
-  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
-  return "at byte " + std::to_string(i) + " of " + std::to_string(got.size()) +
-         " (expected " + std::to_string(want.size()) + "): got " +
-         escaped(got.substr(i, 40)) + ", expected " +
-         escaped(want.substr(i, 40));
-}
 
 constexpr std::uint32_t kSeed = 20261222;
 constexpr int kBlocks = 10;

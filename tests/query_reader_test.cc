@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "broken_reads.h"
 #include "test_files.h"
 
 namespace {
@@ -81,6 +82,8 @@ TEST_P(QueryReaderTest, TellsWhereAndWhyReadingStops) {
       {"text right after a number", "1 2x 3 4", Stop::kNotANumber, 1, "x",
        false},
       {"CR LF lines", "1 1\r\nabc\r\n", Stop::kNotANumber, 2, "abc", false},
+      {"item at the very end", "1 1\n\n2 abc", Stop::kNotANumber, 3, "abc",
+       false},
       {"control byte inside", "\n1 a\x01b 2", Stop::kNotANumber, 2, "a\x01b",
        false},
       {"lone sign", "1\n-", Stop::kNotANumber, 2, "-", false},
@@ -121,5 +124,24 @@ TEST_P(QueryReaderTest, TellsWhereAndWhyReadingStops) {
 INSTANTIATE_TEST_SUITE_P(BufferSizes, QueryReaderTest,
                          ::testing::Values(1, 2, 5,
                                            InputFile::kDefaultBufferSize));
+
+TEST(QueryReaderTest, ReadErrorAfterTheFirstBlockEndsThePairs) {
+  TempDir dir;
+  writeFile(dir / "q", "1 2\n3 4\n1 5\n2 6\n");
+  int const fd = nextDescriptor();
+  InputFile input(10);
+  ASSERT_TRUE(input.open((dir / "q").string().c_str()));
+  if (!breakReads(fd, dir / "q")) GTEST_SKIP() << "no failing reads here";
+  QueryReader reader(input);
+  std::int32_t slot = 0;
+  std::int32_t bucket = 0;
+  ASSERT_TRUE(reader.next(&slot, &bucket));
+  EXPECT_EQ(std::make_pair(slot, bucket), std::make_pair(1, 2));
+  ASSERT_TRUE(reader.next(&slot, &bucket));
+  EXPECT_EQ(std::make_pair(slot, bucket), std::make_pair(3, 4));
+  // "1 " ends the first block: the failed read gives no pair.
+  EXPECT_FALSE(reader.next(&slot, &bucket));
+  EXPECT_TRUE(reader.failed());
+}
 
 }  // namespace
