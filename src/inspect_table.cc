@@ -1,0 +1,182 @@
+#include "inspect_table.h"
+
+#include "bucket_format.h"
+#include "escape.h"
+
+namespace {
+
+constexpr std::size_t kBucketColumn = 6;
+constexpr std::size_t kSlotColumn = 4;
+constexpr std::size_t kOffsetColumn = 9;
+constexpr std::size_t kStateColumn = 8;
+constexpr std::size_t kPeriodoColumn = 7;
+
+void appendRight(std::string* dst, std::string const& text, std::size_t width) {
+  if (text.size() < width) dst->append(width - text.size(), ' ');
+  dst->append(text);
+}
+
+void appendLeft(std::string* dst, std::string_view text, std::size_t width) {
+  dst->append(text);
+  if (text.size() < width) dst->append(width - text.size(), ' ');
+}
+
+// The terminal columns that the escaped byte at text[i] starts, and how many
+// bytes its unit takes: an escape is four of each, a UTF-8 continuation byte
+// belongs to the character before it.
+std::size_t unitColumns(std::string_view text, std::size_t i) {
+  if (text[i] == '\\') return 4;
+  unsigned char const byte = static_cast<unsigned char>(text[i]);
+  return (byte & 0xc0) == 0x80 ? 0 : 1;
+}
+
+std::size_t unitBytes(std::string_view text, std::size_t i) {
+  return text[i] == '\\' ? 4 : 1;
+}
+
+// The length of the longest prefix of text that takes at most width
+// columns and ends before a unit that starts a character; its columns go to
+// *columns.
+std::size_t fittingPrefix(std::string_view text, std::size_t width,
+                          std::size_t* columns) {
+  std::size_t used = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t const c = unitColumns(text, i);
+    if (used + c > width) break;
+    used += c;
+    i += unitBytes(text, i);
+  }
+  *columns = used;
+  return i;
+}
+
+void appendState(std::string* dst, std::int32_t status) {
+  char const* const name = stateName(status);
+  appendLeft(dst, name != nullptr ? name : std::to_string(status),
+             kStateColumn);
+}
+
+}  // namespace
+
+void appendCell(std::string* dst, std::string_view text, std::size_t width) {
+  std::string escaped;
+  appendEscaped(&escaped, text);
+  std::string_view shown(escaped);
+  while (!shown.empty() && shown.back() == ' ') shown.remove_suffix(1);
+  std::size_t columns = 0;
+  std::size_t fit = fittingPrefix(shown, width, &columns);
+  if (fit < shown.size()) {
+    fit = fittingPrefix(shown, width - 1, &columns);
+    dst->append(shown.substr(0, fit));
+    dst->push_back(kCutMark);
+    ++columns;
+  } else {
+    dst->append(shown);
+  }
+  dst->append(width - columns, ' ');
+}
+
+void appendTableHeading(std::string* dst) {
+  appendLeft(dst, "bucket", kBucketColumn);
+  dst->push_back(' ');
+  appendRight(dst, "slot", kSlotColumn);
+  dst->push_back(' ');
+  appendRight(dst, "offset", kOffsetColumn);
+  dst->push_back(' ');
+  appendLeft(dst, "state", kStateColumn);
+  dst->push_back(' ');
+  appendLeft(dst, "matricula", kMatriculaColumn);
+  dst->push_back(' ');
+  appendLeft(dst, "nome", kNomeColumn);
+  dst->push_back(' ');
+  appendLeft(dst, "endereco", kEnderecoColumn);
+  dst->push_back(' ');
+  appendRight(dst, "periodo", kPeriodoColumn);
+  dst->push_back('\n');
+}
+
+void appendTableRow(std::string* dst, std::uint64_t bucket, int indice,
+                    SlotReport const& slot) {
+  std::uint64_t const offset =
+      offsetBucket(static_cast<std::int64_t>(bucket)) + offsetSlot(indice);
+  appendRight(dst, std::to_string(bucket), kBucketColumn);
+  dst->push_back(' ');
+  appendRight(dst, std::to_string(indice + 1), kSlotColumn);
+  dst->push_back(' ');
+  appendRight(dst, std::to_string(offset), kOffsetColumn);
+  dst->push_back(' ');
+  appendState(dst, slot.status);
+  dst->push_back(' ');
+  appendCell(dst, slot.matricula, kMatriculaColumn);
+  dst->push_back(' ');
+  appendCell(dst, slot.nome, kNomeColumn);
+  dst->push_back(' ');
+  appendCell(dst, slot.endereco, kEnderecoColumn);
+  dst->push_back(' ');
+  appendRight(dst, std::to_string(slot.periodo), kPeriodoColumn);
+  if (slot.faults != 0) {
+    dst->append("  faults: ");
+    appendFaultNames(dst, slot.faults);
+  }
+  if (slot.ignored != 0) {
+    dst->append("  ignored: ");
+    appendIgnoredNames(dst, slot.ignored);
+  }
+  dst->push_back('\n');
+}
+
+namespace {
+
+// "none", or "<n> slots (<name> <count>, ...)" for the names counted.
+void appendNameCounts(std::string* dst, std::uint64_t slots,
+                      std::uint64_t const* counts, int kinds,
+                      char const* (*name)(int)) {
+  if (slots == 0) {
+    dst->append("none");
+    return;
+  }
+  dst->append(std::to_string(slots));
+  dst->append(slots == 1 ? " slot (" : " slots (");
+  bool first = true;
+  for (int k = 0; k < kinds; ++k) {
+    if (counts[k] == 0) continue;
+    if (!first) dst->append(", ");
+    dst->append(name(k));
+    dst->push_back(' ');
+    dst->append(std::to_string(counts[k]));
+    first = false;
+  }
+  dst->push_back(')');
+}
+
+}  // namespace
+
+void appendTableSummary(std::string* dst, InspectSummary const& s) {
+  dst->append("\nbuckets: ");
+  dst->append(std::to_string(s.buckets));
+  dst->append("\nslots: ");
+  dst->append(
+      std::to_string(s.empty + s.occupied + s.released + s.other_state));
+  dst->append(" (");
+  dst->append(std::to_string(s.occupied));
+  dst->append(" occupied, ");
+  dst->append(std::to_string(s.empty));
+  dst->append(" empty, ");
+  dst->append(std::to_string(s.released));
+  dst->append(" released, ");
+  dst->append(std::to_string(s.other_state));
+  dst->append(" in another state)\nfaults: ");
+  appendNameCounts(dst, s.slots_with_faults, s.faults, kFaultKinds, faultName);
+  dst->append("\nignored: ");
+  appendNameCounts(dst, s.slots_with_ignored, s.ignored, kIgnoredKinds,
+                   ignoredName);
+  dst->append("\ntail: ");
+  if (s.tail == 0) {
+    dst->append("none");
+  } else {
+    dst->append(std::to_string(s.tail));
+    dst->append(" bytes past the last whole bucket");
+  }
+  dst->push_back('\n');
+}
