@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 source .ci/lib.sh
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
-targets=(bucket_format extrair_aluno line_reader program query_reader)
+targets=(bucket_format extrair_aluno inspect line_reader program query_reader)
 
 stage "fuzz: install"
 # clang for clang++, libclang-rt-14-dev for the libFuzzer runtime.
