@@ -3,18 +3,31 @@
 #include "bucket_format.h"
 #include "escape.h"
 
+namespace {
+
+bool needsQuotes(std::string_view text) {
+  for (char c : text) {
+    if (c == ',' || c == '"') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void appendCsvField(std::string* dst, std::string_view text) {
-  std::string escaped;
-  appendEscaped(&escaped, text);
-  if (escaped.find_first_of(",\"") == std::string::npos) {
-    dst->append(escaped);
+  // Escaping adds neither commas nor quotes, so the bytes tell whether the
+  // field needs quotes.
+  if (!needsQuotes(text)) {
+    appendEscaped(dst, text);
     return;
   }
   dst->push_back('"');
-  for (char c : escaped) {
-    if (c == '"') dst->push_back('"');
-    dst->push_back(c);
+  for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
+    appendEscaped(dst, text.substr(0, quote + 1));
+    dst->push_back('"');
+    text.remove_prefix(quote + 1);
   }
+  appendEscaped(dst, text);
   dst->push_back('"');
 }
 

@@ -21,31 +21,25 @@ void appendLeft(std::string* dst, std::string_view text, std::size_t width) {
   if (text.size() < width) dst->append(width - text.size(), ' ');
 }
 
-// The terminal columns that the escaped byte at text[i] starts, and how many
-// bytes its unit takes: an escape is four of each, a UTF-8 continuation byte
-// belongs to the character before it.
-std::size_t unitColumns(std::string_view text, std::size_t i) {
-  if (text[i] == '\\') return 4;
-  unsigned char const byte = static_cast<unsigned char>(text[i]);
+// The terminal columns that a byte of text takes once escaped: an escape
+// four, a UTF-8 continuation byte none (it belongs to the character before
+// it), any other byte one.
+std::size_t columnsOf(unsigned char byte) {
+  if (needsEscape(byte)) return 4;
   return (byte & 0xc0) == 0x80 ? 0 : 1;
 }
 
-std::size_t unitBytes(std::string_view text, std::size_t i) {
-  return text[i] == '\\' ? 4 : 1;
-}
-
-// The length of the longest prefix of text that takes at most width
-// columns and ends before a unit that starts a character; its columns go to
-// *columns.
+// The length of the longest prefix of text that takes at most width columns
+// once escaped and ends before a byte that starts a character; its columns
+// go to *columns.
 std::size_t fittingPrefix(std::string_view text, std::size_t width,
                           std::size_t* columns) {
   std::size_t used = 0;
   std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t const c = unitColumns(text, i);
+  for (; i < text.size(); ++i) {
+    std::size_t const c = columnsOf(static_cast<unsigned char>(text[i]));
     if (used + c > width) break;
     used += c;
-    i += unitBytes(text, i);
   }
   *columns = used;
   return i;
@@ -60,19 +54,17 @@ void appendState(std::string* dst, std::int32_t status) {
 }  // namespace
 
 void appendCell(std::string* dst, std::string_view text, std::size_t width) {
-  std::string escaped;
-  appendEscaped(&escaped, text);
-  std::string_view shown(escaped);
+  std::string_view shown = text;
   while (!shown.empty() && shown.back() == ' ') shown.remove_suffix(1);
   std::size_t columns = 0;
   std::size_t fit = fittingPrefix(shown, width, &columns);
   if (fit < shown.size()) {
     fit = fittingPrefix(shown, width - 1, &columns);
-    dst->append(shown.substr(0, fit));
+    appendEscaped(dst, shown.substr(0, fit));
     dst->push_back(kCutMark);
     ++columns;
   } else {
-    dst->append(shown);
+    appendEscaped(dst, shown);
   }
   dst->append(width - columns, ' ');
 }
