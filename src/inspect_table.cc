@@ -11,9 +11,25 @@ constexpr std::size_t kOffsetColumn = 9;
 constexpr std::size_t kStateColumn = 8;
 constexpr std::size_t kPeriodoColumn = 7;
 
-void appendRight(std::string* dst, std::string const& text, std::size_t width) {
+void appendRight(std::string* dst, std::string_view text, std::size_t width) {
   if (text.size() < width) dst->append(width - text.size(), ' ');
   dst->append(text);
+}
+
+// The decimal digits of value, a minus sign first when negative, right
+// aligned in width.
+void appendNumber(std::string* dst, std::int64_t value, std::size_t width) {
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* p = end;
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--p = '-';
+  appendRight(dst, {p, static_cast<std::size_t>(end - p)}, width);
 }
 
 void appendLeft(std::string* dst, std::string_view text, std::size_t width) {
@@ -47,8 +63,11 @@ std::size_t fittingPrefix(std::string_view text, std::size_t width,
 
 void appendState(std::string* dst, std::int32_t status) {
   char const* const name = stateName(status);
-  appendLeft(dst, name != nullptr ? name : std::to_string(status),
-             kStateColumn);
+  if (name != nullptr) {
+    appendLeft(dst, name, kStateColumn);
+  } else {
+    appendLeft(dst, std::to_string(status), kStateColumn);
+  }
 }
 
 }  // namespace
@@ -92,11 +111,11 @@ void appendTableRow(std::string* dst, std::uint64_t bucket, int indice,
                     SlotReport const& slot) {
   std::uint64_t const offset =
       offsetBucket(static_cast<std::int64_t>(bucket)) + offsetSlot(indice);
-  appendRight(dst, std::to_string(bucket), kBucketColumn);
+  appendNumber(dst, static_cast<std::int64_t>(bucket), kBucketColumn);
   dst->push_back(' ');
-  appendRight(dst, std::to_string(indice + 1), kSlotColumn);
+  appendNumber(dst, indice + 1, kSlotColumn);
   dst->push_back(' ');
-  appendRight(dst, std::to_string(offset), kOffsetColumn);
+  appendNumber(dst, static_cast<std::int64_t>(offset), kOffsetColumn);
   dst->push_back(' ');
   appendState(dst, slot.status);
   dst->push_back(' ');
@@ -106,7 +125,7 @@ void appendTableRow(std::string* dst, std::uint64_t bucket, int indice,
   dst->push_back(' ');
   appendCell(dst, slot.endereco, kEnderecoColumn);
   dst->push_back(' ');
-  appendRight(dst, std::to_string(slot.periodo), kPeriodoColumn);
+  appendNumber(dst, slot.periodo, kPeriodoColumn);
   if (slot.faults != 0) {
     dst->append("  faults: ");
     appendFaultNames(dst, slot.faults);
