@@ -21,11 +21,7 @@ namespace fs = std::filesystem;
 fs::path const kSource = ACESSO_SOURCE_DIR;
 constexpr char kDefault[] = "../AcessoDireto.dsk";
 
-#ifdef _WIN32
 constexpr char kMissingReason[] = "No such file or directory";
-#else
-constexpr char kMissingReason[] = "No such file or directory";
-#endif
 
 struct Tree {
   TempDir root;
