@@ -55,9 +55,11 @@ void send(OutputBuffer& out, std::string* text) {
   text->clear();
 }
 
-// The lines after the output: the tail, then the faults; the status.
+// The lines after the output: the tail, then the faults; the status. When
+// the output has failed, that is the one line: the file may not have been
+// read to its end.
 int finish(Reporter& reporter, std::uint64_t tail, std::uint64_t faults) {
-  bool const written = reporter.finishOutput();
+  if (!reporter.finishOutput()) return 1;
   if (tail != 0) {
     reporter.fileProblem(std::to_string(tail) +
                          " bytes past the last whole bucket");
@@ -67,7 +69,7 @@ int finish(Reporter& reporter, std::uint64_t tail, std::uint64_t faults) {
                          (faults == 1 ? " slot has" : " slots have") +
                          " faults");
   }
-  return written && tail == 0 && faults == 0 ? 0 : 1;
+  return tail == 0 && faults == 0 ? 0 : 1;
 }
 
 int inspectAll(InspectOptions const& options, Reporter& reporter) {
@@ -90,7 +92,11 @@ int inspectAll(InspectOptions const& options, Reporter& reporter) {
         appendTableRow(&text, summary.buckets, i, slot);
       }
     }
-    if (text.size() >= kChunk) send(reporter.out(), &text);
+    if (text.size() < kChunk) continue;
+    send(reporter.out(), &text);
+    // Once a write has failed the run has failed, and nothing more can be
+    // shown: a reader that has gone (a pager, `head`) ends the scan.
+    if (!reporter.out().ok()) break;
   }
   if (scan.failed()) {
     send(reporter.out(), &text);
