@@ -485,6 +485,16 @@ TEST(InspectTest, FailedOutputEndsWithStatusOne) {
   RunResult const p = runProgram(tree.root / "work", pipe);
   EXPECT_EQ(p.status, 1);
   EXPECT_EQ(p.err, "acesso-inspect: standard output: Broken pipe\n");
+
+  // Text of several output blocks, the last slot damaged and a tail: the
+  // failed output is still the one line.
+  std::string big;
+  for (int b = 0; b < 20000; ++b) big += cleanBucket();
+  big[big.size() - 88] = '\x09';
+  Tree const large(big + "tail");
+  RunResult const l = runProgram(large.root / "work", pipe);
+  EXPECT_EQ(l.status, 1);
+  EXPECT_EQ(l.err, "acesso-inspect: standard output: Broken pipe\n");
 #endif
 }
 
