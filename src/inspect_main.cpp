@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -65,7 +66,8 @@ bool parseBucket(std::string const& text, std::uint64_t* bucket,
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Memory that cannot be had ends the run as a failure.
+int main(int argc, char** argv) try {
   prepareStandardStreams();
   InspectOptions options;
   std::string bucket;
@@ -105,4 +107,7 @@ int main(int argc, char** argv) {
 
   OutputBuffer out(stdout);
   return runInspect(options, out, stderr);
+} catch (std::bad_alloc const&) {
+  std::fprintf(stderr, "%s: out of memory\n", kInspectName);
+  return 1;
 }
