@@ -30,7 +30,7 @@ rm -rf "$runs"
 declare -A pid
 for t in "${targets[@]}"; do
   mkdir -p "$runs/$t/corpus" "$runs/$t/artifacts"
-  # A smaller ASan quarantine keeps five side by side within a small
+  # A smaller ASan quarantine keeps them all side by side within a small
   # machine's memory.
   TMPDIR="$scratch" \
     ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:quarantine_size_mb=64 \
