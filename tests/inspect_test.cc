@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "annotated_hex.h"
+#include "inspect_command_line.h"
 #include "program_runner.h"
 #include "test_files.h"
 
@@ -379,45 +380,51 @@ TEST(InspectTest, CommandLineGivesStatusAndStreams) {
       {{"--version"}, 0, true, ""},
       {{"--help"}, 0, true, ""},
       {{"-h"}, 0, true, ""},
-      {{"--frobnicate"},
-       2,
-       false,
-       usage("The following argument was not expected: --frobnicate")},
+      {{"--frobnicate"}, 2, false, usage("unknown option '--frobnicate'")},
       {{kDefault, "other.dsk"},
        2,
        false,
-       usage("The following argument was not expected: other.dsk")},
-      {{"--bucket"}, 2, false, usage("--bucket: 1 required N missing")},
-      {{"--bucket", "x"}, 2, false, usage("--bucket: not a whole number: x")},
+       usage("unexpected argument 'other.dsk'")},
+      {{"--bucket"},
+       2,
+       false,
+       usage("option '--bucket' needs a bucket number")},
+      {{"--bucket", "x"},
+       2,
+       false,
+       usage("option '--bucket' needs a whole number, not 'x'")},
       {{"--bucket", "1.5"},
        2,
        false,
-       usage("--bucket: not a whole number: 1.5")},
+       usage("option '--bucket' needs a whole number, not '1.5'")},
       {{"--bucket", "0x1"},
        2,
        false,
-       usage("--bucket: not a whole number: 0x1")},
+       usage("option '--bucket' needs a whole number, not '0x1'")},
       {{"--bucket", "0"},
        2,
        false,
-       usage("--bucket: bucket numbers start at 1")},
-      {{"--bucket=-3"}, 2, false, usage("--bucket: bucket numbers start at 1")},
+       usage("option '--bucket': bucket numbers start at 1")},
+      {{"--bucket=-3"},
+       2,
+       false,
+       usage("option '--bucket': bucket numbers start at 1")},
       {{"--bucket", "9223372036854775808"},
        2,
        false,
-       usage("--bucket: too large: 9223372036854775808")},
+       usage("option '--bucket': '9223372036854775808' is too large")},
       {{"--bucket", "1", "--bucket", "2"},
        2,
        false,
-       usage("--bucket: At Most 1 required but received 2")},
+       usage("option '--bucket' given more than once")},
       {{"--csv", "--csv"},
        2,
        false,
-       usage("--csv: At Most 1 required but received 2")},
+       usage("option '--csv' given more than once")},
       {{"--bucket", "\x1b[2J"},
        2,
        false,
-       usage("--bucket: not a whole number: \\x1b[2J")},
+       usage("option '--bucket' needs a whole number, not '\\x1b[2J'")},
       {{"--bucket", "6"},
        1,
        false,
@@ -429,6 +436,15 @@ TEST(InspectTest, CommandLineGivesStatusAndStreams) {
            "no bucket 9223372036854775807: the file holds 5 whole buckets\n" +
            tail},
       {{"--bucket", "005"}, 1, true, tail},
+      {{"--csv=yes"}, 2, false, usage("option '--csv' takes no value")},
+      {{"--help", "--frobnicate"},
+       2,
+       false,
+       usage("unknown option '--frobnicate'")},
+      {{"--", "--csv"},
+       1,
+       false,
+       std::string("acesso-inspect: --csv: ") + kMissingReason + "\n"},
       {{"missing.dsk"},
        1,
        false,
@@ -447,17 +463,17 @@ TEST(InspectTest, CommandLineGivesStatusAndStreams) {
     EXPECT_EQ(!r.out.empty(), c.out) << r.out;
     EXPECT_EQ(r.err, c.err);
   }
-  EXPECT_EQ(tree.run({"--version"}).out, "acesso-inspect 1.0.0\n");
 }
 
-TEST(InspectTest, HelpNamesEveryOptionAndStatus) {
+TEST(InspectTest, HelpAndVersionGoToStandardOutput) {
   Tree const tree;
-  RunResult const r = tree.run({"--help"});
-  for (char const* part :
-       {"Usage: acesso-inspect [OPTIONS] [FILE]", "--csv", "--bucket N",
-        "--version", "../AcessoDireto.dsk", "  0  ", "  1  ", "  2  "}) {
-    EXPECT_NE(r.out.find(part), std::string::npos) << part;
+  for (char const* help : {"--help", "-h"}) {
+    RunResult const r = tree.run({help, "--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, inspectHelpText());
+    EXPECT_EQ(r.err, "");
   }
+  EXPECT_EQ(tree.run({"--version"}).out, "acesso-inspect 1.0.0\n");
 }
 
 TEST(InspectTest, EmptyFileHasNoBuckets) {
