@@ -476,6 +476,19 @@ TEST(InspectTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(tree.run({"--version"}).out, "acesso-inspect 1.0.0\n");
 }
 
+TEST(InspectTest, ReadmeShowsTheHelpTextAsPrinted) {
+  std::string indented;
+  std::string const help = inspectHelpText();
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    std::string const line = help.substr(start, end - start);
+    indented += line.empty() ? "\n" : "    " + line + "\n";
+  }
+  EXPECT_NE(readFile(kSource / "README.md").find(indented), std::string::npos)
+      << indented;
+}
+
 TEST(InspectTest, EmptyFileHasNoBuckets) {
   Tree const tree("");
   RunResult const r = tree.run({});
