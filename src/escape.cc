@@ -1,20 +1,15 @@
 #include "escape.h"
 
-namespace {
-
-bool needsEscape(unsigned char c) { return c < 0x20 || c == 0x7F || c == '\\'; }
-
-}  // namespace
-
 void appendEscaped(std::string* dst, std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
-  for (char byte : bytes) {
-    unsigned char const c = static_cast<unsigned char>(byte);
-    if (!needsEscape(c)) {
-      dst->push_back(byte);
-      continue;
-    }
-    char const escaped[] = {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
+  std::size_t plain = 0;  // start of the bytes not yet appended
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char const byte = static_cast<unsigned char>(bytes[i]);
+    if (!needsEscape(byte)) continue;
+    dst->append(bytes.data() + plain, i - plain);
+    char const escaped[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xf]};
     dst->append(escaped, sizeof escaped);
+    plain = i + 1;
   }
+  dst->append(bytes.data() + plain, bytes.size() - plain);
 }

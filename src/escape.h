@@ -1,16 +1,20 @@
-// appendEscaped: bytes of unknown content made safe to show on one line of a
-// terminal or a log.
+// Escaping of outside bytes for a terminal: every control byte written as a
+// visible \xHH, so that no byte of a file can move the cursor or change the
+// terminal's state.
 #ifndef ACESSO_ESCAPE_H_
 #define ACESSO_ESCAPE_H_
 
 #include <string>
 #include <string_view>
 
-// Appends bytes to *dst, each control byte (below 0x20, and 0x7F) and each
-// backslash written as \xHH in lowercase hex, every other byte as it is. So
-// the text holds no line end and no terminal control, and the escaped form
-// cannot be mistaken for a byte that was there. Bytes from 0x80 on pass
-// unchanged, so UTF-8 text reads as itself.
+// True for the bytes that appendEscaped writes as \xHH: those below 0x20,
+// 0x7F and the backslash, which would otherwise make an escape ambiguous.
+inline bool needsEscape(unsigned char byte) {
+  return byte < 0x20 || byte == 0x7f || byte == '\\';
+}
+
+// Appends bytes to dst, each byte that needsEscape as "\x" and two lowercase
+// hex digits, every other byte as it is.
 void appendEscaped(std::string* dst, std::string_view bytes);
 
 #endif  // ACESSO_ESCAPE_H_

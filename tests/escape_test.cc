@@ -6,27 +6,42 @@
 
 namespace {
 
-TEST(EscapeTest, ControlBytesAndBackslashBecomeHex) {
+std::string escaped(std::string const& bytes) {
+  std::string out = "<";
+  appendEscaped(&out, bytes);
+  return out;
+}
+
+TEST(EscapeTest, ControlBytesDeleteAndBackslashBecomeHex) {
   struct Case {
     std::string bytes;
-    std::string expected;
+    std::string want;
   } const cases[] = {
-      {"", ""},
-      {"plain text 123 ~!", "plain text 123 ~!"},
-      {std::string("\0", 1), "\\x00"},
-      {"a\tb\nc\rd", "a\\x09b\\x0ac\\x0dd"},
-      {"\x1b[2J", "\\x1b[2J"},
-      {"\x1f\x20", "\\x1f "},
-      {"\x7e\x7f", "~\\x7f"},
-      {"back\\slash", "back\\x5cslash"},
-      // UTF-8 and any byte from 0x80 on pass as they are.
-      {"a\xc3\xa7\xc3\xa3o \x80\xff", "a\xc3\xa7\xc3\xa3o \x80\xff"},
+      {"", "<"},
+      {"plain text, 100%", "<plain text, 100%"},
+      {std::string("\0", 1), "<\\x00"},
+      {"\x01\x1f", "<\\x01\\x1f"},
+      {"a\tb\nc\rd", "<a\\x09b\\x0ac\\x0dd"},
+      {"\x1b]0;title\x07", "<\\x1b]0;title\\x07"},
+      {"\x7f", "<\\x7f"},
+      {"C:\\dir", "<C:\\x5cdir"},
+      // Space, the last printable ASCII byte and bytes from 0x80 on pass.
+      {" ~", "< ~"},
+      {"Jo\xc3\xa3o \x80\xff", "<Jo\xc3\xa3o \x80\xff"},
   };
   for (Case const& c : cases) {
-    SCOPED_TRACE(c.expected);
-    std::string text = "<";
-    appendEscaped(&text, c.bytes);
-    EXPECT_EQ(text, "<" + c.expected);
+    EXPECT_EQ(escaped(c.bytes), c.want) << c.want;
+  }
+}
+
+TEST(EscapeTest, EveryByteIsEscapedOrPassedAlone) {
+  for (int b = 0; b < 256; ++b) {
+    std::string const one(1, static_cast<char>(b));
+    std::string out;
+    appendEscaped(&out, one);
+    bool const control = b < 0x20 || b == 0x7f || b == '\\';
+    EXPECT_EQ(out.size(), control ? 4u : 1u) << b;
+    EXPECT_EQ(needsEscape(static_cast<unsigned char>(b)), control) << b;
   }
 }
 
