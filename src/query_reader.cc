@@ -17,8 +17,15 @@ bool isDigit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
 }  // namespace
 
 int QueryReader::peek() {
-  if (input_.begin() == input_.end() && !refill()) return -1;
+  if (input_.begin() == input_.end() && !refillInItem()) return -1;
   return static_cast<unsigned char>(*input_.begin());
+}
+
+bool QueryReader::refillInItem() {
+  keep(item_begin_, input_.end());
+  bool const more = refill();
+  item_begin_ = input_.begin();
+  return more;
 }
 
 bool QueryReader::refill() {
@@ -26,11 +33,9 @@ bool QueryReader::refill() {
     entry_line_ = lineAt(entry_);
     entry_ = nullptr;
   }
-  if (item_begin_ != nullptr) keep(item_begin_, input_.end());
   lineAt(input_.end());
   bool const more = input_.refill();
   counted_to_ = input_.begin();
-  if (item_begin_ != nullptr) item_begin_ = input_.begin();
   return more;
 }
 
@@ -46,6 +51,7 @@ std::uint64_t QueryReader::entryLine() {
 }
 
 void QueryReader::keep(char const* begin, char const* end) {
+  assert(begin <= end);
   std::size_t const room = kItemLimit + 1 - item_.size();
   item_.append(begin, std::min(room, static_cast<std::size_t>(end - begin)));
 }
@@ -55,7 +61,6 @@ void QueryReader::stopAtItem(Stop why) {
   entry_ = nullptr;  // no single number is left after an item
   stop_line_ = lineAt(input_.begin());
   keep(item_begin_, input_.begin());
-  item_begin_ = nullptr;
   while (item_.size() <= kItemLimit) {
     char const* p = input_.begin();
     char const* const end = input_.end();
@@ -77,13 +82,13 @@ bool QueryReader::nextNumber(std::int32_t* value) {
     input_.advance(p);
     if (p != end || !refill()) break;
   }
-  int c = peek();
-  if (c < 0) {
+  // The white space ends at a byte or at the end of the file.
+  if (input_.begin() == input_.end()) {
     stop_ = Stop::kEnd;
     return false;
   }
-  item_.clear();
   item_begin_ = input_.begin();
+  int c = static_cast<unsigned char>(*input_.begin());
   bool negative = false;
   if (c == '+' || c == '-') {
     negative = c == '-';
@@ -116,7 +121,8 @@ bool QueryReader::nextNumber(std::int32_t* value) {
     stopAtItem(Stop::kOutOfRange);
     return false;
   }
-  item_begin_ = nullptr;
+  // Only a number that ran across a block end left bytes in item_.
+  if (!item_.empty()) item_.clear();
   *value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
   return true;
 }

@@ -53,11 +53,15 @@ class QueryReader {
   // Reads the next number, across block ends and with any number of
   // digits. False once reading has stopped.
   bool nextNumber(std::int32_t* value);
-  // The next unread byte, refilling as needed; -1 at the end or on error.
+  // The next unread byte of the item being read, refilling as needed; -1 at
+  // the end or on error.
   int peek();
+  // refill() inside an item: the item's bytes in the block it leaves are
+  // kept first.
+  bool refillInItem();
   // input_.refill(), with the line ends of the block that it leaves
-  // counted, the line of the last number's entry found first if it lies in
-  // that block, and the part of the item being read that lies there kept.
+  // counted, and the line of the last number's entry found first if it lies
+  // in that block.
   bool refill();
   // The line (from 1) of position p of the current block. Line ends are
   // counted from where the last call left off, so that each byte is counted
@@ -84,8 +88,8 @@ class QueryReader {
   std::uint64_t entry_line_ = 0;
   std::uint64_t lone_number_line_ = 0;
   std::uint64_t stop_line_ = 0;
-  // The item being read: where it starts in the current block (null between
-  // items), and its bytes in the blocks before, as many as are kept.
+  // The item being read: where it starts in the current block, and its
+  // bytes in the blocks before, as many as are kept.
   char const* item_begin_ = nullptr;
   std::string item_;
 };
