@@ -45,8 +45,8 @@ TEST(BucketFileTest, ReadsWholeImagesAndNamesEveryMiss) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.numero);
     // A hint about any address, held or not, changes nothing.
-    for (int indice = -1; indice <= SLOTS_POR_BUCKET; ++indice) {
-      file.willRead(c.numero, indice);
+    for (int indice = 0; indice < SLOTS_POR_BUCKET; ++indice) {
+      file.willRead(file.locate(c.numero), indice);
     }
     Miss miss = Miss::kNone;
     unsigned char const* got = file.read(c.numero, &miss);
@@ -57,6 +57,21 @@ TEST(BucketFileTest, ReadsWholeImagesAndNamesEveryMiss) {
                 image(static_cast<char>(c.mark)));
     } else {
       EXPECT_EQ(got, nullptr);
+    }
+    // A slot's read finds the same miss, or that slot's bytes.
+    for (int indice = 0; indice < SLOTS_POR_BUCKET; ++indice) {
+      unsigned char const* slot =
+          file.readSlot(file.locate(c.numero), indice, &miss);
+      EXPECT_EQ(miss, c.miss);
+      if (c.miss != Miss::kNone) {
+        EXPECT_EQ(slot, nullptr);
+        continue;
+      }
+      ASSERT_NE(slot, nullptr);
+      EXPECT_EQ(
+          std::string(reinterpret_cast<char const*>(slot) + offsetSlot(indice),
+                      TAMANHO_SLOT),
+          std::string(TAMANHO_SLOT, static_cast<char>(c.mark)));
     }
   }
 }
@@ -88,7 +103,7 @@ TEST(BucketFileTest, EmptyFileOpensAndHoldsNoBucket) {
   BucketFile file;
   ASSERT_TRUE(file.open((dir / "empty").string().c_str()));
   EXPECT_EQ(file.buckets(), 0u);
-  file.willRead(1, 0);
+  file.willRead(file.locate(1), 0);
   Miss miss = Miss::kNone;
   EXPECT_EQ(file.read(1, &miss), nullptr);
   EXPECT_EQ(miss, Miss::kPastEnd);

@@ -1,0 +1,23 @@
+#include "query_window.h"
+
+bool QueryWindow::next(QueryPair* pair) {
+  fill();
+  if (listed_ == read_) return false;
+  *pair = ring_[listed_++ % kDepth];
+  return true;
+}
+
+void QueryWindow::fill() {
+  while (!ended_ && read_ - listed_ < kDepth) {
+    QueryPair& pair = ring_[read_ % kDepth];
+    if (!pairs_.next(&pair.slot, &pair.bucket)) {
+      ended_ = true;
+      return;
+    }
+    if (pair.slotValid()) {
+      pair.where = file_.locate(pair.bucket);
+      file_.willRead(pair.where, pair.slot - 1);
+    }
+    ++read_;
+  }
+}
