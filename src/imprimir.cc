@@ -1,7 +1,6 @@
 #include "imprimir.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "bucket.h"
@@ -56,9 +55,22 @@ void linhaVazia(OutputBuffer& out) {
 
 void reportarFalta(std::int32_t bucket, std::int32_t slot, char const* razao,
                    Console& console) {
+  static constexpr char kBucket[] = "Bucket ";
+  static constexpr char kSlot[] = " Slot ";
+  static constexpr char kColon[] = ": ";
   char mensagem[128];
-  std::snprintf(mensagem, sizeof mensagem, "Bucket %d Slot %d: %s",
-                static_cast<int>(bucket), static_cast<int>(slot), razao);
+  char* p = mensagem;
+  anexar(p, kBucket);
+  p += escreverDecimal(bucket, p);
+  anexar(p, kSlot);
+  p += escreverDecimal(slot, p);
+  anexar(p, kColon);
+  std::size_t const room =
+      sizeof mensagem - 1 - static_cast<std::size_t>(p - mensagem);
+  std::size_t const length = std::strlen(razao);
+  std::size_t const take = length < room ? length : room;
+  std::memcpy(p, razao, take);
+  p[take] = '\0';
   console.report(mensagem);
 }
 
