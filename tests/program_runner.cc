@@ -85,6 +85,7 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
     } else {
       redirect(out_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
     }
+    if (options.stderr_to_stdout && dup2(1, 2) < 0) _exit(126);
     if (options.file_size_limit != 0) {
       // A write past the limit then fails with EFBIG instead of killing the
       // program with SIGXFSZ; the ignored signal stays ignored after exec.
@@ -92,6 +93,11 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
       rlim_t const bytes = static_cast<rlim_t>(options.file_size_limit);
       rlimit const limit = {bytes, bytes};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    if (options.address_space_limit != 0) {
+      rlim_t const bytes = static_cast<rlim_t>(options.address_space_limit);
+      rlimit const limit = {bytes, bytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     }
     if (chdir(workdir.c_str()) != 0) _exit(126);
     execvp(argv[0], argv.data());

@@ -25,6 +25,12 @@ struct RunOptions {
   // this many bytes (RLIMIT_FSIZE): a write beyond it fails as on a disk
   // that fills up.
   std::uint64_t file_size_limit = 0;
+  // Not on Windows: when not 0, the program's address space may not grow
+  // past this many bytes (RLIMIT_AS), as under "ulimit -v".
+  std::uint64_t address_space_limit = 0;
+  // Standard error goes where standard output goes, as with "2>&1"; the
+  // text of both is then in RunResult::out.
+  bool stderr_to_stdout = false;
 };
 
 struct RunResult {

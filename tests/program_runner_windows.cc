@@ -88,7 +88,8 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
 
   DWORD code = 0;
   {
-    if (options.stdout_unread_pipe || options.file_size_limit != 0) {
+    if (options.stdout_unread_pipe || options.file_size_limit != 0 ||
+        options.address_space_limit != 0) {
       throw std::runtime_error("no such stream or limit on Windows");
     }
     std::optional<InheritedFile> err_file;
@@ -112,6 +113,7 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
     startup.hStdInput = in_file ? in_file->get() : nullptr;
     startup.hStdOutput = out_file ? out_file->get() : nullptr;
     startup.hStdError = err_file ? err_file->get() : nullptr;
+    if (options.stderr_to_stdout) startup.hStdError = startup.hStdOutput;
 
     std::wstring const program =
         fs::absolute(options.program.empty() ? ACESSO_PROGRAM : options.program)
