@@ -1,6 +1,7 @@
 // The POSIX mapping: mmap of the whole file, and a SIGBUS handler that turns
 // a fault inside a read's copy into a failed read.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,9 +40,8 @@ void installHandler() {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = onBusError;
   sigemptyset(&action.sa_mask);
-  // The jump out of the handler restores no signal mask, so the signal is
-  // left unblocked while the handler runs; a second fault then finds it
-  // unblocked too.
+  // The signal stays unblocked while the handler runs, as the jump out of
+  // it restores no signal mask.
   action.sa_flags = SA_NODEFER;
   sigaction(SIGBUS, &action, &previous_action);
 }
@@ -55,8 +55,14 @@ void removeHandler() {
 // faults. Only the copy runs under the recovery point.
 bool guardedCopy(unsigned char* dst, unsigned char const* src, std::size_t n) {
   sigjmp_buf recovery;
+  // The mask is not saved here, which would cost a system call on every
+  // read; the rare jump back unblocks the signal itself instead.
   if (sigsetjmp(recovery, 0) != 0) {
     copy_recovery = nullptr;
+    sigset_t bus;
+    sigemptyset(&bus);
+    sigaddset(&bus, SIGBUS);
+    pthread_sigmask(SIG_UNBLOCK, &bus, nullptr);
     return false;
   }
   copy_recovery = &recovery;
