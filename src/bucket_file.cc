@@ -4,21 +4,6 @@
 
 bool BucketFile::open(char const* path) { return file_.open(path); }
 
-BucketFile::Location BucketFile::locate(std::int64_t numero) const {
-  Location where;
-  if (numero < 1) return where;
-  where.inicio = offsetBucket(numero);
-  where.miss = missAt(where.inicio);
-  return where;
-}
-
-BucketFile::Miss BucketFile::missAt(std::uint64_t inicio) const {
-  std::uint64_t const size = file_.size();
-  if (inicio >= size) return Miss::kPastEnd;
-  if (size - inicio < TAMANHO_BUCKET) return Miss::kCutShort;
-  return Miss::kNone;
-}
-
 void BucketFile::willRead(Location const& where, int indice) {
   assert(indice >= 0 && indice < SLOTS_POR_BUCKET);
   if (where.miss != Miss::kNone) return;

@@ -38,7 +38,13 @@ class BucketFile {
   std::uint64_t buckets() const { return file_.size() / TAMANHO_BUCKET; }
 
   // Where bucket numero (from 1) lies, as the file stands now.
-  Location locate(std::int64_t numero) const;
+  Location locate(std::int64_t numero) const {
+    Location where;
+    if (numero < 1) return where;
+    where.inicio = offsetBucket(numero);
+    where.miss = missAt(where.inicio);
+    return where;
+  }
 
   // Tells the file that slot index indice (0 to 2) of the bucket at where is
   // read soon; see RandomAccessFile::willRead. A miss is not hinted.
@@ -60,7 +66,12 @@ class BucketFile {
  private:
   // Why the file as it stands now holds no whole image at byte inicio, or
   // kNone.
-  Miss missAt(std::uint64_t inicio) const;
+  Miss missAt(std::uint64_t inicio) const {
+    std::uint64_t const size = file_.size();
+    if (inicio >= size) return Miss::kPastEnd;
+    if (size - inicio < TAMANHO_BUCKET) return Miss::kCutShort;
+    return Miss::kNone;
+  }
   // Reads n bytes at offset into image_ + at, or says why not.
   unsigned char const* readRange(Location const& where, std::size_t at,
                                  std::size_t n, Miss* miss);

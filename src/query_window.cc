@@ -1,12 +1,5 @@
 #include "query_window.h"
 
-bool QueryWindow::next(QueryPair* pair) {
-  fill();
-  if (listed_ == read_) return false;
-  *pair = ring_[listed_++ % kDepth];
-  return true;
-}
-
 void QueryWindow::fill() {
   while (!ended_ && read_ - listed_ < kDepth) {
     QueryPair& pair = ring_[read_ % kDepth];

@@ -33,7 +33,12 @@ class QueryWindow {
 
   // The next pair, in the query file's order, with up to kDepth - 1 pairs
   // after it already read and hinted. False when no pair is left.
-  bool next(QueryPair* pair);
+  bool next(QueryPair* pair) {
+    fill();
+    if (listed_ == read_) return false;
+    *pair = ring_[listed_++ % kDepth];
+    return true;
+  }
 
  private:
   // Reads pairs until the window is full or the pairs end.

@@ -20,16 +20,12 @@ bool RandomAccessFile::open(char const* path) {
   return false;
 }
 
-unsigned char const* RandomAccessFile::read(std::uint64_t offset, std::size_t n,
-                                            unsigned char* scratch) {
-  std::uint64_t const size = this->size();
-  if (offset > size || n > size - offset) {
-    error_ = EINVAL;
-    return nullptr;
-  }
-  bool const done = mapped_open_ ? mapped_.read(scratch, offset, n)
-                                 : stream_.read(scratch, offset, n);
-  if (done) return scratch;
+unsigned char const* RandomAccessFile::refuse() {
+  error_ = EINVAL;
+  return nullptr;
+}
+
+unsigned char const* RandomAccessFile::failed() {
   error_ = mapped_open_ ? mapped_.error() : stream_.error();
   return nullptr;
 }

@@ -38,7 +38,13 @@ class RandomAccessFile {
   // scratch. Null when they do not lie within size() or the system fails to
   // read them; error() then holds the reason.
   unsigned char const* read(std::uint64_t offset, std::size_t n,
-                            unsigned char* scratch);
+                            unsigned char* scratch) {
+    std::uint64_t const size = this->size();
+    if (offset > size || n > size - offset) return refuse();
+    bool const done = mapped_open_ ? mapped_.read(scratch, offset, n)
+                                   : stream_.read(scratch, offset, n);
+    return done ? scratch : failed();
+  }
 
   // A hint that the n bytes at offset, within size(), are read soon: the
   // mapping asks the processor to bring them into its cache, so that the
@@ -50,6 +56,11 @@ class RandomAccessFile {
   void close();
 
  private:
+  // The null result of a read outside size(), and of one that the system
+  // failed, with error() set.
+  unsigned char const* refuse();
+  unsigned char const* failed();
+
   MappedFile mapped_;
   StreamFile stream_;
   bool mapped_open_ = false;
