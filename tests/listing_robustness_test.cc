@@ -11,7 +11,6 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -155,7 +154,7 @@ bool feedFifo(fs::path const& path, std::string const& bytes,
 // read holds it until the pairs come; meanwhile the data file is emptied.
 TEST_F(ListingRobustnessTest, DataFileEmptiedWhileTheListingWaits) {
   writeFile(alunos(), students(9));
-  ASSERT_EQ(::mkfifo(consultas().c_str(), 0600), 0);
+  makeFifo(consultas());
   bool fed = false;
   std::thread feeder([&] {
     fed = feedFifo(consultas(), "1 1\n3 2\n2 3\n",
@@ -177,7 +176,7 @@ TEST_F(ListingRobustnessTest, AddressSpaceTooSmallForTheMapping) {
   if (kReservesAddressSpace || std::getenv("ACESSO_PROGRAM_WRAPPER")) {
     GTEST_SKIP() << "this build reserves more address space than the limit";
   }
-#ifdef ACESSO_CROSS_BUILD
+#ifdef ACESSO_EMULATED
   GTEST_SKIP() << "an emulator reserves more address space than the limit";
 #endif
   std::uint64_t const limit = 24u << 20;
