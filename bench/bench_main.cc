@@ -150,7 +150,9 @@ int main(int argc, char** argv) {
       double const missed_loaded =
           missed.seen_open >= 0 ? missed.seen_open : missed.seconds;
       misses_listing.push_back(missed.seconds - missed_loaded);
-      misses_ratio.push_back(misses_listing.back() / (r.seconds - loaded));
+      double const hits_listing = r.seconds - loaded;
+      misses_ratio.push_back(
+          hits_listing > 0 ? misses_listing.back() / hits_listing : 0);
       load.push_back(loaded);
       listing.push_back(r.seconds - loaded);
       whole.push_back(r.seconds);
