@@ -34,6 +34,10 @@ class BucketFile {
   bool open(char const* path);
   int error() const { return file_.error(); }
 
+  // The file's size in bytes when it was opened, or as a failed read found
+  // it since.
+  std::uint64_t size() const { return file_.size(); }
+
   // Number of whole images in the file.
   std::uint64_t buckets() const { return file_.size() / TAMANHO_BUCKET; }
 

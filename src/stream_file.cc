@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "last_error.h"
+
 // Positions past 4 GiB reach the stream as std::streamoff, which must be
 // 64-bit (it is under glibc, MinGW-w64 and MSVC alike).
 static_assert(sizeof(std::streamoff) >= 8, "64-bit stream positions");
@@ -27,7 +29,7 @@ bool StreamFile::open(char const* path) {
     }
     close();
   }
-  error_ = errno != 0 ? errno : EIO;
+  error_ = lastError();
   return false;
 }
 
@@ -41,7 +43,7 @@ bool StreamFile::read(unsigned char* dst, std::uint64_t offset, std::size_t n) {
   if (*file_ && file_->gcount() == static_cast<std::streamsize>(n)) {
     return true;
   }
-  error_ = errno != 0 ? errno : EIO;
+  error_ = lastError();
   std::streamoff const size = length();
   if (size >= 0 && static_cast<std::uint64_t>(size) < size_) {
     size_ = static_cast<std::uint64_t>(size);

@@ -109,6 +109,28 @@ TEST(BucketFileTest, EmptyFileOpensAndHoldsNoBucket) {
   EXPECT_EQ(miss, Miss::kPastEnd);
 }
 
+// Through the stream reads; the mapping's case is in
+// random_access_file_test.cc, over whole pages.
+TEST(BucketFileTest, FileThatShrinksAfterTheOpenGivesMissesAsItNowEnds) {
+  refuseMappingsForTesting(true);
+  TempDir dir;
+  fs::path const path = dir / "d";
+  writeFile(path, image(1) + image(2) + image(3));
+  BucketFile file;
+  ASSERT_TRUE(file.open(path.string().c_str()));
+  fs::resize_file(path, TAMANHO_BUCKET + TAMANHO_BUCKET / 2);
+  Miss miss = Miss::kNone;
+  EXPECT_EQ(file.read(3, &miss), nullptr);
+  EXPECT_EQ(miss, Miss::kPastEnd);
+  EXPECT_EQ(file.readSlot(file.locate(2), 2, &miss), nullptr);
+  EXPECT_EQ(miss, Miss::kCutShort);
+  // A failed read leaves the reads after it unaffected.
+  unsigned char const* got = file.read(1, &miss);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got[0], 1);
+  refuseMappingsForTesting(false);
+}
+
 TEST(BucketFileTest, MissingFileFailsToOpen) {
   TempDir dir;
   BucketFile file;
