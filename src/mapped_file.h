@@ -48,6 +48,10 @@ class MappedFile {
   void close();
 
  private:
+  // Takes the file's size afresh, keeping the smaller, and tells whether
+  // the file still reaches end.
+  bool stillHolds(std::uint64_t end);
+
   int fd_ = -1;
   void* base_ = nullptr;  // the mapping; null for an empty file
   std::size_t length_ = 0;

@@ -73,6 +73,12 @@ bool guardedCopy(unsigned char* dst, unsigned char const* src, std::size_t n) {
   return true;
 }
 
+bool allZero(unsigned char const* bytes, std::size_t n) {
+  unsigned char any = 0;
+  for (std::size_t i = 0; i < n; ++i) any |= bytes[i];
+  return any == 0;
+}
+
 }  // namespace
 
 MappedFile::Opened MappedFile::open(char const* path) {
@@ -114,16 +120,26 @@ MappedFile::Opened MappedFile::open(char const* path) {
 }
 
 bool MappedFile::read(unsigned char* dst, std::uint64_t offset, std::size_t n) {
-  if (guardedCopy(dst, static_cast<unsigned char const*>(base_) + offset, n)) {
-    return true;
-  }
+  bool const copied =
+      guardedCopy(dst, static_cast<unsigned char const*>(base_) + offset, n);
+  if (copied && !allZero(dst, n)) return true;
+  // A fault means that the file has shrunk. So may bytes that are all zero,
+  // which a bucket image never is: the rest of the page where a shrunk file
+  // now ends stays mapped, and the system supplies zeros there. Either way
+  // the size is taken afresh, and zeros are believed only where the file
+  // still reaches.
+  if (stillHolds(offset + n) && copied) return true;
+  error_ = EIO;
+  return false;
+}
+
+bool MappedFile::stillHolds(std::uint64_t end) {
   struct stat info;
   if (::fstat(fd_, &info) == 0 && info.st_size >= 0 &&
       static_cast<std::uint64_t>(info.st_size) < size_) {
     size_ = static_cast<std::uint64_t>(info.st_size);
   }
-  error_ = EIO;
-  return false;
+  return end <= size_;
 }
 
 void MappedFile::willRead(std::uint64_t offset, std::size_t n) {

@@ -101,6 +101,27 @@ TEST_P(RandomAccessFileTest, AReadPastWhatAShrunkFileHoldsFails) {
   EXPECT_EQ(file.size(), 0u);
 }
 
+TEST_P(RandomAccessFileTest, AReadInTheRestOfAShrunkFilesLastPageFails) {
+  // The mapping still reaches the rest of the page where the file now ends,
+  // and the system supplies zero bytes there: those are no part of the file.
+  std::string const content = positions(4 * 268);
+  fs::path const path = dir_ / "f";
+  writeFile(path, content);
+  RandomAccessFile file;
+  ASSERT_TRUE(file.open(path.string().c_str()));
+  std::error_code error;
+  fs::resize_file(path, 268, error);
+  if (error) GTEST_SKIP() << "this system cannot shrink an open file";
+  EXPECT_EQ(bytesAt(file, 2 * 268, 268), "(failed)");
+  EXPECT_EQ(file.size(), 268u);
+  EXPECT_EQ(bytesAt(file, 0, 268), content.substr(0, 268));
+  // Zero bytes that the file does hold read as they are.
+  writeFile(path, std::string(2 * 268, '\0'));
+  RandomAccessFile zeros;
+  ASSERT_TRUE(zeros.open(path.string().c_str()));
+  EXPECT_EQ(bytesAt(zeros, 268, 268), std::string(268, '\0'));
+}
+
 TEST_P(RandomAccessFileTest, OpenFailuresKeepTheReason) {
   RandomAccessFile file;
   EXPECT_FALSE(file.open((dir_ / "none").string().c_str()));
