@@ -11,6 +11,7 @@
 #include "imprimir.h"
 #include "output_buffer.h"
 #include "std_streams.h"
+#include "stream_destination.h"
 
 namespace {
 
@@ -34,7 +35,9 @@ int run(Options const& options) {
   char const* const data = options.data.c_str();
   char const* const queries = options.queries.c_str();
   OutputBuffer saida(stdout);
-  Console console(saida, stderr, stdin);
+  // Error lines are kept in order with the output only where both show in
+  // one place; elsewhere they cost no flush of the output.
+  Console console(saida, stderr, stdin, sameDestination(stdout, stderr));
   if (!options.pause) console.skipPauses();
 
   if (!checkDistinctFiles(students, data, queries, console)) return 1;

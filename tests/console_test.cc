@@ -2,30 +2,129 @@
 
 #include <gtest/gtest.h>
 
-#include "console_capture.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "output_buffer.h"
+#include "test_files.h"
 
 namespace {
 
-TEST(ConsoleTest, WarningNamesTheFileAndLineAfterThePendingOutput) {
-  ConsoleCapture capture;
-  capture.console().out().append("echo\n", 5);
-  capture.console().warn("../dir/f.txt", 12345678901u, "what is wrong");
-  EXPECT_EQ(capture.out(), "echo\n");
-  EXPECT_EQ(capture.err(),
+// What the file holds now, from its start.
+std::string contents(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  int c;
+  while ((c = std::getc(file)) != EOF) text += static_cast<char>(c);
+  std::fseek(file, 0, SEEK_END);
+  return text;
+}
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out_ = temporaryFile();
+    err_ = temporaryFile();
+    in_ = temporaryFile();
+    ASSERT_NE(out_, nullptr);
+    ASSERT_NE(err_, nullptr);
+    ASSERT_NE(in_, nullptr);
+  }
+  void TearDown() override {
+    std::fclose(out_);
+    std::fclose(err_);
+    std::fclose(in_);
+  }
+
+  std::FILE* out_ = nullptr;
+  std::FILE* err_ = nullptr;
+  std::FILE* in_ = nullptr;
+};
+
+TEST_F(ConsoleTest, InterleavedLinesComeRightAfterThePendingOutput) {
+  OutputBuffer buffer(out_);
+  Console console(buffer, err_, in_, true);
+  buffer.append("record\n", 7);
+  console.report("miss");
+  EXPECT_EQ(contents(out_), "record\n");
+  EXPECT_EQ(contents(err_), "acesso-direto: miss\n");
+}
+
+TEST_F(ConsoleTest, GatheredLinesWaitAndLeaveTheOutputPending) {
+  OutputBuffer buffer(out_);
+  {
+    Console console(buffer, err_, in_, false);
+    buffer.append("record\n", 7);
+    console.report("first");
+    console.report("second");
+    EXPECT_EQ(contents(out_), "");  // not flushed for the lines
+    EXPECT_EQ(contents(err_), "");
+    console.pause();  // shows both before it waits
+    EXPECT_EQ(contents(out_), "record\n");
+    EXPECT_EQ(contents(err_), "acesso-direto: first\nacesso-direto: second\n");
+    console.report("third");
+    console.reportError("file", ENOENT);  // a failure shows at once
+    EXPECT_EQ(contents(err_),
+              "acesso-direto: first\nacesso-direto: second\n"
+              "acesso-direto: third\nacesso-direto: file: " +
+                  std::string(std::strerror(ENOENT)) + "\n");
+    console.report("last");
+  }
+  // The end of the console writes what is left.
+  EXPECT_EQ(contents(err_).substr(contents(err_).size() - 20),
+            "acesso-direto: last\n");
+}
+
+TEST_F(ConsoleTest, GatheredLinesBeyondTheBlockAreWrittenWhole) {
+  OutputBuffer buffer(out_);
+  std::string const message(200, 'm');
+  std::string expected;
+  {
+    Console console(buffer, err_, in_, false);
+    for (std::size_t k = 0; k < 2 * Console::kGatheredSize / 200; ++k) {
+      console.report(message.c_str());
+      expected += "acesso-direto: " + message + "\n";
+    }
+    // Some of it is written as each block fills.
+    std::size_t const written = contents(err_).size();
+    EXPECT_GT(written, 0u);
+    EXPECT_LE(written, expected.size());
+  }
+  EXPECT_TRUE(contents(err_) == expected);
+}
+
+TEST_F(ConsoleTest, WarningNamesTheFileAndLineAfterThePendingOutput) {
+  OutputBuffer buffer(out_);
+  Console console(buffer, err_, in_, true);
+  buffer.append("echo\n", 5);
+  console.warn("../dir/f.txt", 12345678901u, "what is wrong");
+  EXPECT_EQ(contents(out_), "echo\n");
+  EXPECT_EQ(contents(err_),
             "acesso-direto: ../dir/f.txt:12345678901: what is wrong\n");
 }
 
 // Input from a file is no terminal: a pause then takes one character and
-// prints no prompt; skipped, it takes none.
-TEST(ConsoleTest, PausesTakeOneCharacterUnlessSkipped) {
-  ConsoleCapture capture("xyz");
-  capture.console().pause();
-  EXPECT_EQ(capture.err(), "");
-  capture.console().skipPauses();
-  capture.console().out().append("after\n", 6);
-  capture.console().pause();
-  EXPECT_EQ(capture.out(), "after\n");
-  EXPECT_EQ(capture.unread(), "yz");
+// prints no prompt; skipped, it takes none, and still shows what is
+// pending.
+TEST_F(ConsoleTest, PausesTakeOneCharacterUnlessSkipped) {
+  std::fputs("xyz", in_);
+  std::rewind(in_);
+  OutputBuffer buffer(out_);
+  Console console(buffer, err_, in_, false);
+  console.pause();
+  EXPECT_EQ(contents(err_), "");
+  console.skipPauses();
+  buffer.append("after\n", 6);
+  console.report("gathered");
+  console.pause();
+  EXPECT_EQ(contents(out_), "after\n");
+  EXPECT_EQ(contents(err_), "acesso-direto: gathered\n");
+  std::string unread;
+  for (int c; (c = std::getc(in_)) != EOF;) unread += static_cast<char>(c);
+  EXPECT_EQ(unread, "yz");
 }
 
 }  // namespace
