@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "test_files.h"
@@ -17,12 +18,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The wrapper's words, then the program.
-std::vector<std::string> commandLine() {
+// The words of a command line's text, split at white space.
+std::vector<std::string> wordsOf(char const* text) {
   std::vector<std::string> words;
-  if (char const* wrapper = std::getenv("ACESSO_PROGRAM_WRAPPER")) {
-    std::istringstream in(wrapper);
-    for (std::string word; in >> word;) words.push_back(word);
+  std::istringstream in(text == nullptr ? "" : text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// The wrapper's words, then the emulator's when the program is built for
+// another machine, then the program.
+std::vector<std::string> commandLine(std::vector<std::string> words) {
+  for (std::string& word : wordsOf(ACESSO_PROGRAM_EMULATOR)) {
+    words.push_back(std::move(word));
   }
   words.push_back(ACESSO_PROGRAM);
   return words;
@@ -41,8 +49,10 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
   writeFile(err, "");
   std::string const out_target =
       options.stdout_path.empty() ? out.string() : options.stdout_path;
-  std::vector<std::string> const words = commandLine();
-  bool const wrapped = words.size() > 1;
+  std::vector<std::string> const wrapper =
+      wordsOf(std::getenv("ACESSO_PROGRAM_WRAPPER"));
+  bool const wrapped = !wrapper.empty();
+  std::vector<std::string> const words = commandLine(wrapper);
   writeFile(wrapper_log, "");
   std::vector<char*> argv;
   for (std::string const& word : words) {

@@ -39,6 +39,10 @@ struct RunResult {
 // so that it needs none of the standard descriptors that a case closes; that
 // file's text is added to the end of RunResult::err, where the cases that
 // check standard error see it.
+//
+// In a build for another machine (ACESSO_PROGRAM_EMULATOR not empty, such as
+// qemu-s390x-static), the emulator's words come between the wrapper's and
+// the program, so that the program runs as the ctest runs it.
 constexpr int kWrapperLogFd = 9;
 
 RunResult runProgram(std::filesystem::path const& workdir,
