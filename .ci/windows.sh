@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 source .ci/lib.sh
 
 stage "windows: install MinGW-w64, Wine and the GoogleTest sources"
-need_packages cmake make g++-mingw-w64-x86-64 wine wine64 googletest
+need_packages cmake make g++-mingw-w64-x86-64 wine wine64 googletest libcli11-dev
 
 # No display, no debug chatter, no offer to install Mono or Gecko, and
 # nothing read from the terminal.

@@ -27,12 +27,14 @@ std::vector<std::string> wordsOf(char const* text) {
 }
 
 // The wrapper's words, then the emulator's when the program is built for
-// another machine, then the program.
-std::vector<std::string> commandLine(std::vector<std::string> words) {
+// another machine, then the program and its arguments.
+std::vector<std::string> commandLine(std::vector<std::string> words,
+                                     RunOptions const& options) {
   for (std::string& word : wordsOf(ACESSO_PROGRAM_EMULATOR)) {
     words.push_back(std::move(word));
   }
-  words.push_back(ACESSO_PROGRAM);
+  words.push_back(options.program.empty() ? ACESSO_PROGRAM : options.program);
+  words.insert(words.end(), options.args.begin(), options.args.end());
   return words;
 }
 
@@ -52,7 +54,7 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
   std::vector<std::string> const wrapper =
       wordsOf(std::getenv("ACESSO_PROGRAM_WRAPPER"));
   bool const wrapped = !wrapper.empty();
-  std::vector<std::string> const words = commandLine(wrapper);
+  std::vector<std::string> const words = commandLine(wrapper, options);
   writeFile(wrapper_log, "");
   std::vector<char*> argv;
   for (std::string const& word : words) {

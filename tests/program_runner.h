@@ -6,8 +6,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 struct RunOptions {
+  // The program to run (when empty, acesso-direto) and the arguments after
+  // its name.
+  std::string program;
+  std::vector<std::string> args;
   std::string input;          // standard input's bytes
   std::string stdout_path;    // when set, standard output goes there
   bool close_stdin = false;   // start with standard input closed
@@ -40,9 +45,10 @@ struct RunResult {
 // file's text is added to the end of RunResult::err, where the cases that
 // check standard error see it.
 //
-// In a build for another machine (ACESSO_PROGRAM_EMULATOR not empty, such as
-// qemu-s390x-static), the emulator's words come between the wrapper's and
-// the program, so that the program runs as the ctest runs it.
+// In a build for another Linux machine (ACESSO_PROGRAM_EMULATOR not empty,
+// such as qemu-s390x-static), the emulator's words come between the
+// wrapper's and the program, which is then one of the build's programs: it
+// runs as ctest runs the tests.
 constexpr int kWrapperLogFd = 9;
 
 RunResult runProgram(std::filesystem::path const& workdir,

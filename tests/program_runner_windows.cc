@@ -54,6 +54,26 @@ std::string withLinuxLineEnds(std::string const& text) {
   return lf;
 }
 
+// arg as one word of a Windows command line, quoted as the C runtime's
+// parser reads it back: backslashes are literal except before a quote.
+std::wstring quoted(std::string const& arg) {
+  std::wstring const wide = fs::path(arg).wstring();
+  std::wstring word = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : wide) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') backslashes = backslashes * 2 + 1;
+    word.append(backslashes, L'\\');
+    backslashes = 0;
+    word += c;
+  }
+  word.append(backslashes * 2, L'\\');
+  return word + L"\"";
+}
+
 }  // namespace
 
 RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
@@ -93,8 +113,11 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
     startup.hStdOutput = out_file ? out_file->get() : nullptr;
     startup.hStdError = err_file ? err_file->get() : nullptr;
 
-    std::wstring const program = fs::absolute(ACESSO_PROGRAM).wstring();
+    std::wstring const program =
+        fs::absolute(options.program.empty() ? ACESSO_PROGRAM : options.program)
+            .wstring();
     std::wstring command = L"\"" + program + L"\"";
+    for (std::string const& arg : options.args) command += L" " + quoted(arg);
     std::wstring const directory = workdir.wstring();
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
