@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 #include "test_files.h"
@@ -18,21 +17,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The words of a command line's text, split at white space.
-std::vector<std::string> wordsOf(char const* text) {
-  std::vector<std::string> words;
-  std::istringstream in(text == nullptr ? "" : text);
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
-
 // The wrapper's words, then the emulator's when the program is built for
 // another machine, then the program and its arguments.
-std::vector<std::string> commandLine(std::vector<std::string> words,
-                                     RunOptions const& options) {
-  for (std::string& word : wordsOf(ACESSO_PROGRAM_EMULATOR)) {
-    words.push_back(std::move(word));
+std::vector<std::string> commandLine(RunOptions const& options) {
+  std::vector<std::string> words;
+  if (char const* wrapper = std::getenv("ACESSO_PROGRAM_WRAPPER")) {
+    std::istringstream in(wrapper);
+    for (std::string word; in >> word;) words.push_back(word);
   }
+  std::istringstream emulator(ACESSO_PROGRAM_EMULATOR);
+  for (std::string word; emulator >> word;) words.push_back(word);
   words.push_back(options.program.empty() ? ACESSO_PROGRAM : options.program);
   words.insert(words.end(), options.args.begin(), options.args.end());
   return words;
@@ -51,10 +45,8 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
   writeFile(err, "");
   std::string const out_target =
       options.stdout_path.empty() ? out.string() : options.stdout_path;
-  std::vector<std::string> const wrapper =
-      wordsOf(std::getenv("ACESSO_PROGRAM_WRAPPER"));
-  bool const wrapped = !wrapper.empty();
-  std::vector<std::string> const words = commandLine(wrapper, options);
+  std::vector<std::string> const words = commandLine(options);
+  bool const wrapped = std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr;
   writeFile(wrapper_log, "");
   std::vector<char*> argv;
   for (std::string const& word : words) {
