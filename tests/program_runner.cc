@@ -13,6 +13,11 @@
 
 #include "test_files.h"
 
+// Set by tests/CMakeLists.txt in a build for another machine.
+#ifndef ACESSO_PROGRAM_EMULATOR
+#define ACESSO_PROGRAM_EMULATOR ""
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
