@@ -1,5 +1,6 @@
 #include "background_task.h"
 
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -20,6 +21,8 @@ void BackgroundTask::run(std::function<void()> job) {
       thread_ = std::thread(&BackgroundTask::loop, this);
     } catch (std::system_error const&) {
       // No thread: every job runs in the caller.
+    } catch (std::bad_alloc const&) {
+      // No memory for the thread's state: the same.
     }
   }
   if (!thread_.joinable()) {

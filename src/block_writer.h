@@ -14,12 +14,17 @@ class BlockWriter {
  public:
   // Two buffers of block_size bytes: the caller fills one while the other is
   // written. The second is made at the first submit. The stream should be
-  // unbuffered, so that each block reaches the system in one write.
+  // unbuffered, so that each block reaches the system in one write. It may
+  // be null until setStream names it.
   BlockWriter(std::FILE* stream, std::size_t block_size);
   // Waits for the write in flight, if any. The stream stays open.
   ~BlockWriter() = default;
   BlockWriter(BlockWriter const&) = delete;
   BlockWriter& operator=(BlockWriter const&) = delete;
+
+  // The stream that the blocks go to, named before the first block is
+  // handed over.
+  void setStream(std::FILE* stream) { stream_ = stream; }
 
   // The buffer being filled, of blockSize() bytes.
   char* block() { return fill_; }
@@ -53,7 +58,7 @@ class BlockWriter {
   // Writes the first n bytes of block() in the caller; no block is in hand.
   bool writeHere(std::size_t n);
 
-  std::FILE* const stream_;
+  std::FILE* stream_;
   std::size_t const block_size_;
   std::unique_ptr<char[]> first_;
   std::unique_ptr<char[]> second_;

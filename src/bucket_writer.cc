@@ -1,30 +1,21 @@
 #include "bucket_writer.h"
 
-#include <cerrno>
 #include <cstring>
-
-namespace {
-
-int lastError() { return errno != 0 ? errno : EIO; }
-
-}  // namespace
 
 BucketWriter::BucketWriter() = default;
 
 BucketWriter::~BucketWriter() {
-  writer_.reset();  // ends the writes before the file is closed
-  if (file_ != nullptr) std::fclose(file_);
+  writer_.reset();  // ends the writes before the file is abandoned
 }
 
 bool BucketWriter::open(char const* path) {
-  errno = 0;
-  file_ = std::fopen(path, "wb");
-  if (file_ == nullptr) {
-    error_ = lastError();
+  writer_ = std::make_unique<BlockWriter>(nullptr, kBlockSize);
+  if (!file_.open(path)) {
+    writer_.reset();
+    error_ = file_.error();
     return false;
   }
-  std::setvbuf(file_, nullptr, _IONBF, 0);
-  writer_ = std::make_unique<BlockWriter>(file_, kBlockSize);
+  writer_->setStream(file_.file());
   return true;
 }
 
@@ -55,12 +46,14 @@ bool BucketWriter::writeBlock() {
 }
 
 bool BucketWriter::close() {
-  if (file_ == nullptr) return ok();
+  if (writer_ == nullptr) return ok();
   if (ok() && !writer_->finish(buffered_)) error_ = writer_->error();
   buffered_ = 0;
   writer_.reset();
-  errno = 0;
-  if (std::fclose(file_) != 0 && ok()) error_ = lastError();
-  file_ = nullptr;
+  if (!ok()) {
+    file_.abandon();
+  } else if (!file_.commit()) {
+    error_ = file_.error();
+  }
   return ok();
 }

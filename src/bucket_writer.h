@@ -1,5 +1,6 @@
 // BucketWriter: appends bucket images to a new data file, gathering them in
-// blocks that a thread of its own writes, and reports any failure.
+// blocks that a thread of its own writes, and reports any failure. The new
+// file takes the data file's place only once it is whole.
 #ifndef ACESSO_BUCKET_WRITER_H_
 #define ACESSO_BUCKET_WRITER_H_
 
@@ -10,6 +11,7 @@
 #include "block_writer.h"
 #include "bucket.h"
 #include "bucket_format.h"
+#include "replace_file.h"
 
 class BucketWriter {
  public:
@@ -23,7 +25,8 @@ class BucketWriter {
   BucketWriter(BucketWriter const&) = delete;
   BucketWriter& operator=(BucketWriter const&) = delete;
 
-  // Creates path, or empties it when it exists, for binary writing.
+  // Opens a new file to take path's place (ReplacingFile), its first
+  // buffer obtained before anything is created.
   bool open(char const* path);
 
   // Appends the image of bucket after those appended before. False once any
@@ -31,8 +34,10 @@ class BucketWriter {
   // is full.
   bool append(Bucket const& bucket);
 
-  // Writes out what is buffered and closes the file. False when that or any
-  // earlier write failed, or when the close itself did (a full disk).
+  // Writes out what is buffered, closes the file and puts it in path's
+  // place. False when that or any earlier write failed, or when the close
+  // or the rename did (a full disk); the file at path is then the one that
+  // was there before, unless it was written in place.
   bool close();
 
   bool ok() const { return error_ == 0; }
@@ -46,7 +51,7 @@ class BucketWriter {
   // Hands the full block over to be written.
   bool writeBlock();
 
-  std::FILE* file_ = nullptr;
+  ReplacingFile file_;
   std::unique_ptr<BlockWriter> writer_;  // while the file is open
   std::size_t buffered_ = 0;             // bytes in block()
   int error_ = 0;

@@ -74,11 +74,8 @@ bool executarCarga(char const* arquivoAlunos, char const* arquivoDados,
     return false;
   }
   alunos.close();
-  if (aberto) {
-    esvaziarLivres(bucket);
-    dados.append(bucket);
-  }
-  if (!dados.close()) {
+  if (aberto) esvaziarLivres(bucket);
+  if ((aberto && !dados.append(bucket)) || !dados.close()) {
     console.reportError(arquivoDados, dados.error());
     return false;
   }

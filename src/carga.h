@@ -12,10 +12,12 @@
 // records is appended too, its unused slots empty (SLOT_VAZIO, default
 // record). So bucket k holds the records of lines 3k-2, 3k-1 and 3k.
 //
-// Returns true when the whole student file was read and the data file written
-// and closed. Otherwise it has reported the file and the system's reason on
-// the console's error stream and returns false. When the student file cannot
-// be opened the data file is left untouched.
+// The buckets go to a new file that takes arquivoDados's place once it is
+// whole (BucketWriter, ReplacingFile). Returns true when the whole student
+// file was read and the data file written, closed and put in place.
+// Otherwise it has reported the file and the system's reason on the
+// console's error stream and returns false; the data file is then the one
+// that was there before, unless it is written in place (a device).
 bool executarCarga(char const* arquivoAlunos, char const* arquivoDados,
                    Console& console);
 

@@ -1,9 +1,11 @@
 // acesso-direto: loads the student file into the direct-access data file,
 // then lists the records that the query file addresses.
 #include <cstdio>
+#include <new>
 
 #include "carga.h"
 #include "console.h"
+#include "distinct_files.h"
 #include "imprimir.h"
 #include "output_buffer.h"
 #include "std_streams.h"
@@ -16,11 +18,17 @@ constexpr char ARQUIVO_CONSULTAS[] = "../TORVA33.TXT";
 
 }  // namespace
 
-int main() {
+// Memory that cannot be had ends the run as a failure; the objects that
+// held files have removed what they made by the time the handler runs.
+int main() try {
   prepareStandardStreams();
   OutputBuffer saida(stdout);
   Console console(saida, stderr, stdin);
 
+  if (!checkDistinctFiles(ARQUIVO_ALUNOS, ARQUIVO_DADOS, ARQUIVO_CONSULTAS,
+                          console)) {
+    return 1;
+  }
   if (!executarCarga(ARQUIVO_ALUNOS, ARQUIVO_DADOS, console)) return 1;
   if (!console.finishOutput()) return 1;
 
@@ -28,4 +36,7 @@ int main() {
   if (!console.finishOutput()) return 1;
   console.pause();
   return console.finishOutput() ? 0 : 1;
+} catch (std::bad_alloc const&) {
+  std::fprintf(stderr, "%s: out of memory\n", NOME_PROGRAMA);
+  return 1;
 }

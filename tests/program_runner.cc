@@ -1,9 +1,15 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -40,19 +46,28 @@ std::vector<std::string> commandLine(RunOptions const& options) {
 }  // namespace
 
 RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
-  fs::path const io = workdir.parent_path() / ".io";
+  return StartedProgram(workdir, options).wait();
+}
+
+StartedProgram::StartedProgram(fs::path const& workdir,
+                               RunOptions const& options)
+    : options_(options) {
+  // One directory per working directory, so that runs in two of them at
+  // once keep their streams apart.
+  fs::path const io =
+      workdir.parent_path() / (".io-" + workdir.filename().string());
   fs::create_directories(io);
   fs::path const in = io / "stdin";
-  fs::path const out = io / "stdout";
-  fs::path const err = io / "stderr";
-  fs::path const wrapper_log = io / "wrapper";
+  out_ = io / "stdout";
+  err_ = io / "stderr";
+  wrapper_log_ = io / "wrapper";
   writeFile(in, options.input);
-  writeFile(err, "");
+  writeFile(err_, "");
   std::string const out_target =
-      options.stdout_path.empty() ? out.string() : options.stdout_path;
+      options.stdout_path.empty() ? out_.string() : options.stdout_path;
   std::vector<std::string> const words = commandLine(options);
   bool const wrapped = std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr;
-  writeFile(wrapper_log, "");
+  writeFile(wrapper_log_, "");
   std::vector<char*> argv;
   for (std::string const& word : words) {
     argv.push_back(const_cast<char*>(word.c_str()));
@@ -71,12 +86,12 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
       close(opened);
     };
     if (wrapped) {
-      redirect(wrapper_log.c_str(), O_WRONLY | O_TRUNC, kWrapperLogFd);
+      redirect(wrapper_log_.c_str(), O_WRONLY | O_TRUNC, kWrapperLogFd);
     }
     if (options.close_stderr) {
       close(2);
     } else {
-      redirect(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
+      redirect(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
     }
     if (options.close_stdin) {
       close(0);
@@ -101,19 +116,98 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
       rlimit const limit = {bytes, bytes};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
+    if (options.address_space_limit != 0) {
+      rlim_t const bytes = static_cast<rlim_t>(options.address_space_limit);
+      rlimit const limit = {bytes, bytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
+    // The interrupts act as they do for a program started from a shell,
+    // whatever the test runner that started this process did with them.
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) std::signal(signo, SIG_DFL);
+    for (int signo : options.ignored_signals) std::signal(signo, SIG_IGN);
     if (chdir(workdir.c_str()) != 0) _exit(126);
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  pid_ = pid;
+}
+
+StartedProgram::~StartedProgram() {
+  if (pid_ < 0) return;
+  kill(pid_, SIGKILL);
+  int ignored = 0;
+  waitpid(pid_, &ignored, 0);
+}
+
+void StartedProgram::sendSignal(int signo) {
+  if (pid_ >= 0) kill(pid_, signo);
+}
+
+RunResult StartedProgram::wait() {
+  if (pid_ < 0) throw std::runtime_error("waited for twice");
   int wstatus = 0;
-  if (waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("waitpid");
+  pid_t const waited = waitpid(pid_, &wstatus, 0);
+  pid_ = -1;
+  if (waited < 0) throw std::runtime_error("waitpid");
 
   RunResult result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  if (options.stdout_path.empty() && !options.close_stdout &&
-      !options.stdout_unread_pipe) {
-    result.out = readFile(out);
+  result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+  if (options_.stdout_path.empty() && !options_.close_stdout &&
+      !options_.stdout_unread_pipe) {
+    result.out = readFile(out_);
   }
-  result.err = readFile(err) + readFile(wrapper_log);
+  result.err = readFile(err_) + readFile(wrapper_log_);
   return result;
+}
+
+namespace {
+
+// Sets or clears the directory's immutable flag; false where that cannot be.
+bool setImmutable(fs::path const& dir, bool on) {
+#ifdef __linux__
+  int const fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return done;
+#else
+  (void)dir;
+  (void)on;
+  return false;
+#endif
+}
+
+}  // namespace
+
+ClosedDirectory::ClosedDirectory(fs::path const& dir) : dir_(dir) {
+  fs::permissions(
+      dir_,
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+      fs::perm_options::remove);
+  immutable_ = setImmutable(dir_, true);
+  fs::path const probe = dir_ / "probe";
+  int const fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  closed_ = fd < 0;
+  if (fd >= 0) {
+    close(fd);
+    unlink(probe.c_str());
+  }
+}
+
+ClosedDirectory::~ClosedDirectory() {
+  if (immutable_) setImmutable(dir_, false);
+  std::error_code ignored;
+  fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::add, ignored);
+}
+
+void makeFifo(fs::path const& path) {
+  if (mkfifo(path.c_str(), 0644) != 0) {
+    throw std::runtime_error("cannot make the FIFO " + path.string());
+  }
 }

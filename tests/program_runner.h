@@ -25,15 +25,25 @@ struct RunOptions {
   // this many bytes (RLIMIT_FSIZE): a write beyond it fails as on a disk
   // that fills up.
   std::uint64_t file_size_limit = 0;
+  // Not on Windows: when not 0, the program's address space may grow to
+  // this many bytes (RLIMIT_AS), no more: allocations past it fail.
+  std::uint64_t address_space_limit = 0;
+  // Not on Windows: signals that the program starts with ignored, as nohup
+  // ignores SIGHUP. SIGINT, SIGTERM and SIGHUP are otherwise at their
+  // default action.
+  std::vector<int> ignored_signals;
 };
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when the program did not exit
+  int signal = 0;   // not on Windows: the signal that ended it, or 0
   std::string out;  // standard output, unless redirected or closed
   std::string err;  // standard error
 };
 
-// Runs the program with workdir as its working directory. On Windows, out
+// Runs the program with workdir as its working directory. Its standard
+// streams are files in the directory ".io-<workdir's name>" beside workdir.
+// On Windows, out
 // and err have each CR LF of the console's text mode turned back into LF, so
 // that they read as on Linux; a file named by stdout_path keeps its bytes.
 //
@@ -53,5 +63,53 @@ constexpr int kWrapperLogFd = 9;
 
 RunResult runProgram(std::filesystem::path const& workdir,
                      RunOptions const& options = {});
+
+#ifndef _WIN32
+// The program started as runProgram starts it, running while the caller
+// goes on: it can be sent a signal, and wait collects what it did. Not on
+// Windows.
+class StartedProgram {
+ public:
+  StartedProgram(std::filesystem::path const& workdir,
+                 RunOptions const& options = {});
+  // Kills the program if it still runs, and waits for it.
+  ~StartedProgram();
+  StartedProgram(StartedProgram const&) = delete;
+  StartedProgram& operator=(StartedProgram const&) = delete;
+
+  void sendSignal(int signo);
+  // Waits for the program to end; once only.
+  RunResult wait();
+
+ private:
+  RunOptions options_;
+  std::filesystem::path out_;
+  std::filesystem::path err_;
+  std::filesystem::path wrapper_log_;
+  int pid_ = -1;  // until waited for
+};
+
+// While it lives, no file can be created in dir: its write permission is
+// taken away and, since root ignores that, on Linux it is made immutable
+// too where the file system allows that. closed() tells whether a creation
+// is refused. Not on Windows.
+class ClosedDirectory {
+ public:
+  explicit ClosedDirectory(std::filesystem::path const& dir);
+  ~ClosedDirectory();
+  ClosedDirectory(ClosedDirectory const&) = delete;
+  ClosedDirectory& operator=(ClosedDirectory const&) = delete;
+
+  bool closed() const { return closed_; }
+
+ private:
+  std::filesystem::path dir_;
+  bool immutable_ = false;
+  bool closed_ = false;
+};
+
+// Makes a FIFO at path. Not on Windows.
+void makeFifo(std::filesystem::path const& path);
+#endif
 
 #endif  // ACESSO_TESTS_PROGRAM_RUNNER_H_

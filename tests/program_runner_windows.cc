@@ -77,7 +77,10 @@ std::wstring quoted(std::string const& arg) {
 }  // namespace
 
 RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
-  fs::path const io = workdir.parent_path() / ".io";
+  // One directory per working directory, so that runs in two of them at
+  // once keep their streams apart.
+  fs::path const io =
+      workdir.parent_path() / (".io-" + workdir.filename().string());
   fs::create_directories(io);
   fs::path const in = io / "stdin";
   fs::path const out = io / "stdout";
@@ -88,7 +91,8 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
 
   DWORD code = 0;
   {
-    if (options.stdout_unread_pipe || options.file_size_limit != 0) {
+    if (options.stdout_unread_pipe || options.file_size_limit != 0 ||
+        options.address_space_limit != 0 || !options.ignored_signals.empty()) {
       throw std::runtime_error("no such stream or limit on Windows");
     }
     std::optional<InheritedFile> err_file;

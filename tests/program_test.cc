@@ -450,11 +450,11 @@ TEST_F(ProgramTest, DiskThatFillsAfterManyBucketsFails) {
   // The limit lets the first block through and cuts the second; the records
   // echoed are those up to the bucket that completes the third block. The
   // limit holds for standard output too, so the records carry the
-  // empty-record marker, whose echo is an empty line.
+  // empty-record marker, whose echo is an empty line. The new data file is
+  // then removed, and no data file is left, since there was none before.
   std::size_t const block = BucketWriter::kBlockSize;
   int const completing = static_cast<int>((3 * block + 267) / 268);
   std::size_t const limit = 2 * block - block / 16;
-  int const before_cut = static_cast<int>(limit / 268);  // last whole bucket
   auto marked = [](int n) {
     return recordLine("ZZZZZZZ", "Aluno " + std::to_string(n),
                       "Rua " + std::to_string(n),
@@ -469,10 +469,7 @@ TEST_F(ProgramTest, DiskThatFillsAfterManyBucketsFails) {
   EXPECT_EQ(r.out.size(), 3u * static_cast<std::size_t>(completing));
   EXPECT_EQ(r.out.find_first_not_of('\n'), std::string::npos);
   EXPECT_EQ(r.err, "acesso-direto: ../AcessoDireto.dsk: File too large\n");
-  std::string const data = readFile(dados());
-  EXPECT_EQ(data.size(), limit);
-  int const n = 3 * before_cut;  // the last record of that bucket
-  EXPECT_EQ(slotBytes(data, before_cut, 2), storedSlot(marked(n), n % 10));
+  EXPECT_FALSE(fs::exists(dados()));
 }
 #endif
 

@@ -71,6 +71,18 @@ void extendSparse(fs::path const& path, std::uintmax_t size) {
 #endif
 }
 
+#ifdef _WIN32
+HeldOpenFile::HeldOpenFile(fs::path const& path)
+    : handle_(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr)) {
+  if (handle_ == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot open " + path.string());
+  }
+}
+
+HeldOpenFile::~HeldOpenFile() { CloseHandle(handle_); }
+#endif
+
 void writeFile(fs::path const& path, std::string const& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -36,6 +36,21 @@ std::FILE* temporaryFile();
 // std::filesystem::resize_file there refuses a size above the free space.
 void extendSparse(std::filesystem::path const& path, std::uintmax_t size);
 
+#ifdef _WIN32
+// Windows only: the file at path held open while this lives, shared with no
+// one, as another program may hold it.
+class HeldOpenFile {
+ public:
+  explicit HeldOpenFile(std::filesystem::path const& path);
+  ~HeldOpenFile();
+  HeldOpenFile(HeldOpenFile const&) = delete;
+  HeldOpenFile& operator=(HeldOpenFile const&) = delete;
+
+ private:
+  void* handle_;
+};
+#endif
+
 void writeFile(std::filesystem::path const& path, std::string const& bytes);
 std::string readFile(std::filesystem::path const& path);
 

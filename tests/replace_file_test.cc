@@ -1,0 +1,98 @@
+#include "replace_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> namesIn(fs::path const& dir) {
+  std::vector<std::string> names;
+  for (fs::directory_entry const& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+bool write(ReplacingFile& file, std::string const& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), file.file()) ==
+         bytes.size();
+}
+
+class ReplacingFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { writeFile(name(), "old"); }
+  fs::path name() const { return dir_ / "data"; }
+
+  TempDir dir_;
+};
+
+TEST_F(ReplacingFileTest, NewFileBesideTakesTheNameAtCommit) {
+  ReplacingFile file;
+  ASSERT_TRUE(file.open(name().string().c_str()));
+  ASSERT_TRUE(write(file, "new"));
+  std::vector<std::string> const names = namesIn(dir_.path());
+  ASSERT_EQ(names.size(), 2u);
+  std::string const made = names[0] == "data" ? names[1] : names[0];
+  EXPECT_EQ(made.size(), std::string("data.").size() + 8);
+  EXPECT_EQ(made.rfind("data.", 0), 0u);
+  EXPECT_EQ(readFile(name()), "old");
+  EXPECT_TRUE(file.commit());
+  EXPECT_EQ(readFile(name()), "new");
+  EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"data"});
+}
+
+TEST_F(ReplacingFileTest, AbandonedFileLeavesTheOldOne) {
+  struct Case {
+    char const* what;
+    bool abandon;  // else the object just goes
+  } const cases[] = {{"abandon", true}, {"destroyed", false}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      ReplacingFile file;
+      ASSERT_TRUE(file.open(name().string().c_str()));
+      ASSERT_TRUE(write(file, "new"));
+      if (c.abandon) file.abandon();
+    }
+    EXPECT_EQ(readFile(name()), "old");
+    EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"data"});
+  }
+}
+
+// The rename fails when a directory has taken the name meanwhile: the new
+// file goes, and what holds the name stays.
+TEST_F(ReplacingFileTest, FailedRenameRemovesTheNewFile) {
+  ReplacingFile file;
+  ASSERT_TRUE(file.open(name().string().c_str()));
+  ASSERT_TRUE(write(file, "new"));
+  fs::remove(name());
+  fs::create_directory(name());
+  writeFile(name() / "inside", "kept");
+  EXPECT_FALSE(file.commit());
+  EXPECT_NE(file.error(), 0);
+  EXPECT_EQ(readFile(name() / "inside"), "kept");
+  EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"data"});
+}
+
+TEST_F(ReplacingFileTest, MissingNameIsMadeAndMissingDirectoryFails) {
+  fs::path const missing = dir_ / "new";
+  ReplacingFile made;
+  ASSERT_TRUE(made.open(missing.string().c_str()));
+  ASSERT_TRUE(write(made, "bytes"));
+  EXPECT_TRUE(made.commit());
+  EXPECT_EQ(readFile(missing), "bytes");
+
+  ReplacingFile failed;
+  EXPECT_FALSE(failed.open((dir_ / "no/such").string().c_str()));
+  EXPECT_NE(failed.error(), 0);
+}
+
+}  // namespace
