@@ -5,8 +5,9 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
-# The POSIX thread model: GoogleTest needs std::mutex, which GCC 12 has only
-# in that model. The program itself uses no threads.
+# The POSIX thread model: GCC 12 has std::thread and std::mutex only in that
+# model, and both the program (which writes its output files on threads of
+# their own) and GoogleTest use them.
 set(ACESSO_MINGW_TRIPLET x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${ACESSO_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ACESSO_MINGW_TRIPLET}-g++-posix)

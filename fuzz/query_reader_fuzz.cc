@@ -1,6 +1,6 @@
 // Fuzz target: any bytes as a query file, read through an InputFile whose
 // block size the first byte chooses, so that numbers and signs fall across
-// block ends. The pairs must be those that a plain scan of the bytes finds.
+// block ends. The pairs must be those of the scanning model.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -9,40 +9,8 @@
 #include "fuzz_check.h"
 #include "fuzz_files.h"
 #include "input_file.h"
+#include "number_model.h"
 #include "query_reader.h"
-
-namespace {
-
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
-         c == '\f';
-}
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The numbers of the text up to the first item that is not a decimal
-// integer with an optional sign or does not fit 32 bits.
-std::vector<std::int64_t> scan(std::string_view text) {
-  std::vector<std::int64_t> numbers;
-  std::size_t i = 0;
-  for (;;) {
-    while (i < text.size() && isSpace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-      negative = text[i++] == '-';
-    }
-    if (i == text.size() || !isDigit(text[i])) break;
-    std::int64_t value = 0;
-    for (; i < text.size() && isDigit(text[i]); ++i) {
-      if (value <= (std::int64_t{1} << 32)) value = value * 10 + text[i] - '0';
-    }
-    if (negative) value = -value;
-    if (value < INT32_MIN || value > INT32_MAX) break;
-    numbers.push_back(value);
-  }
-  return numbers;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
                                       std::size_t size) {
@@ -51,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   static std::string const path = scratchPath("consultas");
   writeScratch(path, data + 1, size - 1);
 
-  std::vector<std::int64_t> const expected =
-      scan(std::string_view(reinterpret_cast<char const*>(data + 1), size - 1));
+  std::vector<std::int64_t> const expected = modelNumbers(
+      std::string_view(reinterpret_cast<char const*>(data + 1), size - 1));
   InputFile input(block);
   check(input.open(path.c_str()), "open");
   QueryReader reader(input);

@@ -1,7 +1,10 @@
 #include "block_writer.h"
 
+#include <cassert>
 #include <cerrno>
 #include <new>
+
+#include "last_error.h"
 
 BlockWriter::BlockWriter(std::FILE* stream, std::size_t block_size)
     : stream_(stream),
@@ -14,7 +17,7 @@ void BlockWriter::writePending() {
   errno = 0;
   if (std::fwrite(pending_, 1, pending_size_, stream_) != pending_size_ ||
       std::fflush(stream_) != 0) {
-    written_error_ = errno != 0 ? errno : EIO;
+    written_error_ = lastError();
   }
 }
 
@@ -27,6 +30,7 @@ bool BlockWriter::writeHere(std::size_t n) {
 }
 
 bool BlockWriter::submit(std::size_t n) {
+  assert(n <= block_size_);
   if (second_ == nullptr) {
     second_.reset(new (std::nothrow) char[block_size_]);
   }
@@ -43,6 +47,7 @@ bool BlockWriter::submit(std::size_t n) {
 }
 
 bool BlockWriter::finish(std::size_t n) {
+  assert(n <= block_size_);
   if (second_ == nullptr) return writeHere(n);  // nothing was handed over
   submit(n);
   return wait();

@@ -3,6 +3,7 @@
 #ifndef ACESSO_BUCKET_FORMAT_H_
 #define ACESSO_BUCKET_FORMAT_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -49,14 +50,16 @@ static_assert(OFFSET_PERIODO + 4 == TAMANHO_SLOT, "periodo ends the slot");
 static_assert(OFFSET_SLOTS + SLOTS_POR_BUCKET * TAMANHO_SLOT == TAMANHO_BUCKET,
               "the slots fill the image");
 
-// Byte offset of slot index i within an image.
+// Byte offset of slot index i (0 to SLOTS_POR_BUCKET - 1) within an image.
 constexpr std::size_t offsetSlot(int indice) {
+  assert(indice >= 0 && indice < SLOTS_POR_BUCKET);
   return OFFSET_SLOTS + static_cast<std::size_t>(indice) * TAMANHO_SLOT;
 }
 
 // Byte offset of bucket n (n >= 1) in the data file, in 64 bits, so every n
 // that an int32 can name has its own exact position.
 constexpr std::uint64_t offsetBucket(std::int64_t numero) {
+  assert(numero >= 1);
   return static_cast<std::uint64_t>(numero - 1) * TAMANHO_BUCKET;
 }
 

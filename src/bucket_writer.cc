@@ -1,15 +1,18 @@
 #include "bucket_writer.h"
 
+#include <cassert>
 #include <cstring>
 
-BucketWriter::BucketWriter() = default;
+BucketWriter::BucketWriter(std::size_t block_size) : block_size_(block_size) {
+  assert(block_size >= TAMANHO_BUCKET);
+}
 
 BucketWriter::~BucketWriter() {
   writer_.reset();  // ends the writes before the file is abandoned
 }
 
 bool BucketWriter::open(char const* path) {
-  writer_ = std::make_unique<BlockWriter>(nullptr, kBlockSize);
+  writer_ = std::make_unique<BlockWriter>(nullptr, block_size_);
   if (!file_.open(path)) {
     writer_.reset();
     error_ = file_.error();
@@ -21,7 +24,7 @@ bool BucketWriter::open(char const* path) {
 
 bool BucketWriter::append(Bucket const& bucket) {
   if (!ok()) return false;
-  std::size_t const room = kBlockSize - buffered_;
+  std::size_t const room = block_size_ - buffered_;
   if (room > TAMANHO_BUCKET) {
     encodeBucket(bucket, block() + buffered_);
     buffered_ += TAMANHO_BUCKET;
@@ -31,7 +34,7 @@ bool BucketWriter::append(Bucket const& bucket) {
   unsigned char image[TAMANHO_BUCKET];
   encodeBucket(bucket, image);
   std::memcpy(block() + buffered_, image, room);
-  buffered_ = kBlockSize;
+  buffered_ = block_size_;
   if (!writeBlock()) return false;
   std::memcpy(block(), image + room, TAMANHO_BUCKET - room);
   buffered_ = TAMANHO_BUCKET - room;

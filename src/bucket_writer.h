@@ -20,7 +20,9 @@ class BucketWriter {
   // and one block is written while the next one fills.
   static constexpr std::size_t kBlockSize = std::size_t{2} << 20;
 
-  BucketWriter();
+  // block_size, at least TAMANHO_BUCKET, is the size of the blocks; tests
+  // use small ones.
+  explicit BucketWriter(std::size_t block_size = kBlockSize);
   ~BucketWriter();
   BucketWriter(BucketWriter const&) = delete;
   BucketWriter& operator=(BucketWriter const&) = delete;
@@ -51,6 +53,7 @@ class BucketWriter {
   // Hands the full block over to be written.
   bool writeBlock();
 
+  std::size_t const block_size_;
   ReplacingFile file_;
   std::unique_ptr<BlockWriter> writer_;  // while the file is open
   std::size_t buffered_ = 0;             // bytes in block()

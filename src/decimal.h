@@ -9,8 +9,8 @@
 // Room for the longest text, "-2147483648".
 constexpr std::size_t TAMANHO_MAX_DECIMAL = 11;
 
-// Writes the decimal text of valor to destino (no terminator) and returns its
-// length, at most TAMANHO_MAX_DECIMAL.
+// Writes the decimal text of valor to destino, which has room for
+// TAMANHO_MAX_DECIMAL bytes, with no terminator, and returns its length.
 std::size_t escreverDecimal(std::int32_t valor, char* destino);
 
 #endif  // ACESSO_DECIMAL_H_

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "last_error.h"
+
 InputFile::InputFile(std::size_t buffer_size)
     : size_(buffer_size), buffer_(new char[buffer_size]) {
   pos_ = end_ = buffer_.get();
@@ -17,7 +19,7 @@ bool InputFile::open(char const* path) {
   errno = 0;
   file_ = std::fopen(path, "rb");
   if (file_ == nullptr) {
-    error_ = errno != 0 ? errno : EIO;
+    error_ = lastError();
     return false;
   }
   // The file's own stdio buffer would only copy every byte twice.
@@ -34,7 +36,7 @@ bool InputFile::refill() {
   end_ = buffer_.get() + n;
   if (n < size_) {
     if (std::ferror(file_)) {
-      error_ = errno != 0 ? errno : EIO;
+      error_ = lastError();
     } else {
       eof_ = true;
     }

@@ -3,6 +3,7 @@
 #ifndef ACESSO_OUTPUT_BUFFER_H_
 #define ACESSO_OUTPUT_BUFFER_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@ class OutputBuffer {
   // Room for n bytes at the returned pointer, n <= the buffer's size; commit
   // then says how many were written there.
   char* reserve(std::size_t n) {
+    assert(n <= writer_.blockSize());
     if (static_cast<std::size_t>(limit_ - pos_) < n) spill();
     return pos_;
   }

@@ -9,10 +9,6 @@ bool isSpace(int c) {
 
 bool isDigit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
 
-// Nine digits never leave the int32 range, so a number of at most nine
-// digits needs no check for it.
-constexpr int kDigitosSemExcesso = 9;
-
 }  // namespace
 
 int QueryReader::peek() {
@@ -22,33 +18,6 @@ int QueryReader::peek() {
 
 bool QueryReader::nextNumber(std::int32_t* value) {
   if (stopped_) return false;
-  // The usual number, with at most nine digits and lying whole in the block
-  // together with the white space before it and the byte that ends it, is
-  // read in one pass over the block with no further checks. Any other
-  // starts over on the general path, at the first byte after the space.
-  char const* p = input_.begin();
-  char const* const end = input_.end();
-  while (p != end && isSpace(static_cast<unsigned char>(*p))) ++p;
-  if (end - p > 1 + kDigitosSemExcesso) {
-    char const* q = p;
-    bool const negative = *q == '-';
-    if (negative || *q == '+') ++q;
-    char const* const first = q;
-    std::int32_t magnitude = 0;
-    while (q - first < kDigitosSemExcesso && isDigit(*q)) {
-      magnitude = magnitude * 10 + (*q++ - '0');
-    }
-    if (q != first && !isDigit(*q)) {
-      input_.advance(q);
-      *value = negative ? -magnitude : magnitude;
-      return true;
-    }
-  }
-  input_.advance(p);
-  return nextNumberGeneral(value);
-}
-
-bool QueryReader::nextNumberGeneral(std::int32_t* value) {
   // White space is skipped a block at a time.
   for (;;) {
     char const* p = input_.begin();

@@ -26,10 +26,9 @@ class QueryReader {
   bool failed() const { return input_.failed(); }
 
  private:
+  // Reads the next number, across block ends and with any number of
+  // digits. False once reading has stopped.
   bool nextNumber(std::int32_t* value);
-  // nextNumber for any number wherever it lies: across block ends, with
-  // leading zeros or out of range.
-  bool nextNumberGeneral(std::int32_t* value);
   // The next unread byte, refilling as needed; -1 at the end or on error.
   int peek();
 

@@ -5,8 +5,11 @@
 
 #if !ACESSO_MAPPED_IO
 
+#include <cassert>
 #include <cerrno>
 #include <fstream>
+
+#include "last_error.h"
 
 // Positions past 4 GiB reach the stream as std::streamoff, which must be
 // 64-bit (it is under glibc, MinGW-w64 and MSVC alike).
@@ -38,12 +41,13 @@ bool RandomAccessFile::open(char const* path) {
       return true;
     }
   }
-  error_ = errno != 0 ? errno : EIO;
+  error_ = lastError();
   return false;
 }
 
 unsigned char const* RandomAccessFile::read(std::uint64_t offset, std::size_t n,
                                             unsigned char* scratch) {
+  assert(offset <= size_ && n <= size_ - offset);
   std::ifstream& file = rep_->file;
   // A failed read leaves the stream failed; clearing it first keeps one
   // failure from spoiling the reads after it.
@@ -52,7 +56,7 @@ unsigned char const* RandomAccessFile::read(std::uint64_t offset, std::size_t n,
   file.seekg(static_cast<std::streamoff>(offset), std::ios::beg);
   file.read(reinterpret_cast<char*>(scratch), static_cast<std::streamsize>(n));
   if (!file || file.gcount() != static_cast<std::streamsize>(n)) {
-    error_ = errno != 0 ? errno : EIO;
+    error_ = lastError();
     return nullptr;
   }
   return scratch;

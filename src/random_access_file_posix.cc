@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <limits>
 
@@ -56,9 +57,10 @@ bool RandomAccessFile::open(char const* path) {
   return true;
 }
 
-unsigned char const* RandomAccessFile::read(std::uint64_t offset,
-                                            std::size_t /*n*/,
+unsigned char const* RandomAccessFile::read(std::uint64_t offset, std::size_t n,
                                             unsigned char* /*scratch*/) {
+  assert(offset <= size_ && n <= size_ - offset);
+  (void)n;
   return static_cast<unsigned char const*>(rep_->base) + offset;
 }
 

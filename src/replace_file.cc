@@ -7,6 +7,7 @@
 #include <random>
 
 #include "interrupt_cleanup.h"
+#include "last_error.h"
 #include "replace_file_platform.h"
 
 namespace {
@@ -38,8 +39,6 @@ std::string randomSuffix() {
   for (char& c : suffix) c = kAlphabet[pick(random)];
   return suffix;
 }
-
-int lastError() { return errno != 0 ? errno : EIO; }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "last_error.h"
 #include "replace_file_platform.h"
 
 namespace {
@@ -81,7 +82,7 @@ std::FILE* createExclusive(std::string const& path, ReplaceTarget const& target,
   }
   std::FILE* file = fdopen(fd, "wb");
   if (file == nullptr) {
-    *error = errno != 0 ? errno : EIO;
+    *error = lastError();
     close(fd);
     unlink(path.c_str());
   }

@@ -35,11 +35,14 @@ TEST(BackgroundTaskTest, EndingRunsTheJobInHand) {
 }
 
 TEST(BackgroundTaskTest, WaitWithNoJobReturns) {
+  int runs = 0;
   BackgroundTask task;
+  task.wait();  // before the thread exists
+  task.run([&runs] { ++runs; });
   task.wait();
-  task.run([] {});
-  task.wait();
-  task.wait();
+  EXPECT_EQ(runs, 1);
+  task.wait();  // the job has ended: nothing runs again
+  EXPECT_EQ(runs, 1);
 }
 
 }  // namespace

@@ -94,6 +94,30 @@ TEST(BucketFileTest, EmptyFileOpensAndHoldsNoBucket) {
   EXPECT_EQ(miss, Miss::kPastEnd);
 }
 
+TEST(BucketFileTest, FileThatShrinksAfterTheOpenGivesAReadError) {
+  if (ACESSO_MAPPED_IO) {
+    GTEST_SKIP() << "a mapped file that shrinks under its mapping ends the "
+                    "process with SIGBUS";
+  }
+  TempDir dir;
+  fs::path const path = dir / "d";
+  writeFile(path, image(1) + image(2));
+  BucketFile file;
+  ASSERT_TRUE(file.open(path.string().c_str()));
+  fs::resize_file(path, TAMANHO_BUCKET / 2);
+  Miss miss = Miss::kNone;
+  EXPECT_EQ(file.read(2, &miss), nullptr);
+  EXPECT_EQ(miss, Miss::kReadError);
+  EXPECT_EQ(file.read(1, &miss), nullptr);
+  EXPECT_EQ(miss, Miss::kReadError);
+  EXPECT_STREQ(describeMiss(miss), "the data file could not be read here");
+  // A failed read leaves the reads after it unaffected.
+  writeFile(path, image(1) + image(2));
+  unsigned char const* got = file.read(2, &miss);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got[0], 2);
+}
+
 TEST(BucketFileTest, MissingFileFailsToOpen) {
   TempDir dir;
   BucketFile file;

@@ -28,23 +28,29 @@ std::string imageOf(Bucket const& bucket) {
 }
 
 TEST(BucketWriterTest, ImagesAcrossBlockBoundariesAreWrittenWhole) {
-  // Enough images to fill two blocks and start a third: some of them
-  // straddle a boundary, the last block is partial.
-  int const count =
-      static_cast<int>(2 * BucketWriter::kBlockSize / TAMANHO_BUCKET) + 10;
-  TempDir dir;
-  BucketWriter writer;
-  ASSERT_TRUE(writer.open((dir / "d").string().c_str()));
-  for (int n = 1; n <= count; ++n) ASSERT_TRUE(writer.append(numbered(n)));
-  ASSERT_TRUE(writer.close());
+  // Blocks of one image, of one image and a byte, of a few images with an
+  // image cut at every end, and of a whole number of images.
+  std::size_t const block_sizes[] = {TAMANHO_BUCKET, TAMANHO_BUCKET + 1, 1000,
+                                     4 * TAMANHO_BUCKET};
+  for (std::size_t const block : block_sizes) {
+    SCOPED_TRACE(testing::Message() << "block of " << block << " bytes");
+    // Enough images to fill two blocks and start a third: some of them
+    // straddle a boundary, the last block is partial.
+    int const count = static_cast<int>(2 * block / TAMANHO_BUCKET) + 10;
+    TempDir dir;
+    BucketWriter writer(block);
+    ASSERT_TRUE(writer.open((dir / "d").string().c_str()));
+    for (int n = 1; n <= count; ++n) ASSERT_TRUE(writer.append(numbered(n)));
+    ASSERT_TRUE(writer.close());
 
-  std::string const data = readFile(dir / "d");
-  ASSERT_EQ(data.size(), static_cast<std::size_t>(count) * TAMANHO_BUCKET);
-  for (int n = 1; n <= count; ++n) {
-    std::size_t const at = static_cast<std::size_t>(offsetBucket(n));
-    if (data.compare(at, TAMANHO_BUCKET, imageOf(numbered(n))) != 0) {
-      ADD_FAILURE() << "bucket " << n << " at byte " << at;
-      break;
+    std::string const data = readFile(dir / "d");
+    ASSERT_EQ(data.size(), static_cast<std::size_t>(count) * TAMANHO_BUCKET);
+    for (int n = 1; n <= count; ++n) {
+      std::size_t const at = static_cast<std::size_t>(offsetBucket(n));
+      if (data.compare(at, TAMANHO_BUCKET, imageOf(numbered(n))) != 0) {
+        ADD_FAILURE() << "bucket " << n << " at byte " << at;
+        break;
+      }
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "test_files.h"
+#include "test_text.h"
 
 namespace {
 
@@ -14,11 +15,6 @@ struct Case {
   std::string matricula, nome, endereco;
   std::int32_t periodo;
 };
-
-std::string pad(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 
 TEST(ExtrairAlunoTest, CutsFixedColumns) {
   std::string const full = recordLine("2024001", "Ana", "Rua A", '3');

@@ -8,6 +8,7 @@
 #include "annotated_hex.h"
 #include "program_runner.h"
 #include "test_files.h"
+#include "test_text.h"
 
 namespace {
 
@@ -22,15 +23,6 @@ std::string withCrLf(std::string const& text) {
     crlf += c;
   }
   return crlf;
-}
-
-// Where two byte strings first differ, for a readable failure on binary data.
-std::string firstDifference(std::string const& got, std::string const& want) {
-  std::size_t i = 0;
-  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
-  if (i == got.size() && i == want.size()) return "none";
-  return "byte " + std::to_string(i) + " of " + std::to_string(got.size()) +
-         " (expected " + std::to_string(want.size()) + ")";
 }
 
 TEST(GoldenTest, SampleGivesTheHandWrittenDataFileAndListing) {

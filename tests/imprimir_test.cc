@@ -9,6 +9,7 @@
 #include "bucket_format.h"
 #include "console_capture.h"
 #include "test_files.h"
+#include "test_text.h"
 
 namespace {
 
@@ -38,11 +39,6 @@ std::string record(int b, int s) {
   std::string const tag = std::to_string(b) + std::to_string(s);
   return std::to_string(b) + "00000" + std::to_string(s) + " Nome" + tag +
          " Rua" + tag + " " + std::to_string(s);
-}
-
-std::string heading(long b, long s) {
-  return "Bucket " + std::to_string(b) + " \t Slot " + std::to_string(s) +
-         " \n";
 }
 
 class ImprimirTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "broken_reads.h"
 #include "test_files.h"
 
 namespace {
@@ -62,16 +63,22 @@ INSTANTIATE_TEST_SUITE_P(BufferSizes, LineReaderTest,
                          ::testing::Values(1, 2, 3, 71, 73,
                                            InputFile::kDefaultBufferSize));
 
-TEST(InputFileTest, ReportsFilesThatCannotBeRead) {
+TEST(LineReaderTest, ReadErrorAfterTheFirstBlockEndsTheLines) {
   TempDir dir;
-  InputFile missing;
-  EXPECT_FALSE(missing.open((dir / "missing").string().c_str()));
-  EXPECT_NE(missing.error(), 0);
-  // A directory opens on some systems but cannot be read: either way it is
-  // refused before any of it is used.
-  InputFile directory;
-  EXPECT_FALSE(directory.open(dir.path().string().c_str()));
-  EXPECT_NE(directory.error(), 0);
+  writeFile(dir / "in", "one\ntwo\nthree\nfour\nfive\n");
+  int const fd = nextDescriptor();
+  InputFile input(10);
+  ASSERT_TRUE(input.open((dir / "in").string().c_str()));
+  if (!breakReads(fd, dir / "in")) GTEST_SKIP() << "no failing reads here";
+  LineReader reader(input);
+  std::string_view line;
+  ASSERT_TRUE(reader.next(&line));
+  EXPECT_EQ(line, "one");
+  ASSERT_TRUE(reader.next(&line));
+  EXPECT_EQ(line, "two");
+  // "th" is the end of the first block: the failed read gives no line.
+  EXPECT_FALSE(reader.next(&line));
+  EXPECT_TRUE(input.failed());
 }
 
 }  // namespace

@@ -5,15 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "line_model.h"
+#include "number_model.h"
 #include "program_runner.h"
 #include "test_files.h"
+#include "test_text.h"
 
 namespace {
 
@@ -33,12 +34,7 @@ std::vector<Record> modelRecords(std::string const& file) {
   std::vector<Record> records;
   std::size_t start = 0;
   while (start < file.size()) {
-    std::size_t lf = file.find('\n', start);
-    if (lf == std::string::npos) lf = file.size();
-    std::string line = file.substr(start, lf - start);
-    start = lf + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    line = line.substr(0, line.find('\0'));
+    std::string const line(modelLine(file, &start));
     if (line.empty()) break;
     auto column = [&line](std::size_t from, std::size_t width) {
       return from < line.size() ? line.substr(from, width) : std::string();
@@ -85,34 +81,6 @@ std::string modelData(std::vector<Record> const& records) {
     }
   }
   return data;
-}
-
-// The numbers of a query file, up to the first item that is not a decimal
-// integer with an optional sign or does not fit 32 bits.
-std::vector<std::int64_t> modelNumbers(std::string const& file) {
-  std::vector<std::int64_t> numbers;
-  std::size_t i = 0;
-  auto space = [](char c) {
-    return c != '\0' && std::strchr(" \t\n\r\v\f", c);
-  };
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  for (;;) {
-    while (i < file.size() && space(file[i])) ++i;
-    bool negative = false;
-    if (i < file.size() && (file[i] == '+' || file[i] == '-')) {
-      negative = file[i++] == '-';
-    }
-    if (i == file.size() || !digit(file[i])) break;
-    std::int64_t value = 0;
-    while (i < file.size() && digit(file[i])) {
-      if (value <= (std::int64_t{1} << 32)) value = value * 10 + file[i] - '0';
-      ++i;
-    }
-    if (negative) value = -value;
-    if (value < INT32_MIN || value > INT32_MAX) break;
-    numbers.push_back(value);
-  }
-  return numbers;
 }
 
 struct Expected {
@@ -275,36 +243,6 @@ std::string randomQueries(Random& random, std::size_t records) {
 }
 
 // ---- The test -----------------------------------------------------------
-
-std::string escaped(std::string const& bytes) {
-  std::ostringstream out;
-  out << '"';
-  for (char const byte : bytes) {
-    unsigned char const c = static_cast<unsigned char>(byte);
-    if (c == '\n') {
-      out << "\\n\"\n\"";
-    } else if (c == '\\' || c == '"') {
-      out << '\\' << c;
-    } else if (c >= ' ' && c < 127) {
-      out << c;
-    } else {
-      static char const kHex[] = "0123456789abcdef";
-      out << "\\x" << kHex[c >> 4] << kHex[c & 15] << "\"\"";
-    }
-  }
-  out << '"';
-  return out.str();
-}
-
-// Where two texts first differ, for the failure message.
-std::string firstDifference(std::string const& got, std::string const& want) {
-  std::size_t i = 0;
-  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
-  return "at byte " + std::to_string(i) + " of " + std::to_string(got.size()) +
-         " (expected " + std::to_string(want.size()) + "): got " +
-         escaped(got.substr(i, 40)) + ", expected " +
-         escaped(want.substr(i, 40));
-}
 
 constexpr std::uint32_t kSeed = 20261222;
 constexpr int kBlocks = 10;

@@ -11,10 +11,12 @@
 #include <linux/fs.h>
 #endif
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "test_files.h"
@@ -95,6 +97,9 @@ StartedProgram::StartedProgram(fs::path const& workdir,
     }
     if (options.close_stdin) {
       close(0);
+    } else if (options.stdin_fd >= 0) {
+      if (dup2(options.stdin_fd, 0) < 0) _exit(126);
+      close(options.stdin_fd);
     } else {
       redirect(in.c_str(), O_RDONLY, 0);
     }
@@ -133,7 +138,7 @@ StartedProgram::StartedProgram(fs::path const& workdir,
 }
 
 StartedProgram::~StartedProgram() {
-  if (pid_ < 0) return;
+  if (pid_ < 0 || ended_) return;
   kill(pid_, SIGKILL);
   int ignored = 0;
   waitpid(pid_, &ignored, 0);
@@ -143,10 +148,30 @@ void StartedProgram::sendSignal(int signo) {
   if (pid_ >= 0) kill(pid_, signo);
 }
 
+bool StartedProgram::endsWithin(double seconds) {
+  if (pid_ < 0) throw std::runtime_error("waited for twice");
+  auto const deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!ended_) {
+    pid_t const waited = waitpid(pid_, &wstatus_, WNOHANG);
+    if (waited < 0) throw std::runtime_error("waitpid");
+    ended_ = waited == pid_;
+    if (ended_ || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return ended_;
+}
+
+std::uintmax_t StartedProgram::outputSize() const {
+  std::error_code not_yet;
+  std::uintmax_t const size = fs::file_size(out_, not_yet);
+  return not_yet ? 0 : size;
+}
+
 RunResult StartedProgram::wait() {
   if (pid_ < 0) throw std::runtime_error("waited for twice");
-  int wstatus = 0;
-  pid_t const waited = waitpid(pid_, &wstatus, 0);
+  int wstatus = wstatus_;
+  pid_t const waited = ended_ ? pid_ : waitpid(pid_, &wstatus, 0);
   pid_ = -1;
   if (waited < 0) throw std::runtime_error("waitpid");
 
@@ -159,6 +184,43 @@ RunResult StartedProgram::wait() {
   }
   result.err = readFile(err_) + readFile(wrapper_log_);
   return result;
+}
+
+KeyedRun runWithKeys(fs::path const& workdir, std::size_t ready_size,
+                     std::string const& keys) {
+  int ends[2];
+  if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+  // The program must not hold the writing end, or closing it here would
+  // never end its input.
+  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+  // A program that ends just before a write fails the write instead of
+  // ending the test with SIGPIPE.
+  struct sigaction ignore {};
+  struct sigaction before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &before);
+
+  RunOptions options;
+  options.stdin_fd = ends[0];
+  KeyedRun run;
+  {
+    StartedProgram program(workdir, options);
+    close(ends[0]);
+    // Until the program has shown what it shows before it waits, or ended.
+    while (program.outputSize() < ready_size && !program.endsWithin(0.005)) {
+    }
+    bool ended = program.endsWithin(0);
+    for (char const key : keys) {
+      if (ended || write(ends[1], &key, 1) != 1) break;
+      ++run.keys_taken;
+      ended = program.endsWithin(1.0);
+    }
+    close(ends[1]);  // the end of the input
+    if (!ended) run.keys_taken = keys.size() + 1;
+    run.result = program.wait();
+  }
+  sigaction(SIGPIPE, &before, nullptr);
+  return run;
 }
 
 namespace {

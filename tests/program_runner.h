@@ -3,6 +3,7 @@
 #ifndef ACESSO_TESTS_PROGRAM_RUNNER_H_
 #define ACESSO_TESTS_PROGRAM_RUNNER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -32,6 +33,9 @@ struct RunOptions {
   // ignores SIGHUP. SIGINT, SIGTERM and SIGHUP are otherwise at their
   // default action.
   std::vector<int> ignored_signals;
+  // Not on Windows: when not -1, standard input is this descriptor (the
+  // reading end of a pipe), and input is not used.
+  int stdin_fd = -1;
 };
 
 struct RunResult {
@@ -78,6 +82,11 @@ class StartedProgram {
   StartedProgram& operator=(StartedProgram const&) = delete;
 
   void sendSignal(int signo);
+  // True once the program has ended, after waiting up to seconds for that.
+  bool endsWithin(double seconds);
+  // The size of what the program has written to its standard output so
+  // far, when that goes to the run's own file.
+  std::uintmax_t outputSize() const;
   // Waits for the program to end; once only.
   RunResult wait();
 
@@ -86,8 +95,28 @@ class StartedProgram {
   std::filesystem::path out_;
   std::filesystem::path err_;
   std::filesystem::path wrapper_log_;
-  int pid_ = -1;  // until waited for
+  int pid_ = -1;        // until waited for
+  bool ended_ = false;  // endsWithin saw the end; wstatus_ holds how
+  int wstatus_ = 0;
 };
+
+// What runWithKeys saw: the run, and how many keys had been written when the
+// program ended; keys.size() + 1 when it still waited after the last one and
+// ended only at the end of its input.
+struct KeyedRun {
+  RunResult result;
+  std::size_t keys_taken = 0;
+};
+
+// Runs the program as runProgram does, but with standard input a pipe that
+// stays open while the program runs. Once standard output holds ready_size
+// bytes (what the program shows before it first waits), the bytes of keys
+// are written to the pipe one at a time, each a second after the one
+// before, and the program is watched for its end in between; then the pipe
+// is closed. A program that is slow to end only makes keys_taken higher.
+// Not on Windows.
+KeyedRun runWithKeys(std::filesystem::path const& workdir,
+                     std::size_t ready_size, std::string const& keys);
 
 // While it lives, no file can be created in dir: its write permission is
 // taken away and, since root ignores that, on Linux it is made immutable

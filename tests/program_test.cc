@@ -11,6 +11,7 @@
 #include "output_buffer.h"
 #include "program_runner.h"
 #include "test_files.h"
+#include "test_text.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ constexpr char kDirectoryReason[] = "Permission denied";
 #else
 constexpr char kDirectoryReason[] = "Is a directory";
 #endif
-
-std::string pad(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 
 // The n-th invented student (from 1): a record line and its text form.
 std::string line(int n) {
@@ -50,11 +46,6 @@ std::string echo(int first, int last) {
   std::string all;
   for (int n = first; n <= last; ++n) all += text(n) + "\n";
   return all;
-}
-
-std::string heading(int b, int s) {
-  return "Bucket " + std::to_string(b) + " \t Slot " + std::to_string(s) +
-         " \n";
 }
 
 // The 88 bytes that slot index i of bucket b (from 1) takes in a data file.

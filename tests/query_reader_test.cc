@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "broken_reads.h"
 #include "test_files.h"
 
 namespace {
@@ -62,5 +63,24 @@ TEST_P(QueryReaderTest, ReadsPairsUntilTheFirstNonNumber) {
 INSTANTIATE_TEST_SUITE_P(BufferSizes, QueryReaderTest,
                          ::testing::Values(1, 2, 5,
                                            InputFile::kDefaultBufferSize));
+
+TEST(QueryReaderTest, ReadErrorAfterTheFirstBlockEndsThePairs) {
+  TempDir dir;
+  writeFile(dir / "q", "1 2\n3 4\n1 5\n2 6\n");
+  int const fd = nextDescriptor();
+  InputFile input(10);
+  ASSERT_TRUE(input.open((dir / "q").string().c_str()));
+  if (!breakReads(fd, dir / "q")) GTEST_SKIP() << "no failing reads here";
+  QueryReader reader(input);
+  std::int32_t slot = 0;
+  std::int32_t bucket = 0;
+  ASSERT_TRUE(reader.next(&slot, &bucket));
+  EXPECT_EQ(std::make_pair(slot, bucket), std::make_pair(1, 2));
+  ASSERT_TRUE(reader.next(&slot, &bucket));
+  EXPECT_EQ(std::make_pair(slot, bucket), std::make_pair(3, 4));
+  // "1 " ends the first block: the failed read gives no pair.
+  EXPECT_FALSE(reader.next(&slot, &bucket));
+  EXPECT_TRUE(reader.failed());
+}
 
 }  // namespace

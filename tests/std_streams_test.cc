@@ -76,9 +76,14 @@ TEST(StdStreamsTest, WritingToAPipeWithoutReaderFailsInsteadOfKilling) {
 }
 
 TEST(StdStreamsTest, OpenDescriptorsAreLeftAsTheyAre) {
+  // The call ignores SIGPIPE; the tests after this one get the disposition
+  // back as it was.
+  struct sigaction pipe_before;
+  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &pipe_before), 0);
   int const before = fcntl(1, F_GETFL);
   prepareStandardStreams();
   EXPECT_EQ(fcntl(1, F_GETFL), before);
+  EXPECT_EQ(sigaction(SIGPIPE, &pipe_before, nullptr), 0);
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+// The two phases when their input file fails to read after its first
+// block: the phase reports the file and the reason, and fails, after the
+// output of what it had read.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "broken_reads.h"
+#include "bucket_format.h"
+#include "carga.h"
+#include "console.h"
+#include "imprimir.h"
+#include "input_file.h"
+#include "output_buffer.h"
+#include "test_files.h"
+#include "test_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A temporary file for the console's error or input stream.
+class Stream {
+ public:
+  Stream() : file_(temporaryFile()) {
+    if (file_ == nullptr) throw std::runtime_error("no temporary file");
+  }
+  ~Stream() { std::fclose(file_); }
+  Stream(Stream const&) = delete;
+  Stream& operator=(Stream const&) = delete;
+
+  std::FILE* get() const { return file_; }
+  std::string text() const {
+    std::rewind(file_);
+    std::string text;
+    for (int c; (c = std::getc(file_)) != EOF;) text += static_cast<char>(c);
+    return text;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// The reason that a broken read gives.
+std::string const kReason = std::strerror(EBADF);
+
+TEST(ReadErrorTest, LoadStopsAtAStudentFileThatFailsAfterItsFirstBlock) {
+  TempDir dir;
+  fs::path const alunos = dir / "alunos.txt";
+  fs::path const dados = dir / "dados.dsk";
+  std::string const line = recordLine("2020001", "Ana", "Rua A", '1');
+  std::string students;
+  // Three blocks and more of lines, each 73 bytes with its LF.
+  while (students.size() < 3 * InputFile::kDefaultBufferSize) {
+    students += line + "\n";
+  }
+  writeFile(alunos, students);
+  Stream err;
+  Stream in;
+  bool loaded = true;
+  bool broken = false;
+  std::string const out = drainWhileBreakingReads(
+      alunos,
+      [&](std::FILE* stream) {
+        OutputBuffer buffer(stream, 1024);
+        Console console(buffer, err.get(), in.get());
+        loaded = executarCarga(alunos.string().c_str(), dados.string().c_str(),
+                               console);
+      },
+      &broken);
+  if (!broken) GTEST_SKIP() << "no failing reads here";
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(err.text(),
+            "acesso-direto: " + alunos.string() + ": " + kReason + "\n");
+  // The echo of every whole line of the first block, and nothing after.
+  std::size_t const whole_lines =
+      InputFile::kDefaultBufferSize / (line.size() + 1);
+  std::string echo;
+  std::string const text =
+      "2020001 " + pad("Ana", 32) + " " + pad("Rua A", 32) + " 1\n";
+  for (std::size_t i = 0; i < whole_lines; ++i) echo += text;
+  EXPECT_EQ(firstDifference(out, echo), "none");
+}
+
+TEST(ReadErrorTest, ListingStopsAtAQueryFileThatFailsAfterItsFirstBlock) {
+  TempDir dir;
+  fs::path const dados = dir / "dados.dsk";
+  fs::path const consultas = dir / "consultas.txt";
+  writeFile(dados, std::string(TAMANHO_BUCKET, '\0'));
+  std::string queries;
+  // "2 1\n" over and over: three blocks and more of pairs.
+  while (queries.size() < 3 * InputFile::kDefaultBufferSize) {
+    queries += "2 1\n";
+  }
+  writeFile(consultas, queries);
+  Stream err;
+  Stream in;
+  bool listed = true;
+  bool broken = false;
+  std::string const out = drainWhileBreakingReads(
+      consultas,
+      [&](std::FILE* stream) {
+        OutputBuffer buffer(stream, 1024);
+        Console console(buffer, err.get(), in.get());
+        listed = imprimir(dados.string(), consultas.string(), console);
+      },
+      &broken);
+  if (!broken) GTEST_SKIP() << "no failing reads here";
+  EXPECT_FALSE(listed);
+  // Every pair of the first block is listed: slot 2 of bucket 1 holds a
+  // state of 0 and an empty registration number, which prints as is.
+  std::size_t const pairs = InputFile::kDefaultBufferSize / 4;
+  std::string listing = "\n";
+  for (std::size_t i = 0; i < pairs; ++i) {
+    listing += heading(1, 2) + "   0 \n";
+  }
+  EXPECT_EQ(firstDifference(out, listing), "none");
+  EXPECT_EQ(err.text(),
+            "acesso-direto: " + consultas.string() + ": " + kReason + "\n");
+}
+
+}  // namespace
