@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# CI smoke run of the benchmark: builds it and runs it once on small files,
-# which shows that it works end to end. No timing is asserted.
+# CI smoke run of the benchmarks: builds them and runs each once on small
+# files, which shows that they work end to end. No timing is asserted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/lib.sh
 
 stage "benchmark smoke run"
-cmake -S . -B build && cmake --build build -j 4 --target acesso-bench
+cmake -S . -B build &&
+  cmake --build build -j 4 --target acesso-bench acesso-inspect-bench
 build/bench/acesso-bench 3000 3000
+build/bench/acesso-inspect-bench 1000

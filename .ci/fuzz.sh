@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 source .ci/lib.sh
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
-targets=(bucket_format extrair_aluno line_reader program query_reader)
+targets=(bucket_format extrair_aluno inspect line_reader program query_reader)
 
 stage "fuzz: install"
 # clang for clang++, libclang-rt-14-dev for the libFuzzer runtime.
@@ -30,7 +30,7 @@ rm -rf "$runs"
 declare -A pid
 for t in "${targets[@]}"; do
   mkdir -p "$runs/$t/corpus" "$runs/$t/artifacts"
-  # A smaller ASan quarantine keeps five side by side within a small
+  # A smaller ASan quarantine keeps them all side by side within a small
   # machine's memory.
   TMPDIR="$scratch" \
     ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:quarantine_size_mb=64 \

@@ -69,8 +69,15 @@ bool isOpen(pid_t pid, std::string const& watched) {
 RunFigures runSampled(std::string const& program, std::string const& workdir,
                       std::string const& stdout_path,
                       std::string const& stderr_path,
-                      std::string const& watched) {
+                      std::string const& watched,
+                      std::vector<std::string> const& args) {
   RunFigures figures;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (std::string const& arg : args) {
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  }
+  argv.push_back(nullptr);
   auto const start = std::chrono::steady_clock::now();
   pid_t const pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -85,7 +92,7 @@ RunFigures runSampled(std::string const& program, std::string const& workdir,
     redirect(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
     redirect(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
     if (::chdir(workdir.c_str()) != 0) ::_exit(126);
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   int status = 0;

@@ -4,6 +4,7 @@
 #define ACESSO_BENCH_SAMPLED_RUN_H_
 
 #include <string>
+#include <vector>
 
 struct RunFigures {
   double seconds = 0;         // from fork to reaping the child
@@ -17,15 +18,17 @@ struct RunFigures {
   int samples = 0;        // how many times /proc/<pid>/status was read
 };
 
-// Runs program with workdir as its working directory, standard input from
-// /dev/null, standard output to stdout_path and standard error to
-// stderr_path. About every half millisecond it reads /proc/<pid>/status for
-// the memory figures and, until it first finds it, looks among the child's
-// open files (/proc/<pid>/fd) for one whose path ends in watched. Throws when
-// the program cannot be run or exits with a status other than 0.
+// Runs program, with args after its name, with workdir as its working
+// directory, standard input from /dev/null, standard output to stdout_path
+// and standard error to stderr_path. About every half millisecond it reads
+// /proc/<pid>/status for the memory figures and, until it first finds it, looks
+// among the child's open files (/proc/<pid>/fd) for one whose path ends in
+// watched. Throws when the program cannot be run or exits with a status other
+// than 0.
 RunFigures runSampled(std::string const& program, std::string const& workdir,
                       std::string const& stdout_path,
                       std::string const& stderr_path,
-                      std::string const& watched);
+                      std::string const& watched,
+                      std::vector<std::string> const& args = {});
 
 #endif  // ACESSO_BENCH_SAMPLED_RUN_H_

@@ -27,6 +27,9 @@ class BucketFile {
   bool open(char const* path);
   int error() const { return file_.error(); }
 
+  // The file's size in bytes when it was opened.
+  std::uint64_t size() const { return file_.size(); }
+
   // Number of whole images in the file.
   std::uint64_t buckets() const { return file_.size() / TAMANHO_BUCKET; }
 

@@ -50,6 +50,53 @@ static_assert(OFFSET_PERIODO + 4 == TAMANHO_SLOT, "periodo ends the slot");
 static_assert(OFFSET_SLOTS + SLOTS_POR_BUCKET * TAMANHO_SLOT == TAMANHO_BUCKET,
               "the slots fill the image");
 
+// Sizes of the fields that are not text: the reserved word, the state, the
+// record header word and periodo are words; the alignment bytes fill the gap
+// between endereco and periodo.
+constexpr std::size_t kWordSize = 4;
+constexpr std::size_t kAlignmentSize = OFFSET_PERIODO - OFFSET_ALINHAMENTO;
+
+// The fields of a slot, in the order they lie in it.
+enum class SlotField {
+  kStatus,
+  kHeader,
+  kMatricula,
+  kNome,
+  kEndereco,
+  kAlignment,
+  kPeriodo,
+};
+
+// Where one field of a slot lies: its offset from the slot's first byte and
+// its size.
+struct FieldLayout {
+  SlotField field;
+  std::size_t offset;
+  std::size_t size;
+};
+
+// The layout above as a list, for code that walks a slot field by field.
+constexpr FieldLayout kSlotLayout[] = {
+    {SlotField::kStatus, OFFSET_STATUS, kWordSize},
+    {SlotField::kHeader, OFFSET_CABECALHO, kWordSize},
+    {SlotField::kMatricula, OFFSET_MATRICULA, COMPRIMENTO_MAT + 1},
+    {SlotField::kNome, OFFSET_NOME, COMPRIMENTO_NOME + 1},
+    {SlotField::kEndereco, OFFSET_ENDERECO, COMPRIMENTO_END + 1},
+    {SlotField::kAlignment, OFFSET_ALINHAMENTO, kAlignmentSize},
+    {SlotField::kPeriodo, OFFSET_PERIODO, kWordSize},
+};
+
+constexpr bool layoutIsContiguous() {
+  std::size_t next = 0;
+  for (FieldLayout const& f : kSlotLayout) {
+    if (f.offset != next) return false;
+    next = f.offset + f.size;
+  }
+  return next == TAMANHO_SLOT;
+}
+static_assert(layoutIsContiguous(), "the fields fill the slot, in order");
+static_assert(OFFSET_SLOTS == kWordSize, "the reserved word starts the image");
+
 // Byte offset of slot index i (0 to SLOTS_POR_BUCKET - 1) within an image.
 constexpr std::size_t offsetSlot(int indice) {
   assert(indice >= 0 && indice < SLOTS_POR_BUCKET);

@@ -1,0 +1,85 @@
+// Fuzz target: acesso-inspect's run in-process over an arbitrary file, in
+// the form that the first byte chooses. Whatever the bytes, no control byte
+// but the line end may reach the output, the status must be 0 or 1 and 1
+// when the file ends in a partial bucket, and the CSV must have one row per
+// slot of every whole bucket.
+//
+// Input: <form byte> <data file>. Form byte: bit 0 CSV; bits 1 to 7, when
+// not 0, the bucket to show (--bucket).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "bucket_format.h"
+#include "fuzz_check.h"
+#include "fuzz_files.h"
+#include "inspect.h"
+#include "output_buffer.h"
+
+namespace {
+
+std::string readAll(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char block[4096];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) {
+    text.append(block, n);
+  }
+  return text;
+}
+
+void checkText(std::string const& text) {
+  for (char c : text) {
+    unsigned char const byte = static_cast<unsigned char>(c);
+    check(c == '\n' || (byte >= 0x20 && byte != 0x7f), "a control byte");
+  }
+}
+
+std::size_t countLines(std::string const& text) {
+  std::size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
+                                      std::size_t size) {
+  if (size == 0) return 0;
+  static std::string const path = scratchPath("dados");
+  static std::string const out_path = scratchPath("out");
+  static std::FILE* const nowhere = std::fopen("/dev/null", "w");
+  check(nowhere != nullptr, "/dev/null");
+  writeScratch(path, data + 1, size - 1);
+  std::size_t const bytes = size - 1;
+
+  InspectOptions options;
+  options.path = path;
+  options.csv = (data[0] & 1) != 0;
+  options.bucket = data[0] >> 1;
+
+  std::FILE* const out_file = std::fopen(out_path.c_str(), "w+b");
+  check(out_file != nullptr, "the output file");
+  int status = 0;
+  {
+    OutputBuffer out(out_file);
+    status = runInspect(options, out, nowhere);
+  }
+  std::string const text = readAll(out_file);
+  std::fclose(out_file);
+
+  check(status == 0 || status == 1, "status 0 or 1");
+  if (bytes % TAMANHO_BUCKET != 0) check(status == 1, "a partial bucket");
+  checkText(text);
+  std::size_t const buckets = bytes / TAMANHO_BUCKET;
+  if (options.csv && options.bucket == 0) {
+    check(countLines(text) == 1 + 3 * buckets, "one CSV row per slot");
+  } else if (options.csv) {
+    check(countLines(text) == (options.bucket <= buckets ? 4u : 0u),
+          "the three rows of the bucket");
+  } else if (options.bucket != 0 && options.bucket > buckets) {
+    check(text.empty() && status == 1, "no such bucket");
+  }
+  return 0;
+}

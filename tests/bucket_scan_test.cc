@@ -1,0 +1,52 @@
+#include "bucket_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_files.h"
+
+namespace {
+
+// A file of n bytes, byte i holding i * 7 modulo 251, so that every image
+// differs from its neighbours.
+std::string bytes(std::size_t n) {
+  std::string all(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) all[i] = static_cast<char>(i * 7 % 251);
+  return all;
+}
+
+TEST(BucketScanTest, GivesEveryWholeImageInOrderThenTheTail) {
+  for (std::size_t per_block : {1u, 2u, 3u, 244u}) {
+    for (std::size_t size : {0u, 1u, 267u, 268u, 269u, 804u, 805u, 1339u, 1340u,
+                             268u * 244 + 100}) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, " +
+                   std::to_string(per_block) + " images a block");
+      TempDir dir;
+      std::string const content = bytes(size);
+      writeFile(dir / "data", content);
+      BucketScan scan(per_block);
+      ASSERT_TRUE(scan.open((dir / "data").string().c_str()));
+      std::string seen;
+      while (unsigned char const* image = scan.next()) {
+        seen.append(reinterpret_cast<char const*>(image), 268);
+      }
+      EXPECT_FALSE(scan.failed());
+      EXPECT_EQ(seen, content.substr(0, size / 268 * 268));
+      EXPECT_EQ(scan.tail(), size % 268);
+      EXPECT_EQ(scan.next(), nullptr);
+    }
+  }
+}
+
+TEST(BucketScanTest, NamesThatCannotBeReadFailToOpen) {
+  TempDir dir;
+  BucketScan scan;
+  EXPECT_FALSE(scan.open((dir / "missing").string().c_str()));
+  EXPECT_NE(scan.error(), 0);
+  EXPECT_FALSE(scan.open(dir.path().string().c_str()));
+  EXPECT_NE(scan.error(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#include "inspect_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(InspectCsvTest, FieldsWithACommaOrAQuoteAreQuoted) {
+  struct Case {
+    std::string text;
+    std::string want;
+  } const cases[] = {
+      {"", ""},
+      {"Rua A 12", "Rua A 12"},
+      {"Rua A, 12", "\"Rua A, 12\""},
+      {"O \"Bom\"", "\"O \"\"Bom\"\"\""},
+      {"\"", "\"\"\"\""},
+      // Line ends are escaped, so they never need quotes.
+      {"a\r\nb", "a\\x0d\\x0ab"},
+      {"a,\n", "\"a,\\x0a\""},
+  };
+  for (Case const& c : cases) {
+    std::string out;
+    appendCsvField(&out, c.text);
+    EXPECT_EQ(out, c.want);
+  }
+}
+
+TEST(InspectCsvTest, RowHasTheAbsoluteOffsetAndSignedWords) {
+  SlotReport r;
+  r.status = -1;
+  r.matricula = "2021001";
+  r.nome = "Ana, Bia";
+  r.endereco = "";
+  r.periodo = -7;
+  r.faults = kFaultState;
+  r.ignored = kIgnoredHeader | kIgnoredAlignment;
+  std::string text;
+  appendCsvHeading(&text);
+  appendCsvRow(&text, 2, 2, r);
+  EXPECT_EQ(text,
+            "bucket,slot,offset,state,matricula,nome,endereco,periodo,faults,"
+            "ignored\n"
+            "2,3,448,-1,2021001,\"Ana, Bia\",,-7,state,header;alignment\n");
+}
+
+}  // namespace

@@ -1,0 +1,530 @@
+// acesso-inspect run as a user runs it, in a temporary tree: <root>/work is
+// its working directory, so its default file is <root>/AcessoDireto.dsk.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "annotated_hex.h"
+#include "inspect_command_line.h"
+#include "program_runner.h"
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path const kSource = ACESSO_SOURCE_DIR;
+constexpr char kDefault[] = "../AcessoDireto.dsk";
+
+constexpr char kMissingReason[] = "No such file or directory";
+
+struct Tree {
+  TempDir root;
+  Tree() { fs::create_directory(root / "work"); }
+  explicit Tree(std::string const& data) : Tree() {
+    writeFile(root / "AcessoDireto.dsk", data);
+  }
+  RunResult run(std::vector<std::string> args) const {
+    RunOptions options;
+    options.program = ACESSO_INSPECT_PROGRAM;
+    options.args = std::move(args);
+    return runProgram(root / "work", options);
+  }
+};
+
+std::string sampleData() {
+  return bytesFromAnnotatedHex(
+      readFile(kSource / "tests/golden/sample.dsk.hex"));
+}
+
+// ---- an RFC 4180 reader, to read the CSV back ----
+
+using Row = std::vector<std::string>;
+
+// Splits text into records of fields: a field in double quotes may hold
+// commas, line ends and doubled quotes; records end at LF or CR LF.
+std::vector<Row> parseCsv(std::string const& text) {
+  std::vector<Row> rows;
+  Row row;
+  std::string field;
+  std::size_t i = 0;
+  bool in_record = false;
+  while (i < text.size()) {
+    in_record = true;
+    if (text[i] == '"' && field.empty()) {
+      for (++i;; ++i) {
+        if (i >= text.size()) throw std::runtime_error("unclosed quote");
+        if (text[i] == '"') {
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            field += '"';
+            ++i;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += text[i];
+      }
+      if (i < text.size() && text[i] != ',' && text[i] != '\n' &&
+          text[i] != '\r') {
+        throw std::runtime_error("text after a closing quote");
+      }
+      continue;
+    }
+    char const c = text[i++];
+    if (c == ',') {
+      row.push_back(field);
+      field.clear();
+    } else if (c == '\n' || (c == '\r' && i < text.size() && text[i] == '\n')) {
+      if (c == '\r') ++i;
+      row.push_back(field);
+      field.clear();
+      rows.push_back(row);
+      row.clear();
+      in_record = false;
+    } else if (c == '"') {
+      throw std::runtime_error("a quote inside an unquoted field");
+    } else {
+      field += c;
+    }
+  }
+  if (in_record) throw std::runtime_error("the last record has no line end");
+  return rows;
+}
+
+Row const kHeader = {"bucket", "slot",     "offset",  "state",  "matricula",
+                     "nome",   "endereco", "periodo", "faults", "ignored"};
+
+TEST(InspectCsvReaderTest, ReadsQuotesCommasAndLineEnds) {
+  EXPECT_EQ(parseCsv("a,\"b,\"\"c\"\"\",\r\n\"x\ny\"\n"),
+            (std::vector<Row>{{"a", "b,\"c\"", ""}, {"x\ny"}}));
+  EXPECT_THROW(parseCsv("a\"b\n"), std::runtime_error);
+  EXPECT_THROW(parseCsv("a"), std::runtime_error);
+}
+
+// ---- the sample, against hand-checked output ----
+
+TEST(InspectTest, SampleGivesTheGoldenTableAndCsv) {
+  Tree const tree(sampleData());
+  struct Case {
+    std::vector<std::string> args;
+    char const* golden;
+  } const cases[] = {
+      {{}, "sample.inspect.txt"},
+      {{kDefault}, "sample.inspect.txt"},
+      {{"--csv"}, "sample.inspect.csv"},
+      {{"--bucket", "2"}, "sample.bucket2.txt"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.golden);
+    RunResult const r = tree.run(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, readFile(kSource / "tests/golden" / c.golden));
+  }
+}
+
+TEST(InspectTest, BucketInCsvIsThatBucketsThreeRows) {
+  Tree const tree(sampleData());
+  std::vector<Row> const all =
+      parseCsv(readFile(kSource / "tests/golden/sample.inspect.csv"));
+  ASSERT_EQ(all.size(), 1u + 15u);
+  for (std::size_t b = 1; b <= 5; ++b) {
+    SCOPED_TRACE(b);
+    RunResult const r = tree.run({"--bucket", std::to_string(b), "--csv"});
+    EXPECT_EQ(r.status, 0);
+    std::vector<Row> const rows = parseCsv(r.out);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], kHeader);
+    for (std::size_t s = 0; s < 3; ++s) {
+      EXPECT_EQ(rows[1 + s], all[1 + 3 * (b - 1) + s]);
+    }
+  }
+}
+
+// ---- crafted images ----
+
+// A clean image as this program writes it, slot s holding "200000<s>",
+// "Nome <s>", "Rua <s>" and periodo s.
+std::string cleanBucket() {
+  std::string image(268, '\0');
+  for (int s = 0; s < 3; ++s) {
+    std::size_t const at = 4 + 88 * static_cast<std::size_t>(s);
+    char const n = static_cast<char>('1' + s);
+    image[at] = 1;
+    image.replace(at + 8, 7, std::string("200000") + n);
+    image.replace(at + 16, 6, std::string("Nome ") + n);
+    image.replace(at + 49, 5, std::string("Rua ") + n);
+    image[at + 84] = static_cast<char>(1 + s);
+  }
+  return image;
+}
+
+TEST(InspectTest, EachFaultAndIgnoredNameShowsOnItsRow) {
+  struct Case {
+    std::size_t offset;  // in bucket 2, slot 3 (at 268 + 180)
+    std::string bytes;
+    std::string faults;
+    std::string ignored;
+  } const cases[] = {
+      {0, "\x09", "state", ""},
+      {0, "\xff\xff\xff\xff", "state", ""},
+      {0, "\x02", "", ""},
+      {4, "\x01", "", "header"},
+      {8, "2000003X", "matricula-unterminated", ""},
+      {16, std::string(33, 'n'), "nome-unterminated", ""},
+      {49, std::string(33, 'e'), "endereco-unterminated", ""},
+      {8 + 4, std::string("\0z", 2), "", "matricula-after-nul"},
+      {16 + 32, "!", "", "nome-after-nul"},
+      {49 + 20, "?", "", "endereco-after-nul"},
+      {82, "\x01\x02", "", "alignment"},
+      {83, "\x80", "", "alignment"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.faults + "|" + c.ignored + " at " +
+                 std::to_string(c.offset));
+    std::string second = cleanBucket();
+    second.replace(180 + c.offset, c.bytes.size(), c.bytes);
+    Tree const tree(cleanBucket() + second + cleanBucket());
+    RunResult const r = tree.run({"--csv"});
+    std::vector<Row> const rows = parseCsv(r.out);
+    ASSERT_EQ(rows.size(), 1u + 9u);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      bool const damaged = i == 6;
+      EXPECT_EQ(rows[i][8], damaged ? c.faults : "") << i;
+      EXPECT_EQ(rows[i][9], damaged ? c.ignored : "") << i;
+    }
+    EXPECT_EQ(r.status, c.faults.empty() ? 0 : 1);
+    EXPECT_EQ(r.err, c.faults.empty() ? ""
+                                      : std::string("acesso-inspect: ") +
+                                            kDefault + ": 1 slot has faults\n");
+
+    RunResult const table = tree.run({});
+    EXPECT_EQ(table.status, r.status);
+    std::string const names =
+        (c.faults.empty() ? "" : "  faults: " + c.faults) +
+        (c.ignored.empty() ? "" : "  ignored: " + c.ignored);
+    std::size_t const row = table.out.find("\n     2    3       448 ");
+    ASSERT_NE(row, std::string::npos) << table.out;
+    std::size_t const end = table.out.find('\n', row + 1);
+    std::string const line = table.out.substr(row + 1, end - row - 1);
+    EXPECT_EQ(line.substr(78), names) << line;
+  }
+}
+
+TEST(InspectTest, ReservedWordIsNamedOnEachOfItsBucketsRows) {
+  std::string second = cleanBucket();
+  second[2] = '\x01';
+  Tree const tree(cleanBucket() + second);
+  RunResult const r = tree.run({"--csv"});
+  EXPECT_EQ(r.status, 0);
+  std::vector<Row> const rows = parseCsv(r.out);
+  ASSERT_EQ(rows.size(), 7u);
+  for (std::size_t i = 1; i < 7; ++i) {
+    EXPECT_EQ(rows[i][9], i > 3 ? "reserved" : "") << i;
+  }
+  RunResult const table = tree.run({});
+  EXPECT_NE(table.out.find("\nignored: 3 slots (reserved 3)\n"),
+            std::string::npos)
+      << table.out;
+}
+
+TEST(InspectTest, PartialTailIsCountedAndFailsTheRun) {
+  for (std::size_t tail : {1u, 100u, 267u}) {
+    SCOPED_TRACE(tail);
+    Tree const tree(cleanBucket() + cleanBucket() + std::string(tail, 'x'));
+    std::string const line = std::string("acesso-inspect: ") + kDefault + ": " +
+                             std::to_string(tail) +
+                             " bytes past the last whole bucket\n";
+    RunResult const table = tree.run({});
+    EXPECT_EQ(table.status, 1);
+    EXPECT_EQ(table.err, line);
+    EXPECT_NE(table.out.find("\nbuckets: 2\n"), std::string::npos);
+    EXPECT_NE(table.out.find("\ntail: " + std::to_string(tail) +
+                             " bytes past the last whole bucket\n"),
+              std::string::npos);
+    RunResult const csv = tree.run({"--csv"});
+    EXPECT_EQ(csv.status, 1);
+    EXPECT_EQ(csv.err, line);
+    EXPECT_EQ(parseCsv(csv.out).size(), 1u + 6u);
+    RunResult const one = tree.run({"--bucket", "2"});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(one.err, line);
+  }
+}
+
+// No byte of the file reaches the terminal as a control byte: the table
+// holds none but its line ends, and the CSV gives each one as \xHH.
+TEST(InspectTest, ControlBytesAreEscapedInEveryForm) {
+  std::string image = cleanBucket();
+  std::string const nome = "A\x1b]0;pwn\x07\r\n\x7f\\,\"\x01";
+  image.replace(4 + 16, nome.size(), nome);
+  std::string const escaped = "A\\x1b]0;pwn\\x07\\x0d\\x0a\\x7f\\x5c,\"\\x01";
+  Tree const tree(image);
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{}, {"--bucket", "1"}, {"--csv"}}) {
+    RunResult const r = tree.run(args);
+    EXPECT_EQ(r.status, 0);
+    for (char c : r.out) {
+      unsigned char const byte = static_cast<unsigned char>(c);
+      EXPECT_TRUE(c == '\n' || (byte >= 0x20 && byte != 0x7f)) << int{byte};
+    }
+    if (args.size() == 2) {
+      EXPECT_NE(r.out.find("\"" + escaped + "\""), std::string::npos);
+    }
+    if (args.size() == 1) {
+      EXPECT_EQ(parseCsv(r.out)[1][5], escaped);
+    }
+  }
+}
+
+// ---- the CSV read back, field by field, for arbitrary images ----
+
+std::string escapedText(std::string const& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    unsigned char const b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f || b == '\\') {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", b);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::int64_t word(std::string const& image, std::size_t at) {
+  std::uint32_t u = 0;
+  for (int k = 3; k >= 0; --k) {
+    u = u << 8 |
+        static_cast<unsigned char>(image[at + static_cast<std::size_t>(k)]);
+  }
+  return u < 0x80000000u ? std::int64_t{u} : std::int64_t{u} - (1LL << 32);
+}
+
+std::string text(std::string const& image, std::size_t at, std::size_t size) {
+  std::string const all = image.substr(at, size);
+  return all.substr(0, all.find('\0'));
+}
+
+// Bytes that make every case likely: mostly zero or printable, some control
+// bytes, commas and quotes.
+std::string randomBucket(std::mt19937& random) {
+  static char const kChoices[] = {0,   0,      0,      0,     'a',  'Z',
+                                  ' ', ',',    '"',    '\n',  '\\', 1,
+                                  2,   '\x7f', '\xc3', '\xa9'};
+  std::string image(268, '\0');
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kChoices - 1);
+  std::uniform_int_distribution<int> coin(0, 3);
+  for (char& c : image) c = coin(random) == 0 ? 0 : kChoices[pick(random)];
+  return image;
+}
+
+TEST(InspectTest, CsvReadsBackToTheBytesOfEveryField) {
+  std::mt19937 random(20241222);
+  std::string data;
+  for (int b = 0; b < 40; ++b) {
+    std::string image = randomBucket(random);
+    if (b % 4 == 0) image = cleanBucket();
+    data += image;
+  }
+  Tree const tree(data);
+  RunResult const r = tree.run({"--csv"});
+  std::vector<Row> const rows = parseCsv(r.out);
+  ASSERT_EQ(rows.size(), 1u + 120u);
+  EXPECT_EQ(rows[0], kHeader);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    Row const& row = rows[i];
+    ASSERT_EQ(row.size(), 10u);
+    std::size_t const b = (i - 1) / 3;
+    std::size_t const s = (i - 1) % 3;
+    std::string const image = data.substr(b * 268, 268);
+    std::size_t const at = 4 + 88 * s;
+    EXPECT_EQ(row[0], std::to_string(b + 1));
+    EXPECT_EQ(row[1], std::to_string(s + 1));
+    EXPECT_EQ(row[2], std::to_string(b * 268 + at));
+    EXPECT_EQ(row[3], std::to_string(word(image, at)));
+    EXPECT_EQ(row[4], escapedText(text(image, at + 8, 8)));
+    EXPECT_EQ(row[5], escapedText(text(image, at + 16, 33)));
+    EXPECT_EQ(row[6], escapedText(text(image, at + 49, 33)));
+    EXPECT_EQ(row[7], std::to_string(word(image, at + 84)));
+  }
+}
+
+// ---- the command line and the run's failures ----
+
+std::string usage(std::string const& problem) {
+  return "acesso-inspect: " + problem +
+         "\nTry 'acesso-inspect --help' for more information.\n";
+}
+
+TEST(InspectTest, CommandLineGivesStatusAndStreams) {
+  Tree const tree(sampleData() + "xyz");
+  std::string const file = std::string("acesso-inspect: ") + kDefault + ": ";
+  std::string const tail = file + "3 bytes past the last whole bucket\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    bool out;  // anything on standard output
+    std::string err;
+  } const cases[] = {
+      {{"--version"}, 0, true, ""},
+      {{"--help"}, 0, true, ""},
+      {{"-h"}, 0, true, ""},
+      {{"--frobnicate"}, 2, false, usage("unknown option '--frobnicate'")},
+      {{kDefault, "other.dsk"},
+       2,
+       false,
+       usage("unexpected argument 'other.dsk'")},
+      {{"--bucket"},
+       2,
+       false,
+       usage("option '--bucket' needs a bucket number")},
+      {{"--bucket", "x"},
+       2,
+       false,
+       usage("option '--bucket' needs a whole number, not 'x'")},
+      {{"--bucket", "1.5"},
+       2,
+       false,
+       usage("option '--bucket' needs a whole number, not '1.5'")},
+      {{"--bucket", "0x1"},
+       2,
+       false,
+       usage("option '--bucket' needs a whole number, not '0x1'")},
+      {{"--bucket", "0"},
+       2,
+       false,
+       usage("option '--bucket': bucket numbers start at 1")},
+      {{"--bucket=-3"},
+       2,
+       false,
+       usage("option '--bucket': bucket numbers start at 1")},
+      {{"--bucket", "9223372036854775808"},
+       2,
+       false,
+       usage("option '--bucket': '9223372036854775808' is too large")},
+      {{"--bucket", "1", "--bucket", "2"},
+       2,
+       false,
+       usage("option '--bucket' given more than once")},
+      {{"--csv", "--csv"},
+       2,
+       false,
+       usage("option '--csv' given more than once")},
+      {{"--bucket", "\x1b[2J"},
+       2,
+       false,
+       usage("option '--bucket' needs a whole number, not '\\x1b[2J'")},
+      {{"--bucket", "6"},
+       1,
+       false,
+       file + "no bucket 6: the file holds 5 whole buckets\n" + tail},
+      {{"--bucket", "9223372036854775807"},
+       1,
+       false,
+       file +
+           "no bucket 9223372036854775807: the file holds 5 whole buckets\n" +
+           tail},
+      {{"--bucket", "005"}, 1, true, tail},
+      {{"--csv=yes"}, 2, false, usage("option '--csv' takes no value")},
+      {{"--help", "--frobnicate"},
+       2,
+       false,
+       usage("unknown option '--frobnicate'")},
+      {{"--", "--csv"},
+       1,
+       false,
+       std::string("acesso-inspect: --csv: ") + kMissingReason + "\n"},
+      {{"missing.dsk"},
+       1,
+       false,
+       std::string("acesso-inspect: missing.dsk: ") + kMissingReason + "\n"},
+      {{"--bucket", "1", "missing.dsk"},
+       1,
+       false,
+       std::string("acesso-inspect: missing.dsk: ") + kMissingReason + "\n"},
+  };
+  for (Case const& c : cases) {
+    std::string what;
+    for (std::string const& a : c.args) what += a + " ";
+    SCOPED_TRACE(what);
+    RunResult const r = tree.run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(!r.out.empty(), c.out) << r.out;
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(InspectTest, HelpAndVersionGoToStandardOutput) {
+  Tree const tree;
+  for (char const* help : {"--help", "-h"}) {
+    RunResult const r = tree.run({help, "--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, inspectHelpText());
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(tree.run({"--version"}).out, "acesso-inspect 1.0.0\n");
+}
+
+TEST(InspectTest, ReadmeShowsTheHelpTextAsPrinted) {
+  std::string indented;
+  std::string const help = inspectHelpText();
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    std::string const line = help.substr(start, end - start);
+    indented += line.empty() ? "\n" : "    " + line + "\n";
+  }
+  EXPECT_NE(readFile(kSource / "README.md").find(indented), std::string::npos)
+      << indented;
+}
+
+TEST(InspectTest, EmptyFileHasNoBuckets) {
+  Tree const tree("");
+  RunResult const r = tree.run({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\nbuckets: 0\nslots: 0 "), std::string::npos);
+  EXPECT_EQ(
+      tree.run({"--csv"}).out,
+      readFile(kSource / "tests/golden/sample.inspect.csv").substr(0, 72));
+}
+
+TEST(InspectTest, FailedOutputEndsWithStatusOne) {
+  Tree const tree(sampleData());
+  RunOptions closed;
+  closed.program = ACESSO_INSPECT_PROGRAM;
+  closed.close_stdout = true;
+  RunResult const r = runProgram(tree.root / "work", closed);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("acesso-inspect: standard output: ", 0), 0u) << r.err;
+#ifndef _WIN32
+  RunOptions pipe = closed;
+  pipe.close_stdout = false;
+  pipe.stdout_unread_pipe = true;
+  RunResult const p = runProgram(tree.root / "work", pipe);
+  EXPECT_EQ(p.status, 1);
+  EXPECT_EQ(p.err, "acesso-inspect: standard output: Broken pipe\n");
+
+  // Text of several output blocks, the last slot damaged and a tail: the
+  // failed output is still the one line.
+  std::string big;
+  for (int b = 0; b < 20000; ++b) big += cleanBucket();
+  big[big.size() - 88] = '\x09';
+  Tree const large(big + "tail");
+  RunResult const l = runProgram(large.root / "work", pipe);
+  EXPECT_EQ(l.status, 1);
+  EXPECT_EQ(l.err, "acesso-inspect: standard output: Broken pipe\n");
+#endif
+}
+
+}  // namespace
