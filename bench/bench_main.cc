@@ -1,8 +1,10 @@
 // acesso-bench [N [M [DIR [PROGRAM]]]]: builds a student file of N records
 // and a query file of M found pairs under DIR, runs the program on them three
-// times and times the I/O floor after each run. N and M default to 1,000,000,
-// DIR to bench-data in the build directory, PROGRAM to the built program (a
-// different build can be given, to compare two).
+// times and times the I/O floor after each run. Each time it also runs the
+// program on the same students and a query file of M misses, with standard
+// error to a file of its own, for the cost of a miss against that of a hit. N
+// and M default to 1,000,000, DIR to bench-data in the build directory, PROGRAM
+// to the built program (a different build can be given, to compare two).
 //
 // The load ends and the listing starts when the program opens the query
 // file: the run's sampler sees it among the process's open files, within
@@ -41,6 +43,7 @@ struct Tree {
   void removeOutputs() const {
     fs::remove(dados());
     fs::remove(out());
+    fs::remove(err());
   }
   RunFigures run(std::string const& program) const {
     return runSampled(program, work().string(), out().string(), err().string(),
@@ -104,11 +107,16 @@ int main(int argc, char** argv) {
 
   try {
     Tree const tree{dir};
+    Tree const misses_tree{dir / "misses"};
     fs::path const floor_dir = dir / "floor";
     fs::create_directories(tree.work());
+    fs::create_directories(misses_tree.work());
     fs::create_directories(floor_dir);
     gerarAlunos(tree.alunos().string(), n);
     gerarConsultas(tree.consultas().string(), n, m);
+    fs::copy_file(tree.alunos(), misses_tree.alunos(),
+                  fs::copy_options::overwrite_existing);
+    gerarFaltas(misses_tree.consultas().string(), n, m);
 
     // A first run, untimed, gives the sizes that the floor writes.
     tree.run(program);
@@ -122,6 +130,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> load, listing, whole, user, system, floor, floor_system;
     std::vector<double> records_rate, lookups_rate, peak, anon, file;
+    std::vector<double> misses_listing, misses_ratio;
     int samples = 0;
     for (int i = 0; i < kRuns; ++i) {
       // Each step's output files are deleted as soon as it ends, untimed:
@@ -134,7 +143,16 @@ int main(int argc, char** argv) {
       removeOutputs(job);
       FloorFigures const f = timeFloor(job);
       removeOutputs(job);
+      misses_tree.removeOutputs();
+      RunFigures const missed = misses_tree.run(program);
+      misses_tree.removeOutputs();
       double const loaded = r.seen_open >= 0 ? r.seen_open : r.seconds;
+      double const missed_loaded =
+          missed.seen_open >= 0 ? missed.seen_open : missed.seconds;
+      misses_listing.push_back(missed.seconds - missed_loaded);
+      double const hits_listing = r.seconds - loaded;
+      misses_ratio.push_back(
+          hits_listing > 0 ? misses_listing.back() / hits_listing : 0);
       load.push_back(loaded);
       listing.push_back(r.seconds - loaded);
       whole.push_back(r.seconds);
@@ -161,6 +179,8 @@ int main(int argc, char** argv) {
     row("load (s)", stat(load));
     row("listing (s)", stat(listing));
     row("whole run (s)", stat(whole));
+    row("listing, M misses (s)", stat(misses_listing));
+    row("  misses / hits, listing", stat(misses_ratio), "%12.2f");
     row("records/s (load)", stat(records_rate), "%12.0f");
     row("lookups/s (listing)", stat(lookups_rate), "%12.0f");
     row("  of which user CPU (s)", stat(user));
@@ -177,6 +197,7 @@ int main(int argc, char** argv) {
 
     tree.removeOutputs();
     fs::remove_all(floor_dir);
+    fs::remove_all(misses_tree.root);
   } catch (std::exception const& e) {
     std::fprintf(stderr, "acesso-bench: %s\n", e.what());
     return 1;

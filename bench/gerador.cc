@@ -128,3 +128,18 @@ void gerarConsultas(std::string const& path, std::uint64_t n, std::uint64_t m) {
   }
   saida.fechar();
 }
+
+void gerarFaltas(std::string const& path, std::uint64_t n, std::uint64_t m) {
+  Saida saida(path);
+  Sorteio sorteio(0x5eed0003u);
+  std::uint64_t const buckets = (n + 2) / 3;
+  for (std::uint64_t j = 0; j < m; ++j) {
+    std::uint64_t const registro = sorteio.abaixoDe(n > 0 ? n : 1);
+    char* p = saida.reserve(32);
+    int const escritos = std::snprintf(
+        p, 32, "%u %llu\n", static_cast<unsigned>(registro % 3 + 1),
+        static_cast<unsigned long long>(buckets + 1 + registro / 3));
+    saida.commit(static_cast<std::size_t>(escritos));
+  }
+  saida.fechar();
+}

@@ -16,4 +16,9 @@ void gerarAlunos(std::string const& path, std::uint64_t n);
 // error; n must be at least 1 when m is not 0.
 void gerarConsultas(std::string const& path, std::uint64_t n, std::uint64_t m);
 
+// Writes m pairs "slot bucket\n" to path, each naming a bucket past the last
+// of the n records' buckets, so every pair is a miss. Throws on a write
+// error.
+void gerarFaltas(std::string const& path, std::uint64_t n, std::uint64_t m);
+
 #endif  // ACESSO_BENCH_GERADOR_H_

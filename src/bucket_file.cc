@@ -1,31 +1,37 @@
 #include "bucket_file.h"
 
+#include <cassert>
+
 bool BucketFile::open(char const* path) { return file_.open(path); }
 
-BucketFile::Miss BucketFile::locate(std::int64_t numero,
-                                    std::uint64_t* inicio) const {
-  if (numero < 1) return Miss::kBelowOne;
-  *inicio = offsetBucket(numero);
-  std::uint64_t const size = file_.size();
-  if (*inicio >= size) return Miss::kPastEnd;
-  if (size - *inicio < TAMANHO_BUCKET) return Miss::kCutShort;
-  return Miss::kNone;
+void BucketFile::willRead(Location const& where, int indice) {
+  assert(indice >= 0 && indice < SLOTS_POR_BUCKET);
+  if (where.miss != Miss::kNone) return;
+  file_.willRead(where.inicio + offsetSlot(indice), TAMANHO_SLOT);
+}
+
+unsigned char const* BucketFile::readSlot(Location const& where, int indice,
+                                          Miss* miss) {
+  assert(indice >= 0 && indice < SLOTS_POR_BUCKET);
+  return readRange(where, offsetSlot(indice), TAMANHO_SLOT, miss);
 }
 
 unsigned char const* BucketFile::read(std::int64_t numero, Miss* miss) {
-  std::uint64_t inicio = 0;
-  *miss = locate(numero, &inicio);
-  if (*miss != Miss::kNone) return nullptr;
-  unsigned char const* image = file_.read(inicio, TAMANHO_BUCKET, image_);
-  if (image == nullptr) *miss = Miss::kReadError;
-  return image;
+  return readRange(locate(numero), 0, TAMANHO_BUCKET, miss);
 }
 
-void BucketFile::willRead(std::int64_t numero, int indice) {
-  std::uint64_t inicio = 0;
-  if (indice < 0 || indice >= SLOTS_POR_BUCKET) return;
-  if (locate(numero, &inicio) != Miss::kNone) return;
-  file_.willRead(inicio + offsetSlot(indice), TAMANHO_SLOT);
+unsigned char const* BucketFile::readRange(Location const& where,
+                                           std::size_t at, std::size_t n,
+                                           Miss* miss) {
+  *miss = where.miss;
+  if (*miss != Miss::kNone) return nullptr;
+  unsigned char const* bytes = file_.read(where.inicio + at, n, image_ + at);
+  if (bytes != nullptr) return bytes - at;
+  // A failed read takes the file's size afresh: a file that has shrunk
+  // since it was located names the miss as a run started now would.
+  Miss const now = missAt(where.inicio);
+  *miss = now != Miss::kNone ? now : Miss::kReadError;
+  return nullptr;
 }
 
 void BucketFile::close() { file_.close(); }

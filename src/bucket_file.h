@@ -19,6 +19,13 @@ class BucketFile {
     kReadError,  // the system failed to read it
   };
 
+  // Where a bucket starts in the file, when the file holds its whole image;
+  // otherwise why not.
+  struct Location {
+    Miss miss = Miss::kBelowOne;
+    std::uint64_t inicio = 0;  // byte offset, when miss is kNone
+  };
+
   BucketFile() = default;
   BucketFile(BucketFile const&) = delete;
   BucketFile& operator=(BucketFile const&) = delete;
@@ -27,27 +34,51 @@ class BucketFile {
   bool open(char const* path);
   int error() const { return file_.error(); }
 
-  // The file's size in bytes when it was opened.
+  // The file's size in bytes when it was opened, or as a failed read found
+  // it since.
   std::uint64_t size() const { return file_.size(); }
 
   // Number of whole images in the file.
   std::uint64_t buckets() const { return file_.size() / TAMANHO_BUCKET; }
 
-  // The image of bucket numero (from 1), valid until the next call, or null
-  // with *miss set when the file holds no whole image at that number. Each
-  // call reads afresh, whatever the calls before it found.
-  unsigned char const* read(std::int64_t numero, Miss* miss);
+  // Where bucket numero (from 1) lies, as the file stands now.
+  Location locate(std::int64_t numero) const {
+    Location where;
+    if (numero < 1) return where;
+    where.inicio = offsetBucket(numero);
+    where.miss = missAt(where.inicio);
+    return where;
+  }
 
-  // Tells the file that slot index indice of bucket numero is read soon,
-  // when the file holds that bucket whole; see RandomAccessFile::willRead.
-  void willRead(std::int64_t numero, int indice);
+  // Tells the file that slot index indice (0 to 2) of the bucket at where is
+  // read soon; see RandomAccessFile::willRead. A miss is not hinted.
+  void willRead(Location const& where, int indice);
+
+  // An image of the bucket at where whose slot index indice (0 to 2) holds
+  // the file's bytes (the other slots' bytes are unspecified), valid until
+  // the next call; or null with *miss set when the file holds no whole image
+  // there. The file is read afresh: when it has shrunk since it was located,
+  // *miss says how the file ends now.
+  unsigned char const* readSlot(Location const& where, int indice, Miss* miss);
+
+  // The whole image of bucket numero (from 1), valid until the next call, or
+  // null with *miss set. Each call reads afresh.
+  unsigned char const* read(std::int64_t numero, Miss* miss);
 
   void close();
 
  private:
-  // Where bucket numero starts, when the file holds its whole image;
-  // otherwise why not.
-  Miss locate(std::int64_t numero, std::uint64_t* inicio) const;
+  // Why the file as it stands now holds no whole image at byte inicio, or
+  // kNone.
+  Miss missAt(std::uint64_t inicio) const {
+    std::uint64_t const size = file_.size();
+    if (inicio >= size) return Miss::kPastEnd;
+    if (size - inicio < TAMANHO_BUCKET) return Miss::kCutShort;
+    return Miss::kNone;
+  }
+  // Reads n bytes at offset into image_ + at, or says why not.
+  unsigned char const* readRange(Location const& where, std::size_t at,
+                                 std::size_t n, Miss* miss);
 
   RandomAccessFile file_;
   unsigned char image_[TAMANHO_BUCKET];  // where a read may copy the image

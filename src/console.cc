@@ -2,21 +2,53 @@
 
 #include <cstring>
 
+Console::Console(OutputBuffer& out, std::FILE* err, std::FILE* in,
+                 bool interleaved)
+    : out_(out),
+      err_(err),
+      in_(in),
+      gathered_(interleaved ? nullptr : new char[kGatheredSize]) {}
+
+Console::~Console() { writeGathered(); }
+
 void Console::reportError(char const* what, int errnum) {
   out_.flush();
+  writeGathered();
   std::fprintf(err_, "%s: %s: %s\n", NOME_PROGRAMA, what,
                std::strerror(errnum));
   std::fflush(err_);
 }
 
 void Console::report(char const* message) {
-  out_.flush();
-  std::fprintf(err_, "%s: %s\n", NOME_PROGRAMA, message);
-  std::fflush(err_);
+  if (gathered_ == nullptr) {
+    out_.flush();
+    std::fprintf(err_, "%s: %s\n", NOME_PROGRAMA, message);
+    std::fflush(err_);
+    return;
+  }
+  std::size_t const name = sizeof NOME_PROGRAMA - 1;
+  std::size_t const length = std::strlen(message);
+  std::size_t const line = name + 2 + length + 1;
+  if (kGatheredSize - gathered_size_ < line) writeGathered();
+  if (kGatheredSize < line) {
+    std::fprintf(err_, "%s: %s\n", NOME_PROGRAMA, message);
+    std::fflush(err_);
+    return;
+  }
+  char* p = gathered_.get() + gathered_size_;
+  std::memcpy(p, NOME_PROGRAMA, name);
+  p += name;
+  *p++ = ':';
+  *p++ = ' ';
+  std::memcpy(p, message, length);
+  p += length;
+  *p = '\n';
+  gathered_size_ += line;
 }
 
 void Console::pause() {
   out_.flush();
+  writeGathered();
   std::getc(in_);
 }
 
@@ -27,4 +59,11 @@ bool Console::finishOutput() {
     reportError("standard output", out_.error());
   }
   return false;
+}
+
+void Console::writeGathered() {
+  if (gathered_size_ == 0) return;
+  std::fwrite(gathered_.get(), 1, gathered_size_, err_);
+  std::fflush(err_);
+  gathered_size_ = 0;
 }

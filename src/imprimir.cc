@@ -1,7 +1,6 @@
 #include "imprimir.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "bucket.h"
@@ -10,6 +9,7 @@
 #include "decimal.h"
 #include "input_file.h"
 #include "query_reader.h"
+#include "query_window.h"
 
 namespace {
 
@@ -55,10 +55,37 @@ void linhaVazia(OutputBuffer& out) {
 
 void reportarFalta(std::int32_t bucket, std::int32_t slot, char const* razao,
                    Console& console) {
+  static constexpr char kBucket[] = "Bucket ";
+  static constexpr char kSlot[] = " Slot ";
+  static constexpr char kColon[] = ": ";
   char mensagem[128];
-  std::snprintf(mensagem, sizeof mensagem, "Bucket %d Slot %d: %s",
-                static_cast<int>(bucket), static_cast<int>(slot), razao);
+  char* p = mensagem;
+  anexar(p, kBucket);
+  p += escreverDecimal(bucket, p);
+  anexar(p, kSlot);
+  p += escreverDecimal(slot, p);
+  anexar(p, kColon);
+  std::size_t const room =
+      sizeof mensagem - 1 - static_cast<std::size_t>(p - mensagem);
+  std::size_t const length = std::strlen(razao);
+  std::size_t const take = length < room ? length : room;
+  std::memcpy(p, razao, take);
+  p[take] = '\0';
   console.report(mensagem);
+}
+
+// The image that holds the pair's slot, or null with *falta set to why the
+// data file has none.
+unsigned char const* lookup(BucketFile& dados, QueryPair const& par,
+                            char const** falta) {
+  if (!par.slotValid()) {
+    *falta = "slot numbers are 1 to 3";
+    return nullptr;
+  }
+  BucketFile::Miss miss;
+  unsigned char const* imagem = dados.readSlot(par.where, par.slot - 1, &miss);
+  if (imagem == nullptr) *falta = describeMiss(miss);
+  return imagem;
 }
 
 }  // namespace
@@ -78,47 +105,18 @@ bool imprimir(std::string const& arquivoDados,
   OutputBuffer& out = console.out();
   out.append('\n');
   QueryReader pares(consultas);
-  // Pairs are read up to kAntecipacao ahead of the one being listed, and the
-  // file is told of each when it is read, so that the waits for the slots'
-  // memory overlap instead of adding up.
-  constexpr std::size_t kAntecipacao = 16;
-  struct Par {
-    std::int32_t slot;
-    std::int32_t bucket;
-  } janela[kAntecipacao];
-  std::size_t lidos = 0;
-  std::size_t listados = 0;
-  bool fimDosPares = false;
-  while (out.ok()) {
-    while (!fimDosPares && lidos - listados < kAntecipacao) {
-      Par& par = janela[lidos % kAntecipacao];
-      if (!pares.next(&par.slot, &par.bucket)) {
-        fimDosPares = true;
-      } else {
-        if (par.slot >= 1 && par.slot <= SLOTS_POR_BUCKET) {
-          dados.willRead(par.bucket, par.slot - 1);
-        }
-        ++lidos;
-      }
-    }
-    if (listados == lidos) break;
-    Par const par = janela[listados++ % kAntecipacao];
-    std::int32_t const s = par.slot;
-    std::int32_t const b = par.bucket;
-    cabecalho(b, s, out);
-    if (s < 1 || s > SLOTS_POR_BUCKET) {
+  QueryWindow janela(pares, dados);
+  QueryPair par;
+  while (out.ok() && janela.next(&par)) {
+    cabecalho(par.bucket, par.slot, out);
+    char const* falta = nullptr;
+    unsigned char const* imagem = lookup(dados, par, &falta);
+    if (imagem != nullptr) {
+      linhaRegistro(imagem, par.slot - 1, out);
+    } else {
       linhaVazia(out);
-      reportarFalta(b, s, "slot numbers are 1 to 3", console);
-      continue;
+      reportarFalta(par.bucket, par.slot, falta, console);
     }
-    BucketFile::Miss falta;
-    unsigned char const* imagem = dados.read(b, &falta);
-    if (imagem == nullptr) {
-      linhaVazia(out);
-      reportarFalta(b, s, describeMiss(falta), console);
-      continue;
-    }
-    linhaRegistro(imagem, s - 1, out);
   }
   bool const erroLeitura = pares.failed();
   consultas.close();

@@ -9,6 +9,7 @@
 #include "imprimir.h"
 #include "output_buffer.h"
 #include "std_streams.h"
+#include "stream_destination.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ constexpr char ARQUIVO_CONSULTAS[] = "../TORVA33.TXT";
 int main() try {
   prepareStandardStreams();
   OutputBuffer saida(stdout);
-  Console console(saida, stderr, stdin);
+  // Error lines are kept in order with the output only where both show in
+  // one place; elsewhere they cost no flush of the output.
+  Console console(saida, stderr, stdin, sameDestination(stdout, stderr));
 
   if (!checkDistinctFiles(ARQUIVO_ALUNOS, ARQUIVO_DADOS, ARQUIVO_CONSULTAS,
                           console)) {

@@ -1,55 +1,69 @@
 // RandomAccessFile: a file opened for reading byte ranges at any position,
-// through a read-only mapping on POSIX systems and a seek and read elsewhere.
+// through a read-only mapping where one can be made, and a seek and read of
+// a standard stream otherwise.
 #ifndef ACESSO_RANDOM_ACCESS_FILE_H_
 #define ACESSO_RANDOM_ACCESS_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
-// Which implementation is built: random_access_file_posix.cc maps the file,
-// random_access_file_portable.cc uses a standard stream. Defining
-// ACESSO_FORCE_PORTABLE_IO builds the stream one everywhere.
-#if !defined(ACESSO_FORCE_PORTABLE_IO) && \
-    (defined(__unix__) || (defined(__APPLE__) && defined(__MACH__)))
-#define ACESSO_MAPPED_IO 1
-#else
-#define ACESSO_MAPPED_IO 0
-#endif
+#include "mapped_file.h"
+#include "stream_file.h"
 
 class RandomAccessFile {
  public:
-  RandomAccessFile();
-  ~RandomAccessFile();
+  RandomAccessFile() = default;
   RandomAccessFile(RandomAccessFile const&) = delete;
   RandomAccessFile& operator=(RandomAccessFile const&) = delete;
 
-  // Opens path for reading and takes its size. On failure error() holds the
-  // errno value.
+  // Opens path for reading and takes its size: mapped when the system makes
+  // a mapping of it, read through a stream when it does not (no address
+  // space left, a file system that does not map, no mapping on this
+  // system). Both give the same bytes. On failure error() holds the errno
+  // value.
   bool open(char const* path);
   int error() const { return error_; }
 
-  // The file's size in bytes when it was opened.
-  std::uint64_t size() const { return size_; }
+  // Whether the reads go through a mapping.
+  bool mapped() const { return mapped_open_; }
 
-  // The n bytes at offset, where offset + n <= size(): a pointer to them,
-  // valid until the next read or close, which may be scratch (room for n
-  // bytes) after copying them there. Null when the system fails to read
-  // them; error() then holds the reason.
+  // The file's size in bytes when it was opened, or as a failed read found
+  // it since: a read past what the file still holds fails, and the size is
+  // taken afresh.
+  std::uint64_t size() const {
+    return mapped_open_ ? mapped_.size() : stream_.size();
+  }
+
+  // Copies the n bytes at offset to scratch (room for n bytes) and returns
+  // scratch. Null when they do not lie within size() or the system fails to
+  // read them; error() then holds the reason.
   unsigned char const* read(std::uint64_t offset, std::size_t n,
-                            unsigned char* scratch);
+                            unsigned char* scratch) {
+    std::uint64_t const size = this->size();
+    if (offset > size || n > size - offset) return refuse();
+    bool const done = mapped_open_ ? mapped_.read(scratch, offset, n)
+                                   : stream_.read(scratch, offset, n);
+    return done ? scratch : failed();
+  }
 
   // A hint that the n bytes at offset, within size(), are read soon: the
-  // mapped implementation asks the processor to bring them into its cache,
-  // so that the wait overlaps with other work. It changes no result.
-  void willRead(std::uint64_t offset, std::size_t n);
+  // mapping asks the processor to bring them into its cache, so that the
+  // wait overlaps with other work. It changes no result.
+  void willRead(std::uint64_t offset, std::size_t n) {
+    if (mapped_open_) mapped_.willRead(offset, n);
+  }
 
   void close();
 
  private:
-  struct Rep;  // what the implementation holds open
-  std::unique_ptr<Rep> rep_;
-  std::uint64_t size_ = 0;
+  // The null result of a read outside size(), and of one that the system
+  // failed, with error() set.
+  unsigned char const* refuse();
+  unsigned char const* failed();
+
+  MappedFile mapped_;
+  StreamFile stream_;
+  bool mapped_open_ = false;
   int error_ = 0;
 };
 

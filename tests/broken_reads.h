@@ -21,8 +21,8 @@ bool breakReads(int fd, std::filesystem::path const& path);
 
 // Runs phase with its output stream the writing end of a small pipe, which
 // a thread drains, and returns what came through. The phase is to open
-// path first of all files: its descriptor is nextDescriptor() as of the
-// call. Nothing is read from the pipe but its first byte until the reads of
+// path among its first few files: its descriptor is one of the few from
+// nextDescriptor() as of the call on. Nothing is read from the pipe but its first byte until the reads of
 // path are broken (breakReads), so a phase that writes as it reads is
 // stopped within the first block of its input until then; *broken says
 // whether they were broken. Where pipes are not made here, and under

@@ -38,6 +38,12 @@ bool breakReads(int fd, std::filesystem::path const& path) {
 #endif
 #endif
 
+namespace {
+
+constexpr int kDescriptorsLookedAt = 8;
+
+}  // namespace
+
 std::string drainWhileBreakingReads(
     std::filesystem::path const& path,
     std::function<void(std::FILE* out)> const& phase, bool* broken) {
@@ -68,7 +74,11 @@ std::string drainWhileBreakingReads(
     // pipe as full, to within a byte.
     char buffer[4096];
     ssize_t n = read(ends[0], buffer, 1);
-    *broken = breakReads(fd, path);
+    // The phase may hold other files open before path, such as the data
+    // file beside the query file: the first few descriptors are looked at.
+    for (int k = fd; k >= 0 && k < fd + kDescriptorsLookedAt && !*broken; ++k) {
+      *broken = breakReads(k, path);
+    }
     for (; n > 0; n = read(ends[0], buffer, sizeof buffer)) {
       text.append(buffer, static_cast<std::size_t>(n));
     }

@@ -45,8 +45,8 @@ TEST(BucketFileTest, ReadsWholeImagesAndNamesEveryMiss) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.numero);
     // A hint about any address, held or not, changes nothing.
-    for (int indice = -1; indice <= SLOTS_POR_BUCKET; ++indice) {
-      file.willRead(c.numero, indice);
+    for (int indice = 0; indice < SLOTS_POR_BUCKET; ++indice) {
+      file.willRead(file.locate(c.numero), indice);
     }
     Miss miss = Miss::kNone;
     unsigned char const* got = file.read(c.numero, &miss);
@@ -57,6 +57,21 @@ TEST(BucketFileTest, ReadsWholeImagesAndNamesEveryMiss) {
                 image(static_cast<char>(c.mark)));
     } else {
       EXPECT_EQ(got, nullptr);
+    }
+    // A slot's read finds the same miss, or that slot's bytes.
+    for (int indice = 0; indice < SLOTS_POR_BUCKET; ++indice) {
+      unsigned char const* slot =
+          file.readSlot(file.locate(c.numero), indice, &miss);
+      EXPECT_EQ(miss, c.miss);
+      if (c.miss != Miss::kNone) {
+        EXPECT_EQ(slot, nullptr);
+        continue;
+      }
+      ASSERT_NE(slot, nullptr);
+      EXPECT_EQ(
+          std::string(reinterpret_cast<char const*>(slot) + offsetSlot(indice),
+                      TAMANHO_SLOT),
+          std::string(TAMANHO_SLOT, static_cast<char>(c.mark)));
     }
   }
 }
@@ -88,34 +103,32 @@ TEST(BucketFileTest, EmptyFileOpensAndHoldsNoBucket) {
   BucketFile file;
   ASSERT_TRUE(file.open((dir / "empty").string().c_str()));
   EXPECT_EQ(file.buckets(), 0u);
-  file.willRead(1, 0);
+  file.willRead(file.locate(1), 0);
   Miss miss = Miss::kNone;
   EXPECT_EQ(file.read(1, &miss), nullptr);
   EXPECT_EQ(miss, Miss::kPastEnd);
 }
 
-TEST(BucketFileTest, FileThatShrinksAfterTheOpenGivesAReadError) {
-  if (ACESSO_MAPPED_IO) {
-    GTEST_SKIP() << "a mapped file that shrinks under its mapping ends the "
-                    "process with SIGBUS";
-  }
+// Through the stream reads; the mapping's case is in
+// random_access_file_test.cc, over whole pages.
+TEST(BucketFileTest, FileThatShrinksAfterTheOpenGivesMissesAsItNowEnds) {
+  refuseMappingsForTesting(true);
   TempDir dir;
   fs::path const path = dir / "d";
-  writeFile(path, image(1) + image(2));
+  writeFile(path, image(1) + image(2) + image(3));
   BucketFile file;
   ASSERT_TRUE(file.open(path.string().c_str()));
-  fs::resize_file(path, TAMANHO_BUCKET / 2);
+  fs::resize_file(path, TAMANHO_BUCKET + TAMANHO_BUCKET / 2);
   Miss miss = Miss::kNone;
-  EXPECT_EQ(file.read(2, &miss), nullptr);
-  EXPECT_EQ(miss, Miss::kReadError);
-  EXPECT_EQ(file.read(1, &miss), nullptr);
-  EXPECT_EQ(miss, Miss::kReadError);
-  EXPECT_STREQ(describeMiss(miss), "the data file could not be read here");
+  EXPECT_EQ(file.read(3, &miss), nullptr);
+  EXPECT_EQ(miss, Miss::kPastEnd);
+  EXPECT_EQ(file.readSlot(file.locate(2), 2, &miss), nullptr);
+  EXPECT_EQ(miss, Miss::kCutShort);
   // A failed read leaves the reads after it unaffected.
-  writeFile(path, image(1) + image(2));
-  unsigned char const* got = file.read(2, &miss);
+  unsigned char const* got = file.read(1, &miss);
   ASSERT_NE(got, nullptr);
-  EXPECT_EQ(got[0], 2);
+  EXPECT_EQ(got[0], 1);
+  refuseMappingsForTesting(false);
 }
 
 TEST(BucketFileTest, MissingFileFailsToOpen) {

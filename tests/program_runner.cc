@@ -113,6 +113,7 @@ StartedProgram::StartedProgram(fs::path const& workdir,
     } else {
       redirect(out_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
     }
+    if (options.stderr_to_stdout && dup2(1, 2) < 0) _exit(126);
     if (options.file_size_limit != 0) {
       // A write past the limit then fails with EFBIG instead of killing the
       // program with SIGXFSZ; the ignored signal stays ignored after exec.

@@ -33,6 +33,9 @@ struct RunOptions {
   // ignores SIGHUP. SIGINT, SIGTERM and SIGHUP are otherwise at their
   // default action.
   std::vector<int> ignored_signals;
+  // Standard error goes where standard output goes, as with "2>&1"; the
+  // text of both is then in RunResult::out.
+  bool stderr_to_stdout = false;
   // Not on Windows: when not -1, standard input is this descriptor (the
   // reading end of a pipe), and input is not used.
   int stdin_fd = -1;

@@ -116,6 +116,7 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
     startup.hStdInput = in_file ? in_file->get() : nullptr;
     startup.hStdOutput = out_file ? out_file->get() : nullptr;
     startup.hStdError = err_file ? err_file->get() : nullptr;
+    if (options.stderr_to_stdout) startup.hStdError = startup.hStdOutput;
 
     std::wstring const program =
         fs::absolute(options.program.empty() ? ACESSO_PROGRAM : options.program)

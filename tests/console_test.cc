@@ -1,0 +1,99 @@
+#include "console.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "output_buffer.h"
+#include "test_files.h"
+
+namespace {
+
+// What the file holds now, from its start.
+std::string contents(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  int c;
+  while ((c = std::getc(file)) != EOF) text += static_cast<char>(c);
+  std::fseek(file, 0, SEEK_END);
+  return text;
+}
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out_ = temporaryFile();
+    err_ = temporaryFile();
+    in_ = temporaryFile();
+    ASSERT_NE(out_, nullptr);
+    ASSERT_NE(err_, nullptr);
+    ASSERT_NE(in_, nullptr);
+  }
+  void TearDown() override {
+    std::fclose(out_);
+    std::fclose(err_);
+    std::fclose(in_);
+  }
+
+  std::FILE* out_ = nullptr;
+  std::FILE* err_ = nullptr;
+  std::FILE* in_ = nullptr;
+};
+
+TEST_F(ConsoleTest, InterleavedLinesComeRightAfterThePendingOutput) {
+  OutputBuffer buffer(out_);
+  Console console(buffer, err_, in_, true);
+  buffer.append("record\n", 7);
+  console.report("miss");
+  EXPECT_EQ(contents(out_), "record\n");
+  EXPECT_EQ(contents(err_), "acesso-direto: miss\n");
+}
+
+TEST_F(ConsoleTest, GatheredLinesWaitAndLeaveTheOutputPending) {
+  OutputBuffer buffer(out_);
+  {
+    Console console(buffer, err_, in_, false);
+    buffer.append("record\n", 7);
+    console.report("first");
+    console.report("second");
+    EXPECT_EQ(contents(out_), "");  // not flushed for the lines
+    EXPECT_EQ(contents(err_), "");
+    console.pause();  // shows both before it waits
+    EXPECT_EQ(contents(out_), "record\n");
+    EXPECT_EQ(contents(err_), "acesso-direto: first\nacesso-direto: second\n");
+    console.report("third");
+    console.reportError("file", ENOENT);  // a failure shows at once
+    EXPECT_EQ(contents(err_),
+              "acesso-direto: first\nacesso-direto: second\n"
+              "acesso-direto: third\nacesso-direto: file: " +
+                  std::string(std::strerror(ENOENT)) + "\n");
+    console.report("last");
+  }
+  // The end of the console writes what is left.
+  EXPECT_EQ(contents(err_).substr(contents(err_).size() - 20),
+            "acesso-direto: last\n");
+}
+
+TEST_F(ConsoleTest, GatheredLinesBeyondTheBlockAreWrittenWhole) {
+  OutputBuffer buffer(out_);
+  std::string const message(200, 'm');
+  std::string expected;
+  {
+    Console console(buffer, err_, in_, false);
+    for (std::size_t k = 0; k < 2 * Console::kGatheredSize / 200; ++k) {
+      console.report(message.c_str());
+      expected += "acesso-direto: " + message + "\n";
+    }
+    // Some of it is written as each block fills.
+    std::size_t const written = contents(err_).size();
+    EXPECT_GT(written, 0u);
+    EXPECT_LE(written, expected.size());
+  }
+  EXPECT_TRUE(contents(err_) == expected);
+}
+
+}  // namespace

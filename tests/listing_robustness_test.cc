@@ -1,0 +1,207 @@
+// The listing when its surroundings are hostile or unusual: where standard
+// error goes, a data file emptied while the listing runs, an address space
+// too small to map the data file. Each case runs the built program in a
+// temporary tree, as program_test.cc does.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+#include "program_runner.h"
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Builds that reserve far more address space than the program uses, or run
+// it through another program, cannot run it under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kReservesAddressSpace = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kReservesAddressSpace = true;
+#else
+constexpr bool kReservesAddressSpace = false;
+#endif
+#else
+constexpr bool kReservesAddressSpace = false;
+#endif
+
+std::string pad(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// The n-th invented student (from 1): its record line and its text form.
+std::string line(int n) {
+  return recordLine(std::to_string(2000000 + n), "Aluna " + std::to_string(n),
+                    "Rua " + std::to_string(n),
+                    static_cast<char>('0' + n % 10));
+}
+std::string text(int n) {
+  return std::to_string(2000000 + n) + " " +
+         pad("Aluna " + std::to_string(n), 32) + " " +
+         pad("Rua " + std::to_string(n), 32) + " " + std::to_string(n % 10);
+}
+
+std::string students(int count) {
+  std::string all;
+  for (int n = 1; n <= count; ++n) all += line(n) + "\n";
+  return all;
+}
+std::string echo(int count) {
+  std::string all;
+  for (int n = 1; n <= count; ++n) all += text(n) + "\n";
+  return all;
+}
+
+std::string heading(int b, int s) {
+  return "Bucket " + std::to_string(b) + " \t Slot " + std::to_string(s) +
+         " \n";
+}
+
+std::string pastEnd(int b, int s) {
+  return "acesso-direto: Bucket " + std::to_string(b) + " Slot " +
+         std::to_string(s) + ": the data file ends before this bucket\n";
+}
+
+class ListingRobustnessTest : public ::testing::Test {
+ public:
+  fs::path work() const { return root_ / "work"; }
+  fs::path alunos() const { return root_ / "TORVA32.txt"; }
+  fs::path dados() const { return root_ / "AcessoDireto.dsk"; }
+  fs::path consultas() const { return root_ / "TORVA33.TXT"; }
+
+  void SetUp() override { fs::create_directory(work()); }
+
+ protected:
+  TempDir root_;
+};
+
+// Hits and misses alternate, with enough misses that their lines fill the
+// gathered error text several times over.
+TEST_F(ListingRobustnessTest, MissLinesReadInOrderWhereverTheStreamsGo) {
+  int const records = 30;  // buckets 1 to 10
+  std::string queries;
+  std::string listing = "\n";   // standard output alone
+  std::string misses;           // standard error alone
+  std::string together = "\n";  // both in one file
+  for (int k = 0; k < 3000; ++k) {
+    int const n = k % records + 1;
+    int const b = k % 2 == 0 ? (n + 2) / 3 : 11 + k;
+    int const s = (n - 1) % 3 + 1;
+    queries += std::to_string(s) + " " + std::to_string(b) + "\n";
+    std::string const record = heading(b, s) + (b <= 10 ? text(n) : "") + " \n";
+    listing += record;
+    together += record;
+    if (b > 10) {
+      misses += pastEnd(b, s);
+      together += pastEnd(b, s);
+    }
+  }
+  writeFile(alunos(), students(records));
+  writeFile(consultas(), queries);
+
+  RunOptions apart;
+  RunResult const separate = runProgram(work(), apart);
+  EXPECT_EQ(separate.status, 0);
+  EXPECT_EQ(separate.out, echo(records) + listing);
+  EXPECT_EQ(separate.err, misses);
+
+  RunOptions joined;
+  joined.stderr_to_stdout = true;
+  RunResult const one_file = runProgram(work(), joined);
+  EXPECT_EQ(one_file.status, 0);
+  EXPECT_EQ(one_file.out, echo(records) + together);
+}
+
+#ifndef _WIN32
+
+// Opens the FIFO at path for writing as soon as a reader has it open, then
+// runs meanwhile, writes bytes into it and closes it. False when no reader
+// came within half a minute.
+template <typename Meanwhile>
+bool feedFifo(fs::path const& path, std::string const& bytes,
+              Meanwhile meanwhile) {
+  auto const deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int fd;
+  while ((fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+    if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  meanwhile();
+  ::fcntl(fd, F_SETFL, 0);
+  bool const written = ::write(fd, bytes.data(), bytes.size()) ==
+                       static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  return written;
+}
+
+// The program opens the data file, then the query file, a FIFO, whose first
+// read holds it until the pairs come; meanwhile the data file is emptied.
+TEST_F(ListingRobustnessTest, DataFileEmptiedWhileTheListingWaits) {
+  writeFile(alunos(), students(9));
+  makeFifo(consultas());
+  bool fed = false;
+  std::thread feeder([&] {
+    fed = feedFifo(consultas(), "1 1\n3 2\n2 3\n",
+                   [&] { fs::resize_file(dados(), 0); });
+  });
+  RunResult const r = runProgram(work());
+  feeder.join();
+  ASSERT_TRUE(fed);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, echo(9) + "\n" + heading(1, 1) + " \n" + heading(2, 3) +
+                       " \n" + heading(3, 2) + " \n");
+  EXPECT_EQ(r.err, pastEnd(1, 1) + pastEnd(2, 3) + pastEnd(3, 2));
+  EXPECT_EQ(fs::file_size(dados()), 0u);
+}
+
+// A data file larger than the address space that the program may use: the
+// mapping fails, and the listing reads it through the stream instead.
+TEST_F(ListingRobustnessTest, AddressSpaceTooSmallForTheMapping) {
+  if (kReservesAddressSpace || std::getenv("ACESSO_PROGRAM_WRAPPER")) {
+    GTEST_SKIP() << "this build reserves more address space than the limit";
+  }
+#ifdef ACESSO_EMULATED
+  GTEST_SKIP() << "an emulator reserves more address space than the limit";
+#endif
+  std::uint64_t const limit = 24u << 20;
+  int const records = 3 * 130000;  // 34,840,000 bytes of buckets
+  writeFile(alunos(), students(records));
+  std::string queries;
+  for (int b = 1; b <= 130001; b += 997) {
+    queries += "1 " + std::to_string(b) + " 3 " + std::to_string(b) + " ";
+  }
+  queries += "3 130000 1 130001";  // the last record, a miss
+  writeFile(consultas(), queries);
+
+  RunResult const unlimited = runProgram(work());
+  ASSERT_EQ(unlimited.status, 0);
+  ASSERT_GT(fs::file_size(dados()), limit);
+  RunOptions options;
+  options.address_space_limit = limit;
+  RunResult const limited = runProgram(work(), options);
+  EXPECT_EQ(limited.status, 0);
+  EXPECT_TRUE(limited.out == unlimited.out);  // too long to print
+  EXPECT_NE(limited.out.find(heading(130000, 3) + text(records) + " \n"),
+            std::string::npos);
+  EXPECT_EQ(limited.err, pastEnd(130001, 1));
+}
+
+#endif  // !_WIN32
+
+}  // namespace
