@@ -404,9 +404,6 @@ TEST_F(DataFileReplaceTest, OutOfMemoryLeavesTheOldDataFile) {
   if (std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr) {
     GTEST_SKIP() << "the wrapper needs far more address space";
   }
-#ifdef ACESSO_EMULATED
-  GTEST_SKIP() << "the emulator needs far more address space";
-#endif
   std::string const input = students(30000);  // more than a block of data
   Reference const reference = referenceRun(input, kQueries);
   int failures = 0;

@@ -176,9 +176,6 @@ TEST_F(ListingRobustnessTest, AddressSpaceTooSmallForTheMapping) {
   if (kReservesAddressSpace || std::getenv("ACESSO_PROGRAM_WRAPPER")) {
     GTEST_SKIP() << "this build reserves more address space than the limit";
   }
-#ifdef ACESSO_EMULATED
-  GTEST_SKIP() << "an emulator reserves more address space than the limit";
-#endif
   std::uint64_t const limit = 24u << 20;
   int const records = 3 * 130000;  // 34,840,000 bytes of buckets
   writeFile(alunos(), students(records));

@@ -21,17 +21,25 @@
 
 #include "test_files.h"
 
+// Set by tests/CMakeLists.txt in a build for another machine.
+#ifndef ACESSO_PROGRAM_EMULATOR
+#define ACESSO_PROGRAM_EMULATOR ""
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// The wrapper's words, then the program and its arguments.
+// The wrapper's words, then the emulator's when the program is built for
+// another machine, then the program and its arguments.
 std::vector<std::string> commandLine(RunOptions const& options) {
   std::vector<std::string> words;
   if (char const* wrapper = std::getenv("ACESSO_PROGRAM_WRAPPER")) {
     std::istringstream in(wrapper);
     for (std::string word; in >> word;) words.push_back(word);
   }
+  std::istringstream emulator(ACESSO_PROGRAM_EMULATOR);
+  for (std::string word; emulator >> word;) words.push_back(word);
   words.push_back(options.program.empty() ? ACESSO_PROGRAM : options.program);
   words.insert(words.end(), options.args.begin(), options.args.end());
   return words;

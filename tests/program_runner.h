@@ -61,6 +61,11 @@ struct RunResult {
 // so that it needs none of the standard descriptors that a case closes; that
 // file's text is added to the end of RunResult::err, where the cases that
 // check standard error see it.
+//
+// In a build for another Linux machine (ACESSO_PROGRAM_EMULATOR not empty,
+// such as qemu-s390x-static), the emulator's words come between the
+// wrapper's and the program, which is then one of the build's programs: it
+// runs as ctest runs the tests.
 constexpr int kWrapperLogFd = 9;
 
 RunResult runProgram(std::filesystem::path const& workdir,
