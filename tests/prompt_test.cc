@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,7 +45,11 @@ TerminalRun runOnTerminal(fs::path const& root, std::vector<std::string> args,
   fs::path const out = root / "stdout";
   fs::path const err = root / "stderr";
   fs::path const work = root / "work";
-  std::vector<std::string> words = {ACESSO_PROGRAM};
+  // In a build for another machine, the emulator starts the program.
+  std::vector<std::string> words;
+  std::istringstream emulator(ACESSO_PROGRAM_EMULATOR);
+  for (std::string word; emulator >> word;) words.push_back(word);
+  words.push_back(ACESSO_PROGRAM);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -59,7 +64,7 @@ TerminalRun runOnTerminal(fs::path const& root, std::vector<std::string> args,
         dup2(e, 2) < 0 || chdir(work.c_str()) != 0) {
       _exit(126);
     }
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   if (!typed.empty() && write(master, typed.data(), typed.size()) !=
