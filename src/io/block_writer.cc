@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <new>
 
-#include "io/last_error.h"
+#include "port/last_error.h"
 
 BlockWriter::BlockWriter(std::FILE* stream, std::size_t block_size)
     : stream_(stream),

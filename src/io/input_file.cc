@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "io/last_error.h"
+#include "port/last_error.h"
 
 InputFile::InputFile(std::size_t buffer_size)
     : size_(buffer_size), buffer_(new char[buffer_size]) {

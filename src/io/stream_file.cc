@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "io/last_error.h"
+#include "port/last_error.h"
 
 // Positions past 4 GiB reach the stream as std::streamoff, which must be
 // 64-bit (it is under glibc, MinGW-w64 and MSVC alike).

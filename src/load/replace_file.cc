@@ -6,8 +6,8 @@
 #include <exception>
 #include <random>
 
-#include "io/last_error.h"
 #include "port/interrupt_cleanup.h"
+#include "port/last_error.h"
 #include "port/replace_file_platform.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "io/last_error.h"
+#include "port/last_error.h"
 #include "port/replace_file_platform.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // lastError: the reason of the standard-library call that has just failed,
 // as an errno value.
-#ifndef ACESSO_IO_LAST_ERROR_H_
-#define ACESSO_IO_LAST_ERROR_H_
+#ifndef ACESSO_PORT_LAST_ERROR_H_
+#define ACESSO_PORT_LAST_ERROR_H_
 
 #include <cerrno>
 
@@ -11,4 +11,4 @@
 // earlier call is never taken for this failure's reason.
 inline int lastError() { return errno != 0 ? errno : EIO; }
 
-#endif  // ACESSO_IO_LAST_ERROR_H_
+#endif  // ACESSO_PORT_LAST_ERROR_H_
