@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "program_runner.h"
 #include "test_files.h"
 
 namespace {
@@ -44,8 +45,9 @@ TerminalRun runOnTerminal(fs::path const& root, std::vector<std::string> args,
   fs::path const out = root / "stdout";
   fs::path const err = root / "stderr";
   fs::path const work = root / "work";
-  std::vector<std::string> words = {ACESSO_PROGRAM};
-  words.insert(words.end(), args.begin(), args.end());
+  RunOptions options;
+  options.args = args;
+  std::vector<std::string> words = emulatedCommandLine(options);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -59,7 +61,7 @@ TerminalRun runOnTerminal(fs::path const& root, std::vector<std::string> args,
         dup2(e, 2) < 0 || chdir(work.c_str()) != 0) {
       _exit(126);
     }
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   if (!typed.empty() && write(master, typed.data(), typed.size()) !=
