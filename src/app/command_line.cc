@@ -4,17 +4,10 @@
 
 #include <vector>
 
+#include "app/argument_rules.h"
 #include "io/console.h"
-#include "io/escape.h"
 
 namespace {
-
-// An argument as a message shows it: quoted, its control bytes escaped.
-std::string quoted(std::string const& argument) {
-  std::string text = "'";
-  appendEscaped(&text, argument);
-  return text + "'";
-}
 
 // A file option. Its results are looked at after the parse, so that each
 // problem gets a message of its own: it takes no value or one, and every
@@ -40,31 +33,11 @@ std::string takeFile(CLI::Option const& option, std::string* file) {
   return "";
 }
 
-// The problem with a flag: given more than once, or given a value. CLI11
-// reads a bare flag, and also the flag with "=true" or "=", as "true".
-std::string checkFlag(CLI::Option const& flag) {
-  std::string const name = quoted(flag.get_name());
-  if (flag.count() > 1) return "option " + name + " given more than once";
-  for (std::string const& value : flag.results()) {
-    if (value != "true") return "option " + name + " takes no value";
-  }
-  return "";
-}
-
-// The problem with the first argument that no option took, or "". After
-// "--" every argument is one that is not an option.
+// The problem with the first argument that no option took, or "": this
+// program takes no operands.
 std::string checkExtras(std::vector<std::string> const& extras) {
-  bool after_separator = false;
-  for (std::string const& extra : extras) {
-    if (extra == "--" && !after_separator) {
-      after_separator = true;
-      continue;
-    }
-    bool const option = !after_separator && extra.size() > 1 && extra[0] == '-';
-    return (option ? "unknown option " : "unexpected argument ") +
-           quoted(extra);
-  }
-  return "";
+  std::vector<std::string> operands;
+  return takeOperands(extras, 0, &operands);
 }
 
 CommandLine usageError(std::string problem) {
@@ -78,12 +51,7 @@ CommandLine usageError(std::string problem) {
 
 CommandLine parseCommandLine(int argc, char const* const* argv) {
   CLI::App app("", kProgramName);
-  // The help text is this program's own; unknown arguments are kept and
-  // looked at after the parse.
-  app.set_help_flag();
-  app.allow_extras();
-  // On Windows CLI11 would take "/name" for an option; it is a file name.
-  app.allow_windows_style_options(false);
+  configureApp(&app);
   CLI::Option* const students = addFileOption(&app, "--students");
   CLI::Option* const data = addFileOption(&app, "--data");
   CLI::Option* const queries = addFileOption(&app, "--queries");
@@ -93,7 +61,7 @@ CommandLine parseCommandLine(int argc, char const* const* argv) {
   try {
     app.parse(argc, argv);
   } catch (CLI::ParseError const& e) {
-    return usageError(e.what());
+    return usageError(parseProblem(e));
   }
 
   CommandLine line;
@@ -145,6 +113,5 @@ std::string versionText() {
 }
 
 std::string usageErrorText(std::string const& problem) {
-  return std::string(kProgramName) + ": " + problem + "\nTry '" + kProgramName +
-         " --help' for more information.\n";
+  return usageErrorLines(kProgramName, problem);
 }

@@ -6,27 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "io/escape.h"
+#include "app/argument_rules.h"
 
 namespace {
-
-// An argument as a message shows it: quoted, its control bytes escaped.
-std::string quoted(std::string const& argument) {
-  std::string text = "'";
-  appendEscaped(&text, argument);
-  return text + "'";
-}
-
-// The problem with a flag: given more than once, or given a value. CLI11
-// reads a bare flag, and also the flag with "=true" or "=", as "true".
-std::string checkFlag(CLI::Option const& flag) {
-  std::string const name = quoted(flag.get_name());
-  if (flag.count() > 1) return "option " + name + " given more than once";
-  for (std::string const& value : flag.results()) {
-    if (value != "true") return "option " + name + " takes no value";
-  }
-  return "";
-}
 
 // The bucket number that digits give, or the problem with them.
 std::string parseBucket(std::string const& text, std::uint64_t* bucket) {
@@ -66,24 +48,13 @@ std::string takeBucket(CLI::Option const& option, std::uint64_t* bucket) {
 }
 
 // Sets *file from the arguments that no option took, or returns the problem
-// with them: an unknown option or a second file. After "--" every argument
-// is a file name.
+// with them: an unknown option or a second file.
 std::string takeFile(std::vector<std::string> const& extras,
                      std::string* file) {
-  bool after_separator = false;
-  bool have_file = false;
-  for (std::string const& extra : extras) {
-    if (extra == "--" && !after_separator) {
-      after_separator = true;
-      continue;
-    }
-    bool const option = !after_separator && extra.size() > 1 && extra[0] == '-';
-    if (option) return "unknown option " + quoted(extra);
-    if (have_file) return "unexpected argument " + quoted(extra);
-    *file = extra;
-    have_file = true;
-  }
-  return "";
+  std::vector<std::string> operands;
+  std::string const problem = takeOperands(extras, 1, &operands);
+  if (problem.empty() && !operands.empty()) *file = operands[0];
+  return problem;
 }
 
 InspectCommandLine usageError(std::string problem) {
@@ -97,12 +68,7 @@ InspectCommandLine usageError(std::string problem) {
 
 InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
   CLI::App app("", kInspectName);
-  // The help text is this program's own; the arguments that no option
-  // takes are kept and looked at after the parse.
-  app.set_help_flag();
-  app.allow_extras();
-  // On Windows CLI11 would take "/name" for an option; it is a file name.
-  app.allow_windows_style_options(false);
+  configureApp(&app);
   CLI::Option* const csv = app.add_flag("--csv");
   CLI::Option* const bucket =
       app.add_option("--bucket")
@@ -113,10 +79,7 @@ InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
   try {
     app.parse(argc, argv);
   } catch (CLI::ParseError const& e) {
-    // CLI11's message may quote an argument as it is.
-    std::string problem;
-    appendEscaped(&problem, e.what());
-    return usageError(problem);
+    return usageError(parseProblem(e));
   }
 
   InspectCommandLine line;
@@ -163,6 +126,5 @@ std::string inspectVersionText() {
 }
 
 std::string inspectUsageErrorText(std::string const& problem) {
-  return std::string(kInspectName) + ": " + problem + "\nTry '" + kInspectName +
-         " --help' for more information.\n";
+  return usageErrorLines(kInspectName, problem);
 }
