@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "gerador.h"
+#include "generator.h"
 #include "io_floor.h"
 #include "sampled_run.h"
 
@@ -34,14 +34,14 @@ constexpr int kRuns = 3;
 struct Tree {
   fs::path root;
   fs::path work() const { return root / "work"; }
-  fs::path alunos() const { return root / "TORVA32.txt"; }
-  fs::path dados() const { return root / "AcessoDireto.dsk"; }
-  fs::path consultas() const { return root / "TORVA33.TXT"; }
+  fs::path student_file() const { return root / "TORVA32.txt"; }
+  fs::path data_file() const { return root / "AcessoDireto.dsk"; }
+  fs::path query_file() const { return root / "TORVA33.TXT"; }
   fs::path out() const { return root / "stdout.txt"; }
   fs::path err() const { return root / "stderr.txt"; }
 
   void removeOutputs() const {
-    fs::remove(dados());
+    fs::remove(data_file());
     fs::remove(out());
     fs::remove(err());
   }
@@ -112,21 +112,22 @@ int main(int argc, char** argv) {
     fs::create_directories(tree.work());
     fs::create_directories(misses_tree.work());
     fs::create_directories(floor_dir);
-    gerarAlunos(tree.alunos().string(), n);
-    gerarConsultas(tree.consultas().string(), n, m);
-    fs::copy_file(tree.alunos(), misses_tree.alunos(),
+    writeStudentFile(tree.student_file().string(), n);
+    writeQueryFile(tree.query_file().string(), n, m);
+    fs::copy_file(tree.student_file(), misses_tree.student_file(),
                   fs::copy_options::overwrite_existing);
-    gerarFaltas(misses_tree.consultas().string(), n, m);
+    writeMissQueryFile(misses_tree.query_file().string(), n, m);
 
     // A first run, untimed, gives the sizes that the floor writes.
     tree.run(program);
     std::uint64_t const input_bytes =
-        fs::file_size(tree.alunos()) + fs::file_size(tree.consultas());
-    std::uint64_t const data_bytes = fs::file_size(tree.dados());
+        fs::file_size(tree.student_file()) + fs::file_size(tree.query_file());
+    std::uint64_t const data_bytes = fs::file_size(tree.data_file());
     std::uint64_t const out_bytes = fs::file_size(tree.out());
-    FloorJob const job{{tree.alunos().string(), tree.consultas().string()},
-                       {{(floor_dir / "data").string(), data_bytes},
-                        {(floor_dir / "stdout").string(), out_bytes}}};
+    FloorJob const job{
+        {tree.student_file().string(), tree.query_file().string()},
+        {{(floor_dir / "data").string(), data_bytes},
+         {(floor_dir / "stdout").string(), out_bytes}}};
 
     std::vector<double> load, listing, whole, user, system, floor, floor_system;
     std::vector<double> records_rate, lookups_rate, peak, anon, file;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gerador.h"
+#include "generator.h"
 #include "io_floor.h"
 #include "sampled_run.h"
 
@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
     std::string const out = "/dev/null";
     std::string const err = (dir / "stderr.txt").string();
     std::string const data = (dir / "AcessoDireto.dsk").string();
-    gerarAlunos((dir / "TORVA32.txt").string(), 3 * buckets);
-    gerarConsultas((dir / "TORVA33.TXT").string(), 3 * buckets, 0);
+    writeStudentFile((dir / "TORVA32.txt").string(), 3 * buckets);
+    writeQueryFile((dir / "TORVA33.TXT").string(), 3 * buckets, 0);
     runSampled(ACESSO_PROGRAM, work, out, err, kNeverOpened);
     fs::remove(dir / "TORVA32.txt");
     std::uint64_t const bytes = fs::file_size(data);

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "bucket.h"
-#include "bucket_format.h"
+#include "format/bucket.h"
+#include "format/bucket_format.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -39,26 +39,26 @@ void checkSlot(Slot const& slot, unsigned char const* image, int i) {
   check(a.getNome() == field(s, 16, 32), "nome");
   check(a.getEndereco() == field(s, 49, 32), "endereco");
   check(a.getPeriodo() == word(s + 84), "periodo");
-  std::string esperado;
+  std::string expected;
   if (field(s, 8, 7) != "ZZZZZZZ") {
-    esperado = std::string(field(s, 8, 7)) + " " +
+    expected = std::string(field(s, 8, 7)) + " " +
                std::string(field(s, 16, 32)) + " " +
                std::string(field(s, 49, 32)) + " " +
                std::to_string(word(s + 84));
   }
-  check(a.toString() == esperado, "toString");
+  check(a.toString() == expected, "toString");
 }
 
-// The text that escreverTextoDoSlot writes, into a room of exactly
-// TAMANHO_MAX_TEXTO bytes on the heap so that a write past it is seen, must
-// be what decodeSlot and Aluno::escreverTexto give.
+// The text that writeSlotText writes, into a room of exactly
+// kMaxTextLength bytes on the heap so that a write past it is seen, must
+// be what decodeSlot and Aluno::writeText give.
 void checkSlotText(unsigned char const* image, int i) {
-  std::unique_ptr<char[]> direct(new char[TAMANHO_MAX_TEXTO]);
-  std::unique_ptr<char[]> decoded(new char[TAMANHO_MAX_TEXTO]);
-  std::size_t const n = escreverTextoDoSlot(image, i, direct.get());
+  std::unique_ptr<char[]> direct(new char[kMaxTextLength]);
+  std::unique_ptr<char[]> decoded(new char[kMaxTextLength]);
+  std::size_t const n = writeSlotText(image, i, direct.get());
   Slot slot;
   decodeSlot(image, i, slot);
-  std::size_t const m = slot.aluno.escreverTexto(decoded.get());
+  std::size_t const m = slot.aluno.writeText(decoded.get());
   check(n == m && std::memcmp(direct.get(), decoded.get(), n) == 0,
         "text straight from the slot");
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "aluno.h"
-#include "extrair_aluno.h"
 #include "fuzz_check.h"
+#include "record/aluno.h"
+#include "record/extrair_aluno.h"
 
 namespace {
 
@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   std::string_view const matricula = piece(line, 0, COMPRIMENTO_MAT);
   std::string_view const nome = piece(line, 7, COMPRIMENTO_NOME);
   std::string_view const endereco = piece(line, 39, COMPRIMENTO_END);
-  std::string_view const digito = piece(line, 71, 1);
-  int const periodo = digito.size() == 1 && digito[0] >= '0' && digito[0] <= '9'
-                          ? digito[0] - '0'
+  std::string_view const digit = piece(line, 71, 1);
+  int const periodo = digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9'
+                          ? digit[0] - '0'
                           : 0;
   check(heldExactly(aluno.getMatricula(), COMPRIMENTO_MAT, matricula),
         "matricula");
@@ -55,13 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
         "endereco");
   check(aluno.getPeriodo() == periodo, "periodo");
 
-  std::string const texto = aluno.toString();
-  std::string esperado;
+  std::string const text = aluno.toString();
+  std::string expected;
   if (matricula != "ZZZZZZZ") {
-    esperado = std::string(matricula) + " " + std::string(nome) + " " +
+    expected = std::string(matricula) + " " + std::string(nome) + " " +
                std::string(endereco) + " " + std::to_string(periodo);
   }
-  check(texto == esperado, "toString");
-  check(texto.size() <= TAMANHO_MAX_TEXTO, "text form too long");
+  check(text == expected, "toString");
+  check(text.size() <= kMaxTextLength, "text form too long");
   return 0;
 }

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "fuzz_check.h"
-#include "input_file.h"
+#include "io/input_file.h"
 
 namespace fs = std::filesystem;
 

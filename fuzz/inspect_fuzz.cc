@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <string>
 
-#include "bucket_format.h"
+#include "format/bucket_format.h"
 #include "fuzz_check.h"
 #include "fuzz_files.h"
-#include "inspect.h"
-#include "output_buffer.h"
+#include "inspect/inspect.h"
+#include "io/output_buffer.h"
 
 namespace {
 

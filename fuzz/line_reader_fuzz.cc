@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "extrair_aluno.h"
 #include "fuzz_check.h"
 #include "fuzz_files.h"
-#include "input_file.h"
+#include "io/input_file.h"
 #include "line_model.h"
-#include "line_reader.h"
+#include "load/line_reader.h"
+#include "record/extrair_aluno.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
                                       std::size_t size) {
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   std::string_view line;
   while (lines.next(&line)) {
     check(pos < text.size(), "a line after the end");
-    check(line == modelLine(text, &pos).substr(0, COMPRIMENTO_LINHA), "line");
+    check(line == modelLine(text, &pos).substr(0, kRecordLineLength), "line");
   }
   check(pos >= text.size(), "lines lost before the end");
   check(!input.failed(), "read error");

@@ -1,4 +1,4 @@
-// Fuzz target: the whole run in-process, the load (executarCarga) and then
+// Fuzz target: the whole run in-process, the load (runLoad) and then
 // the listing (imprimir), on a student file and a query file split from one
 // input. The first byte, when not 0, cuts that many bytes off the end of the
 // data file between the two phases, as if something had damaged it.
@@ -10,32 +10,32 @@
 #include <cstring>
 #include <filesystem>
 
-#include "bucket_format.h"
-#include "carga.h"
-#include "console.h"
+#include "format/bucket_format.h"
 #include "fuzz_check.h"
 #include "fuzz_files.h"
-#include "imprimir.h"
-#include "output_buffer.h"
+#include "io/console.h"
+#include "io/output_buffer.h"
+#include "listing/imprimir.h"
+#include "load/load_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
                                       std::size_t size) {
   if (size == 0) return 0;
   std::size_t const cut = data[0];
-  std::uint8_t const* alunos = data + 1;
+  std::uint8_t const* student_file = data + 1;
   std::uint8_t const* end = data + size;
-  std::uint8_t const* separator = static_cast<std::uint8_t const*>(
-      std::memchr(alunos, 0x01, static_cast<std::size_t>(end - alunos)));
-  std::uint8_t const* consultas = separator != nullptr ? separator + 1 : end;
-  std::uint8_t const* alunos_end = separator != nullptr ? separator : end;
+  std::uint8_t const* separator = static_cast<std::uint8_t const*>(std::memchr(
+      student_file, 0x01, static_cast<std::size_t>(end - student_file)));
+  std::uint8_t const* query_file = separator != nullptr ? separator + 1 : end;
+  std::uint8_t const* students_end = separator != nullptr ? separator : end;
 
-  static std::string const arquivo_alunos = scratchPath("alunos");
-  static std::string const arquivo_dados = scratchPath("dados");
-  static std::string const arquivo_consultas = scratchPath("consultas");
-  writeScratch(arquivo_alunos, alunos,
-               static_cast<std::size_t>(alunos_end - alunos));
-  writeScratch(arquivo_consultas, consultas,
-               static_cast<std::size_t>(end - consultas));
+  static std::string const students_path = scratchPath("alunos");
+  static std::string const data_path = scratchPath("dados");
+  static std::string const queries_path = scratchPath("consultas");
+  writeScratch(students_path, student_file,
+               static_cast<std::size_t>(students_end - student_file));
+  writeScratch(queries_path, query_file,
+               static_cast<std::size_t>(end - query_file));
 
   // The text goes nowhere: only what the run does to memory is watched.
   static std::FILE* const nowhere = std::fopen("/dev/null", "w");
@@ -44,15 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   OutputBuffer out(nowhere);
   Console console(out, nowhere, nothing);
 
-  check(executarCarga(arquivo_alunos.c_str(), arquivo_dados.c_str(), console),
+  check(runLoad(students_path.c_str(), data_path.c_str(), console),
         "the load failed");
-  std::uintmax_t const bytes = std::filesystem::file_size(arquivo_dados);
+  std::uintmax_t const bytes = std::filesystem::file_size(data_path);
   check(bytes % TAMANHO_BUCKET == 0, "the data file holds a part of a bucket");
   if (cut != 0) {
-    std::filesystem::resize_file(arquivo_dados, bytes > cut ? bytes - cut : 0);
+    std::filesystem::resize_file(data_path, bytes > cut ? bytes - cut : 0);
   }
-  check(imprimir(arquivo_dados, arquivo_consultas, console),
-        "the listing failed");
+  check(imprimir(data_path, queries_path, console), "the listing failed");
   check(console.finishOutput(), "the output failed");
   return 0;
 }

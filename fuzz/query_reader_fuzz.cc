@@ -9,9 +9,9 @@
 
 #include "fuzz_check.h"
 #include "fuzz_files.h"
-#include "input_file.h"
+#include "io/input_file.h"
+#include "listing/query_reader.h"
 #include "number_model.h"
-#include "query_reader.h"
 
 namespace {
 

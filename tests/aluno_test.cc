@@ -1,4 +1,4 @@
-#include "aluno.h"
+#include "record/aluno.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +72,8 @@ TEST(AlunoTest, TextFormOfShortFieldsAndPeriods) {
     aluno.setEndereco("E");
     aluno.setPeriodo(c.periodo);
     EXPECT_EQ(aluno.toString(), c.expected) << c.periodo;
-    char buffer[TAMANHO_MAX_TEXTO];
-    EXPECT_EQ(std::string(buffer, aluno.escreverTexto(buffer)), c.expected);
+    char buffer[kMaxTextLength];
+    EXPECT_EQ(std::string(buffer, aluno.writeText(buffer)), c.expected);
   }
 }
 
@@ -83,7 +83,7 @@ TEST(AlunoTest, LongestTextFormFitsItsBound) {
   aluno.setNome(std::string(32, 'n').c_str());
   aluno.setEndereco(std::string(32, 'e').c_str());
   aluno.setPeriodo(INT_MIN);
-  EXPECT_EQ(aluno.toString().size(), TAMANHO_MAX_TEXTO);
+  EXPECT_EQ(aluno.toString().size(), kMaxTextLength);
 }
 
 TEST(AlunoTest, EmptyMarkerHidesAFilledRecord) {
@@ -99,19 +99,19 @@ TEST(AlunoTest, EmptyMarkerHidesAFilledRecord) {
 }
 
 TEST(AlunoTest, CopyAssignmentCopiesWholeFields) {
-  Aluno origem;
-  origem.setMatricula("7");
-  origem.setNome("Ana");
-  origem.setEndereco("Rua");
-  origem.setPeriodo(2);
-  Aluno destino;
-  destino.setNome(std::string(32, 'x').c_str());
-  destino.setEndereco(std::string(32, 'y').c_str());
-  destino = origem;
-  EXPECT_EQ(bytes(destino.getMatricula(), 8), bytes(origem.getMatricula(), 8));
-  EXPECT_EQ(bytes(destino.getNome(), 33), bytes(origem.getNome(), 33));
-  EXPECT_EQ(bytes(destino.getEndereco(), 33), bytes(origem.getEndereco(), 33));
-  EXPECT_EQ(destino.getPeriodo(), 2);
+  Aluno source;
+  source.setMatricula("7");
+  source.setNome("Ana");
+  source.setEndereco("Rua");
+  source.setPeriodo(2);
+  Aluno dst;
+  dst.setNome(std::string(32, 'x').c_str());
+  dst.setEndereco(std::string(32, 'y').c_str());
+  dst = source;
+  EXPECT_EQ(bytes(dst.getMatricula(), 8), bytes(source.getMatricula(), 8));
+  EXPECT_EQ(bytes(dst.getNome(), 33), bytes(source.getNome(), 33));
+  EXPECT_EQ(bytes(dst.getEndereco(), 33), bytes(source.getEndereco(), 33));
+  EXPECT_EQ(dst.getPeriodo(), 2);
 }
 
 }  // namespace

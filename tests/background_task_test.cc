@@ -1,4 +1,4 @@
-#include "background_task.h"
+#include "io/background_task.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "block_writer.h"
+#include "io/block_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -22,11 +22,11 @@ bool breakReads(int fd, std::filesystem::path const& path);
 // Runs phase with its output stream the writing end of a small pipe, which
 // a thread drains, and returns what came through. The phase is to open
 // path among its first few files: its descriptor is one of the few from
-// nextDescriptor() as of the call on. Nothing is read from the pipe but its first byte until the reads of
-// path are broken (breakReads), so a phase that writes as it reads is
-// stopped within the first block of its input until then; *broken says
-// whether they were broken. Where pipes are not made here, and under
-// ThreadSanitizer, phase does not run and *broken is false.
+// nextDescriptor() as of the call on. Nothing is read from the pipe but its
+// first byte until the reads of path are broken (breakReads), so a phase that
+// writes as it reads is stopped within the first block of its input until then;
+// *broken says whether they were broken. Where pipes are not made here, and
+// under ThreadSanitizer, phase does not run and *broken is false.
 std::string drainWhileBreakingReads(
     std::filesystem::path const& path,
     std::function<void(std::FILE* out)> const& phase, bool* broken);

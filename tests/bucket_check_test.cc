@@ -1,4 +1,4 @@
-#include "bucket_check.h"
+#include "format/bucket_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bucket_file.h"
+#include "listing/bucket_file.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(BucketFileTest, ReadsWholeImagesAndNamesEveryMiss) {
   EXPECT_EQ(file.buckets(), 2u);
 
   struct Case {
-    std::int64_t numero;
+    std::int64_t number;
     Miss miss;
     int mark;
   } const cases[] = {
@@ -43,13 +43,13 @@ TEST(BucketFileTest, ReadsWholeImagesAndNamesEveryMiss) {
       {1, Miss::kNone, 1},  // a miss leaves later reads unaffected
   };
   for (Case const& c : cases) {
-    SCOPED_TRACE(c.numero);
+    SCOPED_TRACE(c.number);
     // A hint about any address, held or not, changes nothing.
-    for (int indice = 0; indice < SLOTS_POR_BUCKET; ++indice) {
-      file.willRead(file.locate(c.numero), indice);
+    for (int index = 0; index < SLOTS_POR_BUCKET; ++index) {
+      file.willRead(file.locate(c.number), index);
     }
     Miss miss = Miss::kNone;
-    unsigned char const* got = file.read(c.numero, &miss);
+    unsigned char const* got = file.read(c.number, &miss);
     EXPECT_EQ(miss, c.miss);
     if (c.miss == Miss::kNone) {
       ASSERT_NE(got, nullptr);
@@ -59,9 +59,9 @@ TEST(BucketFileTest, ReadsWholeImagesAndNamesEveryMiss) {
       EXPECT_EQ(got, nullptr);
     }
     // A slot's read finds the same miss, or that slot's bytes.
-    for (int indice = 0; indice < SLOTS_POR_BUCKET; ++indice) {
+    for (int index = 0; index < SLOTS_POR_BUCKET; ++index) {
       unsigned char const* slot =
-          file.readSlot(file.locate(c.numero), indice, &miss);
+          file.readSlot(file.locate(c.number), index, &miss);
       EXPECT_EQ(miss, c.miss);
       if (c.miss != Miss::kNone) {
         EXPECT_EQ(slot, nullptr);
@@ -69,9 +69,9 @@ TEST(BucketFileTest, ReadsWholeImagesAndNamesEveryMiss) {
       }
       ASSERT_NE(slot, nullptr);
       EXPECT_EQ(
-          std::string(reinterpret_cast<char const*>(slot) + offsetSlot(indice),
-                      TAMANHO_SLOT),
-          std::string(TAMANHO_SLOT, static_cast<char>(c.mark)));
+          std::string(reinterpret_cast<char const*>(slot) + offsetSlot(index),
+                      kSlotSize),
+          std::string(kSlotSize, static_cast<char>(c.mark)));
     }
   }
 }

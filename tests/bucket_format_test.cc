@@ -1,4 +1,4 @@
-#include "bucket_format.h"
+#include "format/bucket_format.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +124,7 @@ TEST(BucketFormatTest, UnterminatedFieldsAreCutAtTheirWidth) {
     }
     decodeBucket(image.data(), bucket);
     for (Slot const& slot : bucket.slots) {
-      EXPECT_LE(slot.aluno.toString().size(), TAMANHO_MAX_TEXTO);
+      EXPECT_LE(slot.aluno.toString().size(), kMaxTextLength);
     }
   }
 }
@@ -188,9 +188,9 @@ TEST(BucketFormatTest, WritesASlotsTextFromItsBytes) {
       put(image, slot + 16, c.nome);
       put(image, slot + 49, c.endereco);
       put(image, slot + 84, c.periodo);
-      char text[TAMANHO_MAX_TEXTO];
-      std::size_t const n = escreverTextoDoSlot(image.data(), i, text);
-      ASSERT_LE(n, TAMANHO_MAX_TEXTO);
+      char text[kMaxTextLength];
+      std::size_t const n = writeSlotText(image.data(), i, text);
+      ASSERT_LE(n, kMaxTextLength);
       EXPECT_EQ(std::string(text, n), c.expected);
     }
   }
@@ -199,7 +199,7 @@ TEST(BucketFormatTest, WritesASlotsTextFromItsBytes) {
 TEST(BucketFormatTest, AddressesBucketsInSixtyFourBits) {
   EXPECT_EQ(offsetBucket(1), 0u);
   EXPECT_EQ(offsetBucket(2), 268u);
-  EXPECT_EQ(offsetBucket(2) + offsetSlot(2) + OFFSET_MATRICULA, 456u);
+  EXPECT_EQ(offsetBucket(2) + offsetSlot(2) + kMatriculaOffset, 456u);
   // 16025999 * 268 - 268 wraps to 168 in 32 bits.
   EXPECT_EQ(offsetBucket(16025999), 4294967464u);
   EXPECT_EQ(offsetBucket(INT32_MAX), 575525617128u);

@@ -1,4 +1,4 @@
-#include "bucket_scan.h"
+#include "inspect/bucket_scan.h"
 
 #include <gtest/gtest.h>
 

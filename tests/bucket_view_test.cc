@@ -1,4 +1,4 @@
-#include "bucket_view.h"
+#include "inspect/bucket_view.h"
 
 #include <gtest/gtest.h>
 

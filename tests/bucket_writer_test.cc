@@ -1,4 +1,4 @@
-#include "bucket_writer.h"
+#include "load/bucket_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "console.h"
-#include "output_buffer.h"
+#include "io/console.h"
+#include "io/output_buffer.h"
 
 class ConsoleCapture {
  public:

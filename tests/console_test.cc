@@ -1,4 +1,4 @@
-#include "console.h"
+#include "io/console.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "output_buffer.h"
+#include "io/output_buffer.h"
 #include "test_files.h"
 
 namespace {

@@ -60,10 +60,11 @@ struct Reference {
   std::string data;
 };
 
-Reference referenceRun(std::string const& alunos, std::string const& queries) {
+Reference referenceRun(std::string const& student_file,
+                       std::string const& queries) {
   TempDir root;
   fs::create_directory(root / "work");
-  writeFile(root / "TORVA32.txt", alunos);
+  writeFile(root / "TORVA32.txt", student_file);
   writeFile(root / "TORVA33.TXT", queries);
   Reference reference;
   reference.result = runProgram(root / "work");
@@ -91,14 +92,14 @@ class DataFileReplaceTest : public ::testing::Test {
   void SetUp() override { fs::create_directory(work()); }
 
   fs::path work() const { return root_ / "work"; }
-  fs::path alunos() const { return root_ / "TORVA32.txt"; }
-  fs::path dados() const { return root_ / "AcessoDireto.dsk"; }
-  fs::path consultas() const { return root_ / "TORVA33.TXT"; }
+  fs::path student_file() const { return root_ / "TORVA32.txt"; }
+  fs::path data_file() const { return root_ / "AcessoDireto.dsk"; }
+  fs::path query_file() const { return root_ / "TORVA33.TXT"; }
 
   void writeInputs(std::string const& students_text,
                    std::string const& queries = kQueries) {
-    writeFile(alunos(), students_text);
-    writeFile(consultas(), queries);
+    writeFile(student_file(), students_text);
+    writeFile(query_file(), queries);
   }
 
   TempDir root_;
@@ -120,12 +121,12 @@ TEST_F(DataFileReplaceTest, OldDataFileIsReplacedWhole) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     writeInputs(input);
-    writeFile(dados(), c.old_data);
+    writeFile(data_file(), c.old_data);
     RunResult const r = runProgram(work());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, reference.result.out);
     EXPECT_EQ(r.err, reference.result.err);
-    EXPECT_TRUE(readFile(dados()) == reference.data) << "data file differs";
+    EXPECT_TRUE(readFile(data_file()) == reference.data) << "data file differs";
     EXPECT_EQ(namesIn(root_.path()), threeFiles());
   }
 }
@@ -150,14 +151,14 @@ TEST_F(DataFileReplaceTest, DataFileThatIsAnInputFileIsRefused) {
     // std::filesystem there makes no symbolic links.
     if (c.symbolic) continue;
 #endif
-    fs::remove(dados());
+    fs::remove(data_file());
     writeInputs(input);
     fs::path const linked = root_ / c.input;
     std::string const before = readFile(linked);
     if (c.symbolic) {
-      fs::create_symlink(c.input, dados());
+      fs::create_symlink(c.input, data_file());
     } else {
-      fs::create_hard_link(linked, dados());
+      fs::create_hard_link(linked, data_file());
     }
     RunResult const r = runProgram(work());
     EXPECT_EQ(r.status, 1);
@@ -166,8 +167,8 @@ TEST_F(DataFileReplaceTest, DataFileThatIsAnInputFileIsRefused) {
                                  "same file as ../") +
                          c.input + "\n");
     EXPECT_EQ(readFile(linked), before);
-    EXPECT_EQ(fs::is_symlink(dados()), c.symbolic);
-    EXPECT_TRUE(fs::equivalent(dados(), linked));
+    EXPECT_EQ(fs::is_symlink(data_file()), c.symbolic);
+    EXPECT_TRUE(fs::equivalent(data_file(), linked));
     EXPECT_EQ(namesIn(root_.path()), threeFiles());
   }
 }
@@ -176,15 +177,15 @@ TEST_F(DataFileReplaceTest, DataFileThatIsAnInputFileIsRefused) {
 // Windows refuses to rename over a file that another program holds open.
 TEST_F(DataFileReplaceTest, DataFileHeldOpenElsewhereStays) {
   writeInputs(students(10));
-  writeFile(dados(), kOldData);
+  writeFile(data_file(), kOldData);
   RunResult r;
   {
-    HeldOpenFile held(dados());
+    HeldOpenFile held(data_file());
     r = runProgram(work());
   }
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "acesso-direto: ../AcessoDireto.dsk: Permission denied\n");
-  EXPECT_EQ(readFile(dados()), kOldData);
+  EXPECT_EQ(readFile(data_file()), kOldData);
   EXPECT_EQ(namesIn(root_.path()), threeFiles());
 }
 #endif
@@ -199,9 +200,9 @@ TEST_F(DataFileReplaceTest, FailedLoadLeavesTheOldDataFile) {
   } const cases[] = {{"old data file", true}, {"no data file", false}};
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(dados());
+    fs::remove(data_file());
     writeInputs(students(2000));  // 667 buckets, 178,756 bytes
-    if (c.old_present) writeFile(dados(), kOldData);
+    if (c.old_present) writeFile(data_file(), kOldData);
     RunOptions limited;
     limited.file_size_limit = 100000;
     limited.stdout_path = "/dev/null";
@@ -209,7 +210,7 @@ TEST_F(DataFileReplaceTest, FailedLoadLeavesTheOldDataFile) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "acesso-direto: ../AcessoDireto.dsk: File too large\n");
     if (c.old_present) {
-      EXPECT_EQ(readFile(dados()), kOldData);
+      EXPECT_EQ(readFile(data_file()), kOldData);
       EXPECT_EQ(namesIn(root_.path()), threeFiles());
     } else {
       EXPECT_EQ(namesIn(root_.path()),
@@ -273,11 +274,11 @@ TEST_F(DataFileReplaceTest, InterruptedLoadLeavesTheOldDataFile) {
   PipeSignalIgnored pipe_signal_ignored;
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signo);
-    writeFile(consultas(), kQueries);
-    writeFile(dados(), kOldData);
+    writeFile(query_file(), kQueries);
+    writeFile(data_file(), kOldData);
     RunResult const r = interruptedRun(root_.path(), signo, {});
     EXPECT_EQ(r.signal, signo);
-    EXPECT_EQ(readFile(dados()), kOldData);
+    EXPECT_EQ(readFile(data_file()), kOldData);
     EXPECT_EQ(namesIn(root_.path()), threeFiles());
   }
 }
@@ -286,15 +287,15 @@ TEST_F(DataFileReplaceTest, InterruptedLoadLeavesTheOldDataFile) {
 TEST_F(DataFileReplaceTest, IgnoredHangUpStaysIgnored) {
   PipeSignalIgnored pipe_signal_ignored;
   Reference const reference = referenceRun(students(6000), kQueries);
-  writeFile(consultas(), kQueries);
-  writeFile(dados(), kOldData);
+  writeFile(query_file(), kQueries);
+  writeFile(data_file(), kOldData);
   RunOptions nohup;
   nohup.ignored_signals = {SIGHUP};
   RunResult const r = interruptedRun(root_.path(), SIGHUP, nohup);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out == reference.result.out) << "output differs";
-  EXPECT_TRUE(readFile(dados()) == reference.data) << "data file differs";
+  EXPECT_TRUE(readFile(data_file()) == reference.data) << "data file differs";
   EXPECT_EQ(namesIn(root_.path()), threeFiles());
 }
 
@@ -316,7 +317,7 @@ TEST_F(DataFileReplaceTest, SymbolicLinkStaysALink) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(dados());
+    fs::remove(data_file());
     fs::remove_all(root_ / "store");
     fs::create_directory(root_ / "store");
     writeInputs(input);
@@ -349,12 +350,12 @@ TEST_F(DataFileReplaceTest, PermissionBitsAreKept) {
        {fs::perms(0640), fs::perms(0604), fs::perms(0600), fs::perms(0666)}) {
     SCOPED_TRACE(static_cast<int>(mode));
     writeInputs(students(4));
-    writeFile(dados(), kOldData);
-    fs::permissions(dados(), mode);
+    writeFile(data_file(), kOldData);
+    fs::permissions(data_file(), mode);
     RunResult const r = runProgram(work());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(fs::status(dados()).permissions(), mode);
-    EXPECT_EQ(fs::file_size(dados()), 2u * 268);
+    EXPECT_EQ(fs::status(data_file()).permissions(), mode);
+    EXPECT_EQ(fs::file_size(data_file()), 2u * 268);
   }
 }
 
@@ -366,7 +367,7 @@ TEST_F(DataFileReplaceTest, DirectoryClosedToNewFilesIsWrittenInPlace) {
   writeInputs(input);
   fs::create_directory(root_ / "store");
   writeFile(root_ / "store/real.dsk", kOldData);
-  fs::create_symlink("store/real.dsk", dados());
+  fs::create_symlink("store/real.dsk", data_file());
   RunResult r;
   {
     ClosedDirectory closed(root_ / "store");
@@ -385,11 +386,11 @@ TEST_F(DataFileReplaceTest, DeviceAsTheDataFileIsWrittenInPlace) {
   std::string const input = students(10);
   Reference const reference = referenceRun(input, "");
   writeInputs(input, "");
-  fs::create_symlink("/dev/null", dados());
+  fs::create_symlink("/dev/null", data_file());
   RunResult const r = runProgram(work());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, reference.result.out);
-  EXPECT_EQ(fs::read_symlink(dados()), "/dev/null");
+  EXPECT_EQ(fs::read_symlink(data_file()), "/dev/null");
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   for (std::string const& name : namesIn("/dev")) {
     EXPECT_NE(name.rfind("null.", 0), 0u) << name;
@@ -410,19 +411,19 @@ TEST_F(DataFileReplaceTest, OutOfMemoryLeavesTheOldDataFile) {
   for (std::uint64_t mib : {6u, 7u, 8u}) {
     SCOPED_TRACE(mib);
     writeInputs(input);
-    writeFile(dados(), kOldData);
+    writeFile(data_file(), kOldData);
     RunOptions limited;
     limited.address_space_limit = mib << 20;
     RunResult const r = runProgram(work(), limited);
     EXPECT_EQ(namesIn(root_.path()), threeFiles());
     if (r.status == 0) {
-      EXPECT_TRUE(readFile(dados()) == reference.data);
+      EXPECT_TRUE(readFile(data_file()) == reference.data);
       continue;
     }
     ++failures;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "acesso-direto: out of memory\n");
-    EXPECT_EQ(readFile(dados()), kOldData);
+    EXPECT_EQ(readFile(data_file()), kOldData);
   }
   EXPECT_GT(failures, 0) << "no limit starved the program";
 }
@@ -443,7 +444,7 @@ TEST_F(DataFileReplaceTest, TwoRunsAtOnceBothListWell) {
       EXPECT_TRUE(r.out == reference.result.out) << "listing differs";
       EXPECT_EQ(r.err, reference.result.err);
     }
-    EXPECT_TRUE(readFile(dados()) == reference.data) << "data file differs";
+    EXPECT_TRUE(readFile(data_file()) == reference.data) << "data file differs";
     std::set<std::string> names = threeFiles();
     names.insert("work2");
     ASSERT_EQ(namesIn(root_.path()), names);

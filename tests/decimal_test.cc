@@ -1,4 +1,4 @@
-#include "decimal.h"
+#include "record/decimal.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ TEST(DecimalTest, WritesBaseTenWithMinusSign) {
       {INT_MIN, "-2147483648"},
   };
   for (Case const& c : cases) {
-    char buffer[TAMANHO_MAX_DECIMAL];
-    std::size_t const n = escreverDecimal(c.value, buffer);
+    char buffer[kMaxDecimalLength];
+    std::size_t const n = writeDecimal(c.value, buffer);
     EXPECT_EQ(std::string(buffer, n), c.text);
   }
 }

@@ -1,4 +1,4 @@
-#include "escape.h"
+#include "io/escape.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "extrair_aluno.h"
+#include "record/extrair_aluno.h"
 
 #include <gtest/gtest.h>
 

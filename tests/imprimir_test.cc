@@ -1,4 +1,4 @@
-#include "imprimir.h"
+#include "listing/imprimir.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "bucket_format.h"
 #include "console_capture.h"
+#include "format/bucket_format.h"
 #include "test_files.h"
 #include "test_text.h"
 
@@ -44,14 +44,14 @@ std::string record(int b, int s) {
 class ImprimirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    writeFile(dados(), handImage(1) + handImage(2) + handImage(3));
+    writeFile(data_file(), handImage(1) + handImage(2) + handImage(3));
   }
-  std::string dados() const { return (dir_ / "dados.dsk").string(); }
-  std::string consultas() const { return (dir_ / "consultas.txt").string(); }
+  std::string data_file() const { return (dir_ / "dados.dsk").string(); }
+  std::string query_file() const { return (dir_ / "consultas.txt").string(); }
 
   bool run(std::string const& queries, ConsoleCapture& capture) {
-    writeFile(consultas(), queries);
-    return imprimir(dados(), consultas(), capture.console());
+    writeFile(query_file(), queries);
+    return imprimir(data_file(), query_file(), capture.console());
   }
 
   TempDir dir_;
@@ -60,7 +60,7 @@ class ImprimirTest : public ::testing::Test {
 TEST_F(ImprimirTest, ListsAddressedRecords) {
   std::string const one_two = "\n" + heading(1, 1) + record(1, 1) + " \n" +
                               heading(1, 3) + record(1, 3) + " \n";
-  std::string const warning = "acesso-direto: " + consultas() + ":3: ";
+  std::string const warning = "acesso-direto: " + query_file() + ":3: ";
   struct Case {
     char const* what;
     std::string queries;
@@ -92,7 +92,7 @@ TEST_F(ImprimirTest, ListsAddressedRecords) {
 
 TEST_F(ImprimirTest, MissesPrintAnEmptySlotAndAreReported) {
   // Cut the file inside its third bucket.
-  fs::resize_file(dados(), 2 * TAMANHO_BUCKET + 100);
+  fs::resize_file(data_file(), 2 * TAMANHO_BUCKET + 100);
   ConsoleCapture capture;
   EXPECT_TRUE(
       run("4 1  2 2  0 1  -1 2  -2147483648 1  2 0  1 -7  1 3  1 4  "
@@ -125,9 +125,9 @@ TEST_F(ImprimirTest, MissesPrintAnEmptySlotAndAreReported) {
 
 TEST_F(ImprimirTest, ReadsABucketPastFourGiB) {
   std::int64_t const far = 16025999;  // at byte 4294967464; 168 in 32 bits
-  extendSparse(dados(), offsetBucket(far));
+  extendSparse(data_file(), offsetBucket(far));
   {
-    std::ofstream out(dados(), std::ios::binary | std::ios::app);
+    std::ofstream out(data_file(), std::ios::binary | std::ios::app);
     out << handImage(7);
   }
   ConsoleCapture capture;
@@ -140,7 +140,7 @@ TEST_F(ImprimirTest, ReadsABucketPastFourGiB) {
 TEST_F(ImprimirTest, EmptyMarkerPrintsASingleSpace) {
   std::string image = handImage(1);
   image.replace(4 + 88 + 8, 8, std::string("ZZZZZZZ\0", 8));
-  writeFile(dados(), image);
+  writeFile(data_file(), image);
   ConsoleCapture capture;
   EXPECT_TRUE(run("2 1", capture));
   EXPECT_EQ(capture.out(), "\n" + heading(1, 2) + " \n");
@@ -150,7 +150,7 @@ TEST_F(ImprimirTest, EmptyMarkerPrintsASingleSpace) {
 TEST_F(ImprimirTest, FilesThatCannotBeOpenedPrintNothing) {
   struct Case {
     char const* what;
-    bool dados_missing, consultas_missing;
+    bool data_missing, queries_missing;
   } const cases[] = {
       {"data file", true, false},
       {"query file", false, true},
@@ -159,18 +159,18 @@ TEST_F(ImprimirTest, FilesThatCannotBeOpenedPrintNothing) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     std::string const d =
-        c.dados_missing ? (dir_ / "no.dsk").string() : dados();
+        c.data_missing ? (dir_ / "no.dsk").string() : data_file();
     std::string const q =
-        c.consultas_missing ? (dir_ / "no.txt").string() : consultas();
-    writeFile(consultas(), "1 1");
+        c.queries_missing ? (dir_ / "no.txt").string() : query_file();
+    writeFile(query_file(), "1 1");
     ConsoleCapture capture("x");
     EXPECT_FALSE(imprimir(d, q, capture.console()));
     EXPECT_EQ(capture.out(), "");
     std::string expected;
-    if (c.dados_missing) {
+    if (c.data_missing) {
       expected += "acesso-direto: " + d + ": No such file or directory\n";
     }
-    if (c.consultas_missing) {
+    if (c.queries_missing) {
       expected += "acesso-direto: " + q + ": No such file or directory\n";
     }
     EXPECT_EQ(capture.err(), expected);
@@ -180,7 +180,7 @@ TEST_F(ImprimirTest, FilesThatCannotBeOpenedPrintNothing) {
 
 TEST_F(ImprimirTest, QueryFileThatIsADirectoryIsRefused) {
   ConsoleCapture capture;
-  EXPECT_FALSE(imprimir(dados(), dir_.path().string(), capture.console()));
+  EXPECT_FALSE(imprimir(data_file(), dir_.path().string(), capture.console()));
   EXPECT_EQ(capture.out(), "");
   EXPECT_NE(capture.err().find(dir_.path().string()), std::string::npos);
 }

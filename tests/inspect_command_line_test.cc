@@ -1,4 +1,4 @@
-#include "inspect_command_line.h"
+#include "app/inspect_command_line.h"
 
 #include <gtest/gtest.h>
 

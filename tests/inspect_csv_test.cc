@@ -1,4 +1,4 @@
-#include "inspect_csv.h"
+#include "inspect/inspect_csv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "inspect_table.h"
+#include "inspect/inspect_table.h"
 
 #include <gtest/gtest.h>
 

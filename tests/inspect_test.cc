@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "annotated_hex.h"
-#include "inspect_command_line.h"
+#include "app/inspect_command_line.h"
 #include "program_runner.h"
 #include "test_files.h"
 

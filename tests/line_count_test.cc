@@ -1,4 +1,4 @@
-#include "line_count.h"
+#include "io/line_count.h"
 
 #include <gtest/gtest.h>
 

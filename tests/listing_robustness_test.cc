@@ -78,9 +78,9 @@ std::string pastEnd(int b, int s) {
 class ListingRobustnessTest : public ::testing::Test {
  public:
   fs::path work() const { return root_ / "work"; }
-  fs::path alunos() const { return root_ / "TORVA32.txt"; }
-  fs::path dados() const { return root_ / "AcessoDireto.dsk"; }
-  fs::path consultas() const { return root_ / "TORVA33.TXT"; }
+  fs::path student_file() const { return root_ / "TORVA32.txt"; }
+  fs::path data_file() const { return root_ / "AcessoDireto.dsk"; }
+  fs::path query_file() const { return root_ / "TORVA33.TXT"; }
 
   void SetUp() override { fs::create_directory(work()); }
 
@@ -109,8 +109,8 @@ TEST_F(ListingRobustnessTest, MissLinesReadInOrderWhereverTheStreamsGo) {
       together += pastEnd(b, s);
     }
   }
-  writeFile(alunos(), students(records));
-  writeFile(consultas(), queries);
+  writeFile(student_file(), students(records));
+  writeFile(query_file(), queries);
 
   RunOptions apart;
   RunResult const separate = runProgram(work(), apart);
@@ -153,12 +153,12 @@ bool feedFifo(fs::path const& path, std::string const& bytes,
 // The program opens the data file, then the query file, a FIFO, whose first
 // read holds it until the pairs come; meanwhile the data file is emptied.
 TEST_F(ListingRobustnessTest, DataFileEmptiedWhileTheListingWaits) {
-  writeFile(alunos(), students(9));
-  makeFifo(consultas());
+  writeFile(student_file(), students(9));
+  makeFifo(query_file());
   bool fed = false;
   std::thread feeder([&] {
-    fed = feedFifo(consultas(), "1 1\n3 2\n2 3\n",
-                   [&] { fs::resize_file(dados(), 0); });
+    fed = feedFifo(query_file(), "1 1\n3 2\n2 3\n",
+                   [&] { fs::resize_file(data_file(), 0); });
   });
   RunResult const r = runProgram(work());
   feeder.join();
@@ -167,7 +167,7 @@ TEST_F(ListingRobustnessTest, DataFileEmptiedWhileTheListingWaits) {
   EXPECT_EQ(r.out, echo(9) + "\n" + heading(1, 1) + " \n" + heading(2, 3) +
                        " \n" + heading(3, 2) + " \n");
   EXPECT_EQ(r.err, pastEnd(1, 1) + pastEnd(2, 3) + pastEnd(3, 2));
-  EXPECT_EQ(fs::file_size(dados()), 0u);
+  EXPECT_EQ(fs::file_size(data_file()), 0u);
 }
 
 // A data file larger than the address space that the program may use: the
@@ -178,17 +178,17 @@ TEST_F(ListingRobustnessTest, AddressSpaceTooSmallForTheMapping) {
   }
   std::uint64_t const limit = 24u << 20;
   int const records = 3 * 130000;  // 34,840,000 bytes of buckets
-  writeFile(alunos(), students(records));
+  writeFile(student_file(), students(records));
   std::string queries;
   for (int b = 1; b <= 130001; b += 997) {
     queries += "1 " + std::to_string(b) + " 3 " + std::to_string(b) + " ";
   }
   queries += "3 130000 1 130001";  // the last record, a miss
-  writeFile(consultas(), queries);
+  writeFile(query_file(), queries);
 
   RunResult const unlimited = runProgram(work());
   ASSERT_EQ(unlimited.status, 0);
-  ASSERT_GT(fs::file_size(dados()), limit);
+  ASSERT_GT(fs::file_size(data_file()), limit);
   RunOptions options;
   options.address_space_limit = limit;
   RunResult const limited = runProgram(work(), options);

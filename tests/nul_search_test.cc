@@ -1,4 +1,4 @@
-#include "nul_search.h"
+#include "record/nul_search.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +17,17 @@ void checkWidth() {
   char const others[] = {'\x01', '\x7f', '\x80', '\xff', 'a'};
   for (std::size_t i = 0; i < N; ++i) piece[i] = others[i % sizeof others];
   // The byte past the piece is NUL, so a read past it would be seen.
-  EXPECT_FALSE(contemNul<N>(piece.data()));
-  EXPECT_EQ(comprimentoAteNul<N>(piece.data()), N);
+  EXPECT_FALSE(containsNul<N>(piece.data()));
+  EXPECT_EQ(lengthToNul<N>(piece.data()), N);
   for (std::size_t nul = 0; nul < N; ++nul) {
     SCOPED_TRACE(nul);
     std::string with = piece;
     with[nul] = '\0';
-    EXPECT_TRUE(contemNul<N>(with.data()));
-    EXPECT_EQ(comprimentoAteNul<N>(with.data()), nul);
+    EXPECT_TRUE(containsNul<N>(with.data()));
+    EXPECT_EQ(lengthToNul<N>(with.data()), nul);
     // A second NUL after the first changes nothing.
     with[N - 1] = '\0';
-    EXPECT_EQ(comprimentoAteNul<N>(with.data()), nul);
+    EXPECT_EQ(lengthToNul<N>(with.data()), nul);
   }
 }
 

@@ -28,20 +28,26 @@
 
 namespace fs = std::filesystem;
 
+std::vector<std::string> emulatedCommandLine(RunOptions const& options) {
+  std::vector<std::string> words;
+  std::istringstream emulator(ACESSO_PROGRAM_EMULATOR);
+  for (std::string word; emulator >> word;) words.push_back(word);
+  words.push_back(options.program.empty() ? ACESSO_PROGRAM : options.program);
+  words.insert(words.end(), options.args.begin(), options.args.end());
+  return words;
+}
+
 namespace {
 
-// The wrapper's words, then the emulator's when the program is built for
-// another machine, then the program and its arguments.
-std::vector<std::string> commandLine(RunOptions const& options) {
+// The wrapper's words, then the emulated command line.
+std::vector<std::string> programCommandLine(RunOptions const& options) {
   std::vector<std::string> words;
   if (char const* wrapper = std::getenv("ACESSO_PROGRAM_WRAPPER")) {
     std::istringstream in(wrapper);
     for (std::string word; in >> word;) words.push_back(word);
   }
-  std::istringstream emulator(ACESSO_PROGRAM_EMULATOR);
-  for (std::string word; emulator >> word;) words.push_back(word);
-  words.push_back(options.program.empty() ? ACESSO_PROGRAM : options.program);
-  words.insert(words.end(), options.args.begin(), options.args.end());
+  std::vector<std::string> const emulated = emulatedCommandLine(options);
+  words.insert(words.end(), emulated.begin(), emulated.end());
   return words;
 }
 
@@ -67,7 +73,7 @@ StartedProgram::StartedProgram(fs::path const& workdir,
   writeFile(err_, "");
   std::string const out_target =
       options.stdout_path.empty() ? out_.string() : options.stdout_path;
-  std::vector<std::string> const words = commandLine(options);
+  std::vector<std::string> const words = programCommandLine(options);
   bool const wrapped = std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr;
   writeFile(wrapper_log_, "");
   std::vector<char*> argv;

@@ -72,6 +72,13 @@ RunResult runProgram(std::filesystem::path const& workdir,
                      RunOptions const& options = {});
 
 #ifndef _WIN32
+// The words that start options.program (acesso-direto when empty) with
+// options.args, under the emulator where the build has one, and without the
+// wrapper: for a test that starts the program itself.
+std::vector<std::string> emulatedCommandLine(RunOptions const& options);
+#endif
+
+#ifndef _WIN32
 // The program started as runProgram starts it, running while the caller
 // goes on: it can be sent a signal, and wait collects what it did. Not on
 // Windows.

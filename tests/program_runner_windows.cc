@@ -74,6 +74,8 @@ std::wstring quoted(std::string const& arg) {
   return word + L"\"";
 }
 
+constexpr int kStartAttempts = 5;
+
 }  // namespace
 
 RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
@@ -125,9 +127,23 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
     for (std::string const& arg : options.args) command += L" " + quoted(arg);
     std::wstring const directory = workdir.wstring();
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                        0, nullptr, directory.c_str(), &startup, &process)) {
-      throw std::runtime_error("CreateProcess failed");
+    // Wine, on a loaded machine, now and then fails to start a process
+    // that starts at the next try; a few tries tell that from a program
+    // that cannot start.
+    DWORD start_error = 0;
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+      if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr,
+                         TRUE, 0, nullptr, directory.c_str(), &startup,
+                         &process)) {
+        start_error = 0;
+        break;
+      }
+      start_error = GetLastError();
+      Sleep(200);
+    }
+    if (start_error != 0) {
+      throw std::runtime_error("CreateProcess failed, error " +
+                               std::to_string(start_error));
     }
     CloseHandle(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bucket_writer.h"
-#include "output_buffer.h"
+#include "io/output_buffer.h"
+#include "load/bucket_writer.h"
 #include "program_runner.h"
 #include "test_files.h"
 #include "test_text.h"
@@ -97,17 +97,17 @@ RunOptions withInput(std::string input) {
 class ProgramTest : public ::testing::Test {
  public:
   fs::path work() const { return root_ / "work"; }
-  fs::path alunos() const { return root_ / "TORVA32.txt"; }
-  fs::path dados() const { return root_ / "AcessoDireto.dsk"; }
-  fs::path consultas() const { return root_ / "TORVA33.TXT"; }
+  fs::path student_file() const { return root_ / "TORVA32.txt"; }
+  fs::path data_file() const { return root_ / "AcessoDireto.dsk"; }
+  fs::path query_file() const { return root_ / "TORVA33.TXT"; }
 
   void SetUp() override { fs::create_directory(work()); }
 
  protected:
   RunResult run(std::string const& students, std::string const& queries,
                 RunOptions const& options = {}) {
-    writeFile(alunos(), students);
-    writeFile(consultas(), queries);
+    writeFile(student_file(), students);
+    writeFile(query_file(), queries);
     return runProgram(work(), options);
   }
 
@@ -121,7 +121,7 @@ TEST_F(ProgramTest, LoadsEchoesAndLists) {
   EXPECT_EQ(r.out, echo(1, 7) + "\n" + heading(1, 1) + text(1) + " \n" +
                        heading(2, 3) + text(6) + " \n" + heading(3, 1) +
                        text(7) + " \n" + heading(3, 2) + " \n");
-  std::string const data = readFile(dados());
+  std::string const data = readFile(data_file());
   ASSERT_EQ(data.size(), 3u * 268);
   for (int n = 1; n <= 6; ++n) {
     SCOPED_TRACE(n);
@@ -149,7 +149,7 @@ TEST_F(ProgramTest, DataFileSizeFollowsTheRecordCount) {
     RunResult const r = run(lines(1, c.records), "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, echo(1, c.records) + "\n");
-    EXPECT_EQ(fs::file_size(dados()), c.buckets * 268);
+    EXPECT_EQ(fs::file_size(data_file()), c.buckets * 268);
   }
 }
 
@@ -170,13 +170,13 @@ TEST_F(ProgramTest, StopsAtTheFirstEmptyLine) {
     EXPECT_EQ(r.err,
               "acesso-direto: ../TORVA32.txt:7: the records end at this empty "
               "line; 3 lines after it are not loaded\n");
-    EXPECT_EQ(fs::file_size(dados()), 2u * 268);
+    EXPECT_EQ(fs::file_size(data_file()), 2u * 268);
   }
 }
 
 TEST_F(ProgramTest, LineEndsDoNotChangeTheRecords) {
   RunResult const lf = run(lines(1, 5), "1 2\n");
-  std::string const lf_data = readFile(dados());
+  std::string const lf_data = readFile(data_file());
   std::string last_without_end = lines(1, 5);
   last_without_end.pop_back();
   for (std::string const& students : {lines(1, 5, "\r\n"), last_without_end,
@@ -184,7 +184,7 @@ TEST_F(ProgramTest, LineEndsDoNotChangeTheRecords) {
     RunResult const r = run(students, "1 2\r\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, lf.out);
-    EXPECT_EQ(readFile(dados()), lf_data);
+    EXPECT_EQ(readFile(data_file()), lf_data);
   }
 }
 
@@ -201,7 +201,7 @@ TEST_F(ProgramTest, OddLinesBecomeRecordsAndLoseNothing) {
                        heading(1, 2) + text(2) + " \n" + heading(1, 3) +
                        text(3) + " \n" + heading(2, 1) + "abc   0 \n" +
                        heading(2, 2) + text(4) + " \n");
-  EXPECT_EQ(fs::file_size(dados()), 2u * 268);
+  EXPECT_EQ(fs::file_size(data_file()), 2u * 268);
 }
 
 TEST_F(ProgramTest, EmptyMarkerEchoesEmptyButIsStored) {
@@ -210,7 +210,7 @@ TEST_F(ProgramTest, EmptyMarkerEchoesEmptyButIsStored) {
   RunResult const r = run(students, "2 1");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, text(1) + "\n\n\n" + heading(1, 2) + " \n");
-  EXPECT_EQ(readFile(dados()).substr(4 + 88 + 8, 14),
+  EXPECT_EQ(readFile(data_file()).substr(4 + 88 + 8, 14),
             std::string("ZZZZZZZ\0Oculto", 14));
 }
 
@@ -266,25 +266,25 @@ TEST_F(ProgramTest, FewerThanThreeRecordsStillListAndEndWell) {
 
 TEST_F(ProgramTest, SameInputGivesTheSameDataFile) {
   run(lines(1, 8), "");
-  std::string const first = readFile(dados());
+  std::string const first = readFile(data_file());
   run(lines(1, 8), "");
-  EXPECT_EQ(readFile(dados()), first);
+  EXPECT_EQ(readFile(data_file()), first);
 }
 
 // Failures: the status is 1 and one line on standard error names the file.
 TEST_F(ProgramTest, MissingStudentFileLeavesTheDataFileAlone) {
-  writeFile(consultas(), "1 1");
+  writeFile(query_file(), "1 1");
   RunResult r = runProgram(work());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
             "acesso-direto: ../TORVA32.txt: No such file or directory\n");
-  EXPECT_FALSE(fs::exists(dados()));
+  EXPECT_FALSE(fs::exists(data_file()));
 
-  writeFile(dados(), "old bytes");
+  writeFile(data_file(), "old bytes");
   r = runProgram(work());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(readFile(dados()), "old bytes");
+  EXPECT_EQ(readFile(data_file()), "old bytes");
 }
 
 TEST_F(ProgramTest, FilesThatAreDirectoriesFail) {
@@ -294,13 +294,13 @@ TEST_F(ProgramTest, FilesThatAreDirectoriesFail) {
     std::string expected_out;
     std::string expected_err;
   } const cases[] = {
-      {"student file", &ProgramTest::alunos, "",
+      {"student file", &ProgramTest::student_file, "",
        std::string("acesso-direto: ../TORVA32.txt: ") + kDirectoryReason +
            "\n"},
-      {"data file", &ProgramTest::dados, "",
+      {"data file", &ProgramTest::data_file, "",
        std::string("acesso-direto: ../AcessoDireto.dsk: ") + kDirectoryReason +
            "\n"},
-      {"query file", &ProgramTest::consultas, echo(1, 3),
+      {"query file", &ProgramTest::query_file, echo(1, 3),
        std::string("acesso-direto: ../TORVA33.TXT: ") + kDirectoryReason +
            "\n"},
   };
@@ -321,13 +321,13 @@ TEST_F(ProgramTest, FilesThatAreDirectoriesFail) {
 }
 
 TEST_F(ProgramTest, MissingQueryFileEndsWithOneAfterTheLoad) {
-  writeFile(alunos(), lines(1, 4));
+  writeFile(student_file(), lines(1, 4));
   RunResult const r = runProgram(work(), withInput("x"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, echo(1, 4));
   EXPECT_EQ(r.err,
             "acesso-direto: ../TORVA33.TXT: No such file or directory\n");
-  EXPECT_EQ(fs::file_size(dados()), 2u * 268);
+  EXPECT_EQ(fs::file_size(data_file()), 2u * 268);
 }
 
 TEST_F(ProgramTest, FullDiskForTheDataFileFails) {
@@ -338,8 +338,8 @@ TEST_F(ProgramTest, FullDiskForTheDataFileFails) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   for (int records : {1, 3, 2000}) {
     SCOPED_TRACE(records);
-    fs::remove(dados());
-    fs::create_symlink("/dev/full", dados());
+    fs::remove(data_file());
+    fs::create_symlink("/dev/full", data_file());
     RunResult const r = run(lines(1, records), "1 1");
     EXPECT_EQ(r.status, 1);
     // The load stops at the failed write; the listing never starts.
@@ -360,7 +360,7 @@ TEST_F(ProgramTest, FullDiskForTheDataFileFails) {
 TEST_F(ProgramTest, LostStandardOutputFails) {
   std::string const students = lines(1, 2000);
   run(students, "1 1");
-  std::string const data = readFile(dados());
+  std::string const data = readFile(data_file());
   ASSERT_EQ(data.size(), 667u * 268);
 
   RunOptions closed;
@@ -389,12 +389,12 @@ TEST_F(ProgramTest, LostStandardOutputFails) {
       GTEST_SKIP() << "no " << c.options.stdout_path
                    << " here; only the cases before it ran";
     }
-    fs::remove(dados());
+    fs::remove(data_file());
     RunResult r = run(students, "1 1", c.options);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, std::string("acesso-direto: standard output: ") +
                          c.reason + "\n");
-    EXPECT_TRUE(readFile(dados()) == data) << "data file not complete";
+    EXPECT_TRUE(readFile(data_file()) == data) << "data file not complete";
   }
 }
 
@@ -432,7 +432,7 @@ TEST_F(ProgramTest, ControlZIsAnOrdinaryCharacter) {
   EXPECT_EQ(r.out, with_z_text + "\n" + text(2) + "\n" + z + "   0\n\n" +
                        heading(1, 1) + with_z_text + " \n" + heading(1, 2) +
                        text(2) + " \n" + heading(1, 3) + z + "   0 \n");
-  std::string const data = readFile(dados());
+  std::string const data = readFile(data_file());
   ASSERT_EQ(data.size(), 268u);
   EXPECT_EQ(data.substr(12, 8), "20" + z + "1001" + '\0');  // matricula
   EXPECT_EQ(data.substr(20, 8), "Ana" + z + "Paz ");        // nome
@@ -465,7 +465,7 @@ TEST_F(ProgramTest, DiskThatFillsAfterManyBucketsFails) {
   EXPECT_EQ(r.out.size(), 3u * static_cast<std::size_t>(completing));
   EXPECT_EQ(r.out.find_first_not_of('\n'), std::string::npos);
   EXPECT_EQ(r.err, "acesso-direto: ../AcessoDireto.dsk: File too large\n");
-  EXPECT_FALSE(fs::exists(dados()));
+  EXPECT_FALSE(fs::exists(data_file()));
 }
 #endif
 
@@ -477,7 +477,7 @@ TEST_F(ProgramTest, ClosedStandardStreamsNeverReachTheFiles) {
   std::string const students = lines(1, records);
   RunResult const normal = run(students, "1 1");
   ASSERT_EQ(normal.status, 0);
-  std::string const data = readFile(dados());
+  std::string const data = readFile(data_file());
   ASSERT_EQ(data.size(), static_cast<std::size_t>(records + 2) / 3 * 268);
 
   std::string const lost_output =
@@ -496,7 +496,7 @@ TEST_F(ProgramTest, ClosedStandardStreamsNeverReachTheFiles) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(dados());
+    fs::remove(data_file());
     RunOptions closed;
     closed.close_stdin = c.in;
     closed.close_stdout = c.out;
@@ -507,9 +507,9 @@ TEST_F(ProgramTest, ClosedStandardStreamsNeverReachTheFiles) {
       EXPECT_TRUE(r.out == normal.out) << "output differs";
     }
     EXPECT_EQ(r.err, c.expected_err);
-    EXPECT_TRUE(readFile(dados()) == data) << "data file changed";
-    EXPECT_EQ(readFile(alunos()), students);
-    EXPECT_EQ(readFile(consultas()), "1 1");
+    EXPECT_TRUE(readFile(data_file()) == data) << "data file changed";
+    EXPECT_EQ(readFile(student_file()), students);
+    EXPECT_EQ(readFile(query_file()), "1 1");
   }
 }
 

@@ -13,11 +13,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "program_runner.h"
 #include "test_files.h"
 
 namespace {
@@ -45,12 +45,9 @@ TerminalRun runOnTerminal(fs::path const& root, std::vector<std::string> args,
   fs::path const out = root / "stdout";
   fs::path const err = root / "stderr";
   fs::path const work = root / "work";
-  // In a build for another machine, the emulator starts the program.
-  std::vector<std::string> words;
-  std::istringstream emulator(ACESSO_PROGRAM_EMULATOR);
-  for (std::string word; emulator >> word;) words.push_back(word);
-  words.push_back(ACESSO_PROGRAM);
-  words.insert(words.end(), args.begin(), args.end());
+  RunOptions options;
+  options.args = args;
+  std::vector<std::string> words = emulatedCommandLine(options);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

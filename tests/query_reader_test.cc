@@ -1,4 +1,4 @@
-#include "query_reader.h"
+#include "listing/query_reader.h"
 
 #include <gtest/gtest.h>
 

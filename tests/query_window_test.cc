@@ -1,4 +1,4 @@
-#include "query_window.h"
+#include "listing/query_window.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ TEST(QueryWindowTest, HandsOutEveryPairInOrderAcrossTheRing) {
                                             : Miss::kNone;
     EXPECT_EQ(pair.where.miss, expected);
     if (expected == Miss::kNone) {
-      EXPECT_EQ(pair.where.inicio, offsetBucket(pair.bucket));
+      EXPECT_EQ(pair.where.start, offsetBucket(pair.bucket));
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "random_access_file.h"
+#include "io/random_access_file.h"
 
 #include <gtest/gtest.h>
 

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "broken_reads.h"
-#include "bucket_format.h"
-#include "carga.h"
-#include "console.h"
-#include "imprimir.h"
-#include "input_file.h"
-#include "output_buffer.h"
+#include "format/bucket_format.h"
+#include "io/console.h"
+#include "io/input_file.h"
+#include "io/output_buffer.h"
+#include "listing/imprimir.h"
+#include "load/load_run.h"
 #include "test_files.h"
 #include "test_text.h"
 
@@ -50,32 +50,32 @@ std::string const kReason = std::strerror(EBADF);
 
 TEST(ReadErrorTest, LoadStopsAtAStudentFileThatFailsAfterItsFirstBlock) {
   TempDir dir;
-  fs::path const alunos = dir / "alunos.txt";
-  fs::path const dados = dir / "dados.dsk";
+  fs::path const student_file = dir / "alunos.txt";
+  fs::path const data_file = dir / "dados.dsk";
   std::string const line = recordLine("2020001", "Ana", "Rua A", '1');
   std::string students;
   // Three blocks and more of lines, each 73 bytes with its LF.
   while (students.size() < 3 * InputFile::kDefaultBufferSize) {
     students += line + "\n";
   }
-  writeFile(alunos, students);
+  writeFile(student_file, students);
   Stream err;
   Stream in;
   bool loaded = true;
   bool broken = false;
   std::string const out = drainWhileBreakingReads(
-      alunos,
+      student_file,
       [&](std::FILE* stream) {
         OutputBuffer buffer(stream, 1024);
         Console console(buffer, err.get(), in.get());
-        loaded = executarCarga(alunos.string().c_str(), dados.string().c_str(),
-                               console);
+        loaded = runLoad(student_file.string().c_str(),
+                         data_file.string().c_str(), console);
       },
       &broken);
   if (!broken) GTEST_SKIP() << "no failing reads here";
   EXPECT_FALSE(loaded);
   EXPECT_EQ(err.text(),
-            "acesso-direto: " + alunos.string() + ": " + kReason + "\n");
+            "acesso-direto: " + student_file.string() + ": " + kReason + "\n");
   // The echo of every whole line of the first block, and nothing after.
   std::size_t const whole_lines =
       InputFile::kDefaultBufferSize / (line.size() + 1);
@@ -88,25 +88,25 @@ TEST(ReadErrorTest, LoadStopsAtAStudentFileThatFailsAfterItsFirstBlock) {
 
 TEST(ReadErrorTest, ListingStopsAtAQueryFileThatFailsAfterItsFirstBlock) {
   TempDir dir;
-  fs::path const dados = dir / "dados.dsk";
-  fs::path const consultas = dir / "consultas.txt";
-  writeFile(dados, std::string(TAMANHO_BUCKET, '\0'));
+  fs::path const data_file = dir / "dados.dsk";
+  fs::path const query_file = dir / "consultas.txt";
+  writeFile(data_file, std::string(TAMANHO_BUCKET, '\0'));
   std::string queries;
   // "2 1\n" over and over: three blocks and more of pairs.
   while (queries.size() < 3 * InputFile::kDefaultBufferSize) {
     queries += "2 1\n";
   }
-  writeFile(consultas, queries);
+  writeFile(query_file, queries);
   Stream err;
   Stream in;
   bool listed = true;
   bool broken = false;
   std::string const out = drainWhileBreakingReads(
-      consultas,
+      query_file,
       [&](std::FILE* stream) {
         OutputBuffer buffer(stream, 1024);
         Console console(buffer, err.get(), in.get());
-        listed = imprimir(dados.string(), consultas.string(), console);
+        listed = imprimir(data_file.string(), query_file.string(), console);
       },
       &broken);
   if (!broken) GTEST_SKIP() << "no failing reads here";
@@ -120,7 +120,7 @@ TEST(ReadErrorTest, ListingStopsAtAQueryFileThatFailsAfterItsFirstBlock) {
   }
   EXPECT_EQ(firstDifference(out, listing), "none");
   EXPECT_EQ(err.text(),
-            "acesso-direto: " + consultas.string() + ": " + kReason + "\n");
+            "acesso-direto: " + query_file.string() + ": " + kReason + "\n");
 }
 
 }  // namespace

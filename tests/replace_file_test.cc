@@ -1,4 +1,4 @@
-#include "replace_file.h"
+#include "load/replace_file.h"
 
 #include <gtest/gtest.h>
 

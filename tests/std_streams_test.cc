@@ -1,4 +1,4 @@
-#include "std_streams.h"
+#include "port/std_streams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "stream_destination.h"
+#include "port/stream_destination.h"
 
 #include <gtest/gtest.h>
 

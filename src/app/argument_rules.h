@@ -1,0 +1,39 @@
+// The rules that both programs' command lines follow: how an argument is
+// quoted in a message, what is wrong with a flag, which arguments no option
+// took, and the two lines of a usage error.
+#ifndef ACESSO_APP_ARGUMENT_RULES_H_
+#define ACESSO_APP_ARGUMENT_RULES_H_
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <vector>
+
+// An application that leaves the help text to the program, keeps the
+// arguments that no option takes for looking at after the parse, and takes
+// "/name" for a file name on Windows too.
+void configureApp(CLI::App* app);
+
+// An argument as a message shows it: quoted, its control bytes escaped.
+std::string quoted(std::string const& argument);
+
+// CLI11's message for a failed parse, its control bytes escaped, since it
+// may quote an argument as it is.
+std::string parseProblem(CLI::ParseError const& error);
+
+// The problem with a flag: given more than once, or given a value. CLI11
+// reads a bare flag, and also the flag with "=true" or "=", as "true".
+std::string checkFlag(CLI::Option const& flag);
+
+// Takes the arguments that no option took, in order, as operands (file
+// names) into *operands, at most `most` of them. Returns the problem with
+// the first that cannot be taken, or "": one that looks like an option (a
+// '-' and more, before any "--"), or one operand too many.
+std::string takeOperands(std::vector<std::string> const& extras,
+                         std::size_t most, std::vector<std::string>* operands);
+
+// The two lines of a usage error of program, for standard error: the
+// problem, then where to find the usage.
+std::string usageErrorLines(char const* program, std::string const& problem);
+
+#endif  // ACESSO_APP_ARGUMENT_RULES_H_

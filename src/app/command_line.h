@@ -1,0 +1,42 @@
+// The command line of acesso-direto: the options, their parse, and the help
+// and version texts.
+#ifndef ACESSO_APP_COMMAND_LINE_H_
+#define ACESSO_APP_COMMAND_LINE_H_
+
+#include <string>
+
+// The files of a run and whether it pauses at the end. Every name is used as
+// it was given, relative to the working directory unless absolute.
+struct Options {
+  std::string students = "../TORVA32.txt";
+  std::string data = "../AcessoDireto.dsk";
+  std::string queries = "../TORVA33.TXT";
+  bool pause = true;
+};
+
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  Action action = Action::kRun;
+  Options options;      // at kRun
+  std::string problem;  // at kUsageError: what is wrong, on one line
+};
+
+// Parses argv[1..argc-1]. The options are --students FILE, --data FILE,
+// --queries FILE (each also as --name=FILE), --no-pause, -h or --help and
+// --version. An unknown option, an argument that is not an option, an option
+// given more than once, and a file option without a name (or with an empty
+// one) are usage errors; so is a value given to a flag. Usage errors take
+// precedence over --help, and --help over --version.
+CommandLine parseCommandLine(int argc, char const* const* argv);
+
+// The help text, for standard output.
+std::string helpText();
+
+// "acesso-direto X.Y.Z\n".
+std::string versionText();
+
+// The two lines of a usage error, for standard error: the problem, then
+// where to find the usage.
+std::string usageErrorText(std::string const& problem);
+
+#endif  // ACESSO_APP_COMMAND_LINE_H_

@@ -1,0 +1,130 @@
+#include "app/inspect_command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "app/argument_rules.h"
+
+namespace {
+
+// The bucket number that digits give, or the problem with them.
+std::string parseBucket(std::string const& text, std::uint64_t* bucket) {
+  constexpr std::uint64_t kLargest = 9223372036854775807u;
+  bool const negative = !text.empty() && text[0] == '-';
+  std::string_view digits(text);
+  if (negative) digits.remove_prefix(1);
+  if (digits.empty() ||
+      digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return "option '--bucket' needs a whole number, not " + quoted(text);
+  }
+  if (negative || digits.find_first_not_of('0') == std::string_view::npos) {
+    return "option '--bucket': bucket numbers start at 1";
+  }
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    unsigned const digit = static_cast<unsigned>(c - '0');
+    if (value > (kLargest - digit) / 10) {
+      return "option '--bucket': " + quoted(text) + " is too large";
+    }
+    value = value * 10 + digit;
+  }
+  *bucket = value;
+  return "";
+}
+
+// Sets *bucket from the option, or returns the problem with it. Not given
+// at all, *bucket stays 0: every bucket.
+std::string takeBucket(CLI::Option const& option, std::uint64_t* bucket) {
+  if (option.count() == 0) return "";
+  if (option.count() > 1) return "option '--bucket' given more than once";
+  std::vector<std::string> const& values = option.results();
+  if (values.empty() || values[0].empty()) {
+    return "option '--bucket' needs a bucket number";
+  }
+  return parseBucket(values[0], bucket);
+}
+
+// Sets *file from the arguments that no option took, or returns the problem
+// with them: an unknown option or a second file.
+std::string takeFile(std::vector<std::string> const& extras,
+                     std::string* file) {
+  std::vector<std::string> operands;
+  std::string const problem = takeOperands(extras, 1, &operands);
+  if (problem.empty() && !operands.empty()) *file = operands[0];
+  return problem;
+}
+
+InspectCommandLine usageError(std::string problem) {
+  InspectCommandLine line;
+  line.action = InspectCommandLine::Action::kUsageError;
+  line.problem = std::move(problem);
+  return line;
+}
+
+}  // namespace
+
+InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
+  CLI::App app("", kInspectName);
+  configureApp(&app);
+  CLI::Option* const csv = app.add_flag("--csv");
+  CLI::Option* const bucket =
+      app.add_option("--bucket")
+          ->expected(0, 1)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  CLI::Option* const help = app.add_flag("-h,--help");
+  CLI::Option* const version = app.add_flag("--version");
+  try {
+    app.parse(argc, argv);
+  } catch (CLI::ParseError const& e) {
+    return usageError(parseProblem(e));
+  }
+
+  InspectCommandLine line;
+  InspectOptions& options = line.options;
+  for (std::string const& problem :
+       {checkFlag(*csv), takeBucket(*bucket, &options.bucket), checkFlag(*help),
+        checkFlag(*version), takeFile(app.remaining(), &options.path)}) {
+    if (!problem.empty()) return usageError(problem);
+  }
+  options.csv = csv->count() != 0;
+  if (help->count() != 0) {
+    line.action = InspectCommandLine::Action::kHelp;
+  } else if (version->count() != 0) {
+    line.action = InspectCommandLine::Action::kVersion;
+  }
+  return line;
+}
+
+std::string inspectHelpText() {
+  return "Usage: acesso-inspect [OPTION]... [FILE]\n"
+         "Shows a data file of 268-byte buckets, one row per slot, and\n"
+         "checks every slot for faults. FILE is the data file (default:\n"
+         "../AcessoDireto.dsk).\n"
+         "\n"
+         "Options:\n"
+         "  --csv         write CSV (RFC 4180) instead of the table\n"
+         "  --bucket N    show only bucket N (from 1): in the table form\n"
+         "                field by field, with --csv its three rows\n"
+         "  -h, --help    print this help and exit\n"
+         "  --version     print the version and exit\n"
+         "\n"
+         "N may also follow its option after '=', as in --bucket=N.\n"
+         "\n"
+         "Exit status:\n"
+         "  0  no slot has a fault and the file ends at a whole bucket\n"
+         "  1  a slot has a fault, the file ends in a partial bucket,\n"
+         "     bucket N is not in the file, or the file or standard output\n"
+         "     cannot be opened, read or written\n"
+         "  2  the command line is wrong; nothing is read\n";
+}
+
+std::string inspectVersionText() {
+  return std::string(kInspectName) + " " + ACESSO_VERSION + "\n";
+}
+
+std::string inspectUsageErrorText(std::string const& problem) {
+  return usageErrorLines(kInspectName, problem);
+}

@@ -1,0 +1,37 @@
+// The command line of acesso-inspect: its options, their parse, and the help
+// and version texts.
+#ifndef ACESSO_APP_INSPECT_COMMAND_LINE_H_
+#define ACESSO_APP_INSPECT_COMMAND_LINE_H_
+
+#include <string>
+
+#include "inspect/inspect.h"
+
+struct InspectCommandLine {
+  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  Action action = Action::kRun;
+  InspectOptions options;  // at kRun
+  // At kUsageError: what is wrong, on one line, any argument it quotes
+  // escaped.
+  std::string problem;
+};
+
+// Parses argv[1..argc-1]: --csv, --bucket N (also --bucket=N), -h or --help,
+// --version, and at most one FILE. N is decimal digits, from 1 to the
+// largest 64-bit signed value. An unknown option, a second FILE, an option
+// given more than once, --bucket without a number or with anything else,
+// and a value given to a flag are usage errors. Usage errors take
+// precedence over --help, and --help over --version.
+InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv);
+
+// The help text, for standard output.
+std::string inspectHelpText();
+
+// "acesso-inspect X.Y.Z\n".
+std::string inspectVersionText();
+
+// The two lines of a usage error, for standard error: the problem, then
+// where to find the usage.
+std::string inspectUsageErrorText(std::string const& problem);
+
+#endif  // ACESSO_APP_INSPECT_COMMAND_LINE_H_

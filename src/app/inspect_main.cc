@@ -1,0 +1,53 @@
+// acesso-inspect: shows a data file slot by slot, or one bucket field by
+// field, and checks every slot for damage.
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "app/inspect_command_line.h"
+#include "inspect/inspect.h"
+#include "io/output_buffer.h"
+#include "port/std_streams.h"
+
+namespace {
+
+// Writes the help or version text; 1, after a line on the error stream,
+// when standard output fails.
+int printText(std::string const& text) {
+  OutputBuffer out(stdout);
+  out.append(text.data(), text.size());
+  if (out.flush()) return 0;
+  std::fprintf(stderr, "%s: standard output: %s\n", kInspectName,
+               std::strerror(out.error()));
+  return 1;
+}
+
+// Writes the two lines of a usage error; its status is 2.
+int usageError(std::string const& problem) {
+  std::fputs(inspectUsageErrorText(problem).c_str(), stderr);
+  return 2;
+}
+
+}  // namespace
+
+// Memory that cannot be had ends the run as a failure.
+int main(int argc, char** argv) try {
+  prepareStandardStreams();
+  InspectCommandLine const line = parseInspectCommandLine(argc, argv);
+  switch (line.action) {
+    case InspectCommandLine::Action::kHelp:
+      return printText(inspectHelpText());
+    case InspectCommandLine::Action::kVersion:
+      return printText(inspectVersionText());
+    case InspectCommandLine::Action::kUsageError:
+      return usageError(line.problem);
+    case InspectCommandLine::Action::kRun:
+      break;
+  }
+  OutputBuffer out(stdout);
+  return runInspect(line.options, out, stderr);
+} catch (std::bad_alloc const&) {
+  std::fprintf(stderr, "%s: out of memory\n", kInspectName);
+  return 1;
+}

@@ -1,0 +1,74 @@
+// acesso-direto: loads the student file into the direct-access data file,
+// then lists the records that the query file addresses.
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "app/command_line.h"
+#include "io/console.h"
+#include "io/output_buffer.h"
+#include "listing/imprimir.h"
+#include "load/distinct_files.h"
+#include "load/load_run.h"
+#include "port/std_streams.h"
+#include "port/stream_destination.h"
+
+namespace {
+
+// Writes the help or version text; 1 when standard output fails.
+int printText(std::string const& text) {
+  OutputBuffer out(stdout);
+  Console console(out, stderr, stdin);
+  out.append(text.data(), text.size());
+  return console.finishOutput() ? 0 : 1;
+}
+
+// Writes the two lines of a usage error; its status is 2.
+int usageError(std::string const& problem) {
+  std::fputs(usageErrorText(problem).c_str(), stderr);
+  return 2;
+}
+
+// The run: the load, the listing, then the last pause.
+int run(Options const& options) {
+  char const* const students = options.students.c_str();
+  char const* const data = options.data.c_str();
+  char const* const queries = options.queries.c_str();
+  OutputBuffer output(stdout);
+  // Error lines are kept in order with the output only where both show in
+  // one place; elsewhere they cost no flush of the output.
+  Console console(output, stderr, stdin, sameDestination(stdout, stderr));
+  if (!options.pause) console.skipPauses();
+
+  if (!checkDistinctFiles(students, data, queries, console)) return 1;
+  if (!runLoad(students, data, console)) return 1;
+  if (!console.finishOutput()) return 1;
+
+  if (!imprimir(options.data, options.queries, console)) return 1;
+  if (!console.finishOutput()) return 1;
+  console.pause();
+  return console.finishOutput() ? 0 : 1;
+}
+
+}  // namespace
+
+// Memory that cannot be had ends the run as a failure; the objects that
+// held files have removed what they made by the time the handler runs.
+int main(int argc, char** argv) try {
+  prepareStandardStreams();
+  CommandLine const line = parseCommandLine(argc, argv);
+  switch (line.action) {
+    case CommandLine::Action::kHelp:
+      return printText(helpText());
+    case CommandLine::Action::kVersion:
+      return printText(versionText());
+    case CommandLine::Action::kUsageError:
+      return usageError(line.problem);
+    case CommandLine::Action::kRun:
+      break;
+  }
+  return run(line.options);
+} catch (std::bad_alloc const&) {
+  std::fprintf(stderr, "%s: out of memory\n", kProgramName);
+  return 1;
+}

@@ -1,0 +1,131 @@
+// The bucket image: the fixed 268-byte binary form of a Bucket, which is also
+// the unit of the data file, and its encoding and decoding field by field.
+#ifndef ACESSO_FORMAT_BUCKET_FORMAT_H_
+#define ACESSO_FORMAT_BUCKET_FORMAT_H_
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+
+#include "format/bucket.h"
+
+// Layout of one image. Integers are 32-bit two's complement, little-endian.
+// Text fields hold their text followed by NUL bytes to the field's end.
+//
+//   offset  size  content
+//        0     4  reserved word (written as 0, never read)
+//        4    88  slot 1 (index 0)
+//       92    88  slot 2 (index 1)
+//      180    88  slot 3 (index 2)
+//
+// Each slot, with offsets from the slot's first byte:
+//
+//   offset  size  content
+//        0     4  status
+//        4     4  record header word (written as 0, never read)
+//        8     8  matricula
+//       16    33  nome
+//       49    33  endereco
+//       82     2  alignment bytes (written as 0, never read)
+//       84     4  periodo
+//
+// Bucket n (from 1) of the data file starts at byte (n - 1) * 268.
+constexpr std::size_t TAMANHO_BUCKET = 268;
+constexpr std::size_t kSlotSize = 88;
+constexpr std::size_t kSlotsOffset = 4;
+
+constexpr std::size_t kStatusOffset = 0;
+constexpr std::size_t kHeaderOffset = 4;
+constexpr std::size_t kMatriculaOffset = 8;
+constexpr std::size_t kNomeOffset = kMatriculaOffset + COMPRIMENTO_MAT + 1;
+constexpr std::size_t kEnderecoOffset = kNomeOffset + COMPRIMENTO_NOME + 1;
+constexpr std::size_t kAlignmentOffset = kEnderecoOffset + COMPRIMENTO_END + 1;
+constexpr std::size_t kPeriodoOffset = 84;
+
+static_assert(kNomeOffset == 16 && kEnderecoOffset == 49 &&
+                  kAlignmentOffset == 82,
+              "text fields sit at their fixed offsets");
+static_assert(kPeriodoOffset + 4 == kSlotSize, "periodo ends the slot");
+static_assert(kSlotsOffset + SLOTS_POR_BUCKET * kSlotSize == TAMANHO_BUCKET,
+              "the slots fill the image");
+
+// Sizes of the fields that are not text: the reserved word, the state, the
+// record header word and periodo are words; the alignment bytes fill the gap
+// between endereco and periodo.
+constexpr std::size_t kWordSize = 4;
+constexpr std::size_t kAlignmentSize = kPeriodoOffset - kAlignmentOffset;
+
+// The fields of a slot, in the order they lie in it.
+enum class SlotField {
+  kStatus,
+  kHeader,
+  kMatricula,
+  kNome,
+  kEndereco,
+  kAlignment,
+  kPeriodo,
+};
+
+// Where one field of a slot lies: its offset from the slot's first byte and
+// its size.
+struct FieldLayout {
+  SlotField field;
+  std::size_t offset;
+  std::size_t size;
+};
+
+// The layout above as a list, for code that walks a slot field by field.
+constexpr FieldLayout kSlotLayout[] = {
+    {SlotField::kStatus, kStatusOffset, kWordSize},
+    {SlotField::kHeader, kHeaderOffset, kWordSize},
+    {SlotField::kMatricula, kMatriculaOffset, COMPRIMENTO_MAT + 1},
+    {SlotField::kNome, kNomeOffset, COMPRIMENTO_NOME + 1},
+    {SlotField::kEndereco, kEnderecoOffset, COMPRIMENTO_END + 1},
+    {SlotField::kAlignment, kAlignmentOffset, kAlignmentSize},
+    {SlotField::kPeriodo, kPeriodoOffset, kWordSize},
+};
+
+constexpr bool layoutIsContiguous() {
+  std::size_t next = 0;
+  for (FieldLayout const& f : kSlotLayout) {
+    if (f.offset != next) return false;
+    next = f.offset + f.size;
+  }
+  return next == kSlotSize;
+}
+static_assert(layoutIsContiguous(), "the fields fill the slot, in order");
+static_assert(kSlotsOffset == kWordSize, "the reserved word starts the image");
+
+// Byte offset of slot index i (0 to SLOTS_POR_BUCKET - 1) within an image.
+constexpr std::size_t offsetSlot(int index) {
+  assert(index >= 0 && index < SLOTS_POR_BUCKET);
+  return kSlotsOffset + static_cast<std::size_t>(index) * kSlotSize;
+}
+
+// Byte offset of bucket n (n >= 1) in the data file, in 64 bits, so every n
+// that an int32 can name has its own exact position.
+constexpr std::uint64_t offsetBucket(std::int64_t number) {
+  assert(number >= 1);
+  return static_cast<std::uint64_t>(number - 1) * TAMANHO_BUCKET;
+}
+
+// Writes the image of bucket into dst[0, TAMANHO_BUCKET).
+void encodeBucket(Bucket const& bucket, unsigned char* dst);
+
+// Replaces slot index i of bucket with the slot stored in image. Whatever the
+// bytes, a text field is taken only up to its width: a field without a NUL
+// inside it is cut at the width.
+void decodeSlot(unsigned char const* image, int index, Slot& slot);
+
+// Replaces the whole of bucket with the image's content.
+void decodeBucket(unsigned char const* image, Bucket& bucket);
+
+// Writes the text form of the record in slot index i of image to dst,
+// which has room for kMaxTextLength bytes, with no terminator, and returns
+// its length: the text that decodeSlot and then Aluno::writeText give,
+// formatted straight from the image's bytes, each text field cut at its first
+// NUL or at its width. Bytes of that room past the text may change too. The
+// listing prints records this way, with no copy of the record in between.
+std::size_t writeSlotText(unsigned char const* image, int index, char* dst);
+
+#endif  // ACESSO_FORMAT_BUCKET_FORMAT_H_

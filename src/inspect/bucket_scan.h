@@ -1,0 +1,44 @@
+// BucketScan: a data file read front to back one whole bucket image at a
+// time, through a fixed buffer, with the bytes past the last whole image
+// counted.
+#ifndef ACESSO_INSPECT_BUCKET_SCAN_H_
+#define ACESSO_INSPECT_BUCKET_SCAN_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "format/bucket_format.h"
+#include "io/input_file.h"
+
+class BucketScan {
+ public:
+  // About 64 KiB: the input's own block size, rounded down to whole images.
+  static constexpr std::size_t kDefaultBucketsPerBlock =
+      InputFile::kDefaultBufferSize / TAMANHO_BUCKET;
+
+  explicit BucketScan(std::size_t buckets_per_block = kDefaultBucketsPerBlock);
+  BucketScan(BucketScan const&) = delete;
+  BucketScan& operator=(BucketScan const&) = delete;
+
+  // Opens path for binary reading. On failure error() holds the errno value.
+  bool open(char const* path);
+
+  // The next whole image, valid until the next call, or null at the end of
+  // the file or on a read error (failed() tells which).
+  unsigned char const* next();
+
+  // After next() has returned null without a failure: how many bytes follow
+  // the last whole image, 0 to TAMANHO_BUCKET - 1.
+  std::size_t tail() const { return tail_; }
+
+  bool failed() const { return input_.failed(); }
+  int error() const { return input_.error(); }
+
+ private:
+  InputFile input_;
+  // An image whose bytes the system handed over in more than one read.
+  unsigned char gathered_[TAMANHO_BUCKET];
+  std::size_t tail_ = 0;
+};
+
+#endif  // ACESSO_INSPECT_BUCKET_SCAN_H_

@@ -1,0 +1,30 @@
+// The run of acesso-inspect: a data file read bucket by bucket and shown as
+// a table or as CSV, slot by slot, or one bucket shown field by field, with
+// every slot checked for faults.
+#ifndef ACESSO_INSPECT_INSPECT_H_
+#define ACESSO_INSPECT_INSPECT_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "io/output_buffer.h"
+
+// The name that starts every line acesso-inspect writes on the error stream.
+constexpr char kInspectName[] = "acesso-inspect";
+
+struct InspectOptions {
+  std::string path = "../AcessoDireto.dsk";
+  bool csv = false;
+  std::uint64_t bucket = 0;  // the one bucket to show, from 1; 0 for all
+};
+
+// Writes the chosen form of the file to out and a line on err for each
+// failure, and returns the exit status: 0 when no slot shown has a fault and
+// the file ends at a whole bucket, 1 otherwise, and 1 when the file cannot
+// be opened or read, when the bucket asked for is not one of the file's
+// whole buckets, or when out cannot be written.
+int runInspect(InspectOptions const& options, OutputBuffer& out,
+               std::FILE* err);
+
+#endif  // ACESSO_INSPECT_INSPECT_H_

@@ -1,0 +1,64 @@
+#include "inspect/inspect_csv.h"
+
+#include "format/bucket_format.h"
+#include "io/escape.h"
+
+namespace {
+
+bool needsQuotes(std::string_view text) {
+  for (char c : text) {
+    if (c == ',' || c == '"') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void appendCsvField(std::string* dst, std::string_view text) {
+  // Escaping adds neither commas nor quotes, so the bytes tell whether the
+  // field needs quotes.
+  if (!needsQuotes(text)) {
+    appendEscaped(dst, text);
+    return;
+  }
+  dst->push_back('"');
+  for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
+    appendEscaped(dst, text.substr(0, quote + 1));
+    dst->push_back('"');
+    text.remove_prefix(quote + 1);
+  }
+  appendEscaped(dst, text);
+  dst->push_back('"');
+}
+
+void appendCsvHeading(std::string* dst) {
+  dst->append(
+      "bucket,slot,offset,state,matricula,nome,endereco,periodo,faults,"
+      "ignored\n");
+}
+
+void appendCsvRow(std::string* dst, std::uint64_t bucket, int index,
+                  SlotReport const& slot) {
+  std::uint64_t const offset =
+      offsetBucket(static_cast<std::int64_t>(bucket)) + offsetSlot(index);
+  dst->append(std::to_string(bucket));
+  dst->push_back(',');
+  dst->append(std::to_string(index + 1));
+  dst->push_back(',');
+  dst->append(std::to_string(offset));
+  dst->push_back(',');
+  dst->append(std::to_string(slot.status));
+  dst->push_back(',');
+  appendCsvField(dst, slot.matricula);
+  dst->push_back(',');
+  appendCsvField(dst, slot.nome);
+  dst->push_back(',');
+  appendCsvField(dst, slot.endereco);
+  dst->push_back(',');
+  dst->append(std::to_string(slot.periodo));
+  dst->push_back(',');
+  appendFaultNames(dst, slot.faults);
+  dst->push_back(',');
+  appendIgnoredNames(dst, slot.ignored);
+  dst->push_back('\n');
+}

@@ -1,0 +1,193 @@
+#include "inspect/inspect_table.h"
+
+#include "format/bucket_format.h"
+#include "io/escape.h"
+
+namespace {
+
+constexpr std::size_t kBucketColumn = 6;
+constexpr std::size_t kSlotColumn = 4;
+constexpr std::size_t kOffsetColumn = 9;
+constexpr std::size_t kStateColumn = 8;
+constexpr std::size_t kPeriodoColumn = 7;
+
+void appendRight(std::string* dst, std::string_view text, std::size_t width) {
+  if (text.size() < width) dst->append(width - text.size(), ' ');
+  dst->append(text);
+}
+
+// The decimal digits of value, a minus sign first when negative, right
+// aligned in width.
+void appendNumber(std::string* dst, std::int64_t value, std::size_t width) {
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* p = end;
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--p = '-';
+  appendRight(dst, {p, static_cast<std::size_t>(end - p)}, width);
+}
+
+void appendLeft(std::string* dst, std::string_view text, std::size_t width) {
+  dst->append(text);
+  if (text.size() < width) dst->append(width - text.size(), ' ');
+}
+
+// The terminal columns that a byte of text takes once escaped: an escape
+// four, a UTF-8 continuation byte none (it belongs to the character before
+// it), any other byte one.
+std::size_t columnsOf(unsigned char byte) {
+  if (needsEscape(byte)) return 4;
+  return (byte & 0xc0) == 0x80 ? 0 : 1;
+}
+
+// The length of the longest prefix of text that takes at most width columns
+// once escaped and ends before a byte that starts a character; its columns
+// go to *columns.
+std::size_t fittingPrefix(std::string_view text, std::size_t width,
+                          std::size_t* columns) {
+  std::size_t used = 0;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    std::size_t const c = columnsOf(static_cast<unsigned char>(text[i]));
+    if (used + c > width) break;
+    used += c;
+  }
+  *columns = used;
+  return i;
+}
+
+void appendState(std::string* dst, std::int32_t status) {
+  char const* const name = stateName(status);
+  if (name != nullptr) {
+    appendLeft(dst, name, kStateColumn);
+  } else {
+    appendLeft(dst, std::to_string(status), kStateColumn);
+  }
+}
+
+}  // namespace
+
+void appendCell(std::string* dst, std::string_view text, std::size_t width) {
+  std::string_view shown = text;
+  while (!shown.empty() && shown.back() == ' ') shown.remove_suffix(1);
+  std::size_t columns = 0;
+  std::size_t fit = fittingPrefix(shown, width, &columns);
+  if (fit < shown.size()) {
+    fit = fittingPrefix(shown, width - 1, &columns);
+    appendEscaped(dst, shown.substr(0, fit));
+    dst->push_back(kCutMark);
+    ++columns;
+  } else {
+    appendEscaped(dst, shown);
+  }
+  dst->append(width - columns, ' ');
+}
+
+void appendTableHeading(std::string* dst) {
+  appendLeft(dst, "bucket", kBucketColumn);
+  dst->push_back(' ');
+  appendRight(dst, "slot", kSlotColumn);
+  dst->push_back(' ');
+  appendRight(dst, "offset", kOffsetColumn);
+  dst->push_back(' ');
+  appendLeft(dst, "state", kStateColumn);
+  dst->push_back(' ');
+  appendLeft(dst, "matricula", kMatriculaColumn);
+  dst->push_back(' ');
+  appendLeft(dst, "nome", kNomeColumn);
+  dst->push_back(' ');
+  appendLeft(dst, "endereco", kEnderecoColumn);
+  dst->push_back(' ');
+  appendRight(dst, "periodo", kPeriodoColumn);
+  dst->push_back('\n');
+}
+
+void appendTableRow(std::string* dst, std::uint64_t bucket, int index,
+                    SlotReport const& slot) {
+  std::uint64_t const offset =
+      offsetBucket(static_cast<std::int64_t>(bucket)) + offsetSlot(index);
+  appendNumber(dst, static_cast<std::int64_t>(bucket), kBucketColumn);
+  dst->push_back(' ');
+  appendNumber(dst, index + 1, kSlotColumn);
+  dst->push_back(' ');
+  appendNumber(dst, static_cast<std::int64_t>(offset), kOffsetColumn);
+  dst->push_back(' ');
+  appendState(dst, slot.status);
+  dst->push_back(' ');
+  appendCell(dst, slot.matricula, kMatriculaColumn);
+  dst->push_back(' ');
+  appendCell(dst, slot.nome, kNomeColumn);
+  dst->push_back(' ');
+  appendCell(dst, slot.endereco, kEnderecoColumn);
+  dst->push_back(' ');
+  appendNumber(dst, slot.periodo, kPeriodoColumn);
+  if (slot.faults != 0) {
+    dst->append("  faults: ");
+    appendFaultNames(dst, slot.faults);
+  }
+  if (slot.ignored != 0) {
+    dst->append("  ignored: ");
+    appendIgnoredNames(dst, slot.ignored);
+  }
+  dst->push_back('\n');
+}
+
+namespace {
+
+// "none", or "<n> slots (<name> <count>, ...)" for the names counted.
+void appendNameCounts(std::string* dst, std::uint64_t slots,
+                      std::uint64_t const* counts, int kinds,
+                      char const* (*name)(int)) {
+  if (slots == 0) {
+    dst->append("none");
+    return;
+  }
+  dst->append(std::to_string(slots));
+  dst->append(slots == 1 ? " slot (" : " slots (");
+  bool first = true;
+  for (int k = 0; k < kinds; ++k) {
+    if (counts[k] == 0) continue;
+    if (!first) dst->append(", ");
+    dst->append(name(k));
+    dst->push_back(' ');
+    dst->append(std::to_string(counts[k]));
+    first = false;
+  }
+  dst->push_back(')');
+}
+
+}  // namespace
+
+void appendTableSummary(std::string* dst, InspectSummary const& s) {
+  dst->append("\nbuckets: ");
+  dst->append(std::to_string(s.buckets));
+  dst->append("\nslots: ");
+  dst->append(
+      std::to_string(s.empty + s.occupied + s.released + s.other_state));
+  dst->append(" (");
+  dst->append(std::to_string(s.occupied));
+  dst->append(" occupied, ");
+  dst->append(std::to_string(s.empty));
+  dst->append(" empty, ");
+  dst->append(std::to_string(s.released));
+  dst->append(" released, ");
+  dst->append(std::to_string(s.other_state));
+  dst->append(" in another state)\nfaults: ");
+  appendNameCounts(dst, s.slots_with_faults, s.faults, kFaultKinds, faultName);
+  dst->append("\nignored: ");
+  appendNameCounts(dst, s.slots_with_ignored, s.ignored, kIgnoredKinds,
+                   ignoredName);
+  dst->append("\ntail: ");
+  if (s.tail == 0) {
+    dst->append("none");
+  } else {
+    dst->append(std::to_string(s.tail));
+    dst->append(" bytes past the last whole bucket");
+  }
+  dst->push_back('\n');
+}

@@ -1,0 +1,42 @@
+// The table form of acesso-inspect: a heading, one row per slot cut to fit
+// an 80-column terminal, and the summary.
+//
+//   bucket slot    offset state    matricula nome           endereco periodo
+//        1    1         4 occupied 2021001   Marta Quintel> Rua das Acaci> 1
+//
+// The fixed columns take 78 characters. Text is escaped, then cut where it
+// runs past its column, with '>' as the last character shown; trailing
+// spaces are dropped first, so a padded field is cut only when its text is
+// too long. A number wider than its column widens the row. A slot with
+// faults or ignored bytes has them at the end of its row, as
+// "  faults: a;b" and "  ignored: c;d".
+#ifndef ACESSO_INSPECT_INSPECT_TABLE_H_
+#define ACESSO_INSPECT_INSPECT_TABLE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "format/bucket_check.h"
+#include "inspect/inspect_summary.h"
+
+// Width of a text column, in terminal columns, and the mark of a cut.
+constexpr std::size_t kMatriculaColumn = 9;
+constexpr std::size_t kNomeColumn = 14;
+constexpr std::size_t kEnderecoColumn = 14;
+constexpr char kCutMark = '>';
+
+// Appends to dst the escaped text, cut to width terminal columns and padded
+// with spaces to them. An escape counts 4 columns, a UTF-8 character one.
+void appendCell(std::string* dst, std::string_view text, std::size_t width);
+
+void appendTableHeading(std::string* dst);
+
+// The row of slot index index of bucket (from 1), with its line end.
+void appendTableRow(std::string* dst, std::uint64_t bucket, int index,
+                    SlotReport const& slot);
+
+// The summary, after an empty line.
+void appendTableSummary(std::string* dst, InspectSummary const& summary);
+
+#endif  // ACESSO_INSPECT_INSPECT_TABLE_H_

@@ -1,0 +1,75 @@
+// BlockWriter: blocks of bytes written to a stdio stream by a thread of its
+// own, so that the system's copying of one block overlaps the filling of the
+// next.
+#ifndef ACESSO_IO_BLOCK_WRITER_H_
+#define ACESSO_IO_BLOCK_WRITER_H_
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+
+#include "io/background_task.h"
+
+class BlockWriter {
+ public:
+  // Two buffers of block_size bytes: the caller fills one while the other is
+  // written. The second is made at the first submit. The stream should be
+  // unbuffered, so that each block reaches the system in one write. It may
+  // be null until setStream names it.
+  BlockWriter(std::FILE* stream, std::size_t block_size);
+  // Waits for the write in flight, if any. The stream stays open.
+  ~BlockWriter() = default;
+  BlockWriter(BlockWriter const&) = delete;
+  BlockWriter& operator=(BlockWriter const&) = delete;
+
+  // The stream that the blocks go to, named before the first block is
+  // handed over.
+  void setStream(std::FILE* stream) { stream_ = stream; }
+
+  // The buffer being filled, of blockSize() bytes.
+  char* block() { return fill_; }
+  std::size_t blockSize() const { return block_size_; }
+
+  // Hands the first n bytes of block() over, to be written after every block
+  // handed over before, and makes the other buffer block(). It first waits
+  // for that buffer's own write to end, so a failure shows here one block
+  // after the block that failed. After a failure nothing more is written.
+  // False once any write has failed.
+  bool submit(std::size_t n);
+
+  // Writes the first n bytes of block() after every block handed over, and
+  // waits until all of them are written. With no block handed over before,
+  // the caller writes them itself, so short output starts no thread. False
+  // once any write has failed.
+  bool finish(std::size_t n);
+
+  // Waits until every block handed over is written. False once any write
+  // has failed.
+  bool wait();
+
+  bool ok() const { return error_ == 0; }
+  // The errno value of the first failed write, as of the last submit, finish
+  // or wait.
+  int error() const { return error_; }
+
+ private:
+  // Writes the pending block and keeps the first failure in written_error_.
+  void writePending();
+  // Writes the first n bytes of block() in the caller; no block is in hand.
+  bool writeHere(std::size_t n);
+
+  std::FILE* stream_;
+  std::size_t const block_size_;
+  std::unique_ptr<char[]> first_;
+  std::unique_ptr<char[]> second_;
+  char* fill_;
+  int error_ = 0;
+
+  // The writing side, the task's own between a submit and the next wait.
+  char const* pending_ = nullptr;
+  std::size_t pending_size_ = 0;
+  int written_error_ = 0;
+  BackgroundTask task_;  // last: it ends before the buffers go
+};
+
+#endif  // ACESSO_IO_BLOCK_WRITER_H_

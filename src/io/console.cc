@@ -1,0 +1,84 @@
+#include "io/console.h"
+
+#include <cstring>
+#include <string>
+
+#include "port/terminal.h"
+
+Console::Console(OutputBuffer& out, std::FILE* err, std::FILE* in,
+                 bool interleaved)
+    : out_(out),
+      err_(err),
+      in_(in),
+      gathered_(interleaved ? nullptr : new char[kGatheredSize]) {}
+
+Console::~Console() { writeGathered(); }
+
+void Console::reportError(char const* what, int errnum) {
+  out_.flush();
+  writeGathered();
+  std::fprintf(err_, "%s: %s: %s\n", kProgramName, what, std::strerror(errnum));
+  std::fflush(err_);
+}
+
+void Console::report(char const* message) {
+  if (gathered_ == nullptr) {
+    out_.flush();
+    std::fprintf(err_, "%s: %s\n", kProgramName, message);
+    std::fflush(err_);
+    return;
+  }
+  std::size_t const name = sizeof kProgramName - 1;
+  std::size_t const length = std::strlen(message);
+  std::size_t const line = name + 2 + length + 1;
+  if (kGatheredSize - gathered_size_ < line) writeGathered();
+  if (kGatheredSize < line) {
+    std::fprintf(err_, "%s: %s\n", kProgramName, message);
+    std::fflush(err_);
+    return;
+  }
+  char* p = gathered_.get() + gathered_size_;
+  std::memcpy(p, kProgramName, name);
+  p += name;
+  *p++ = ':';
+  *p++ = ' ';
+  std::memcpy(p, message, length);
+  p += length;
+  *p = '\n';
+  gathered_size_ += line;
+}
+
+void Console::warn(char const* file, std::uint64_t line,
+                   std::string_view message) {
+  std::string text = file;
+  text.append(":").append(std::to_string(line)).append(": ").append(message);
+  report(text.c_str());
+}
+
+void Console::pause() {
+  out_.flush();
+  writeGathered();
+  if (!pauses_) return;
+  // No line end: the key that the user presses ends the prompt's line.
+  if (isTerminal(in_)) {
+    std::fputs("Press Enter to continue... ", err_);
+    std::fflush(err_);
+  }
+  std::getc(in_);
+}
+
+bool Console::finishOutput() {
+  if (out_.flush()) return true;
+  if (!output_failure_reported_) {
+    output_failure_reported_ = true;
+    reportError("standard output", out_.error());
+  }
+  return false;
+}
+
+void Console::writeGathered() {
+  if (gathered_size_ == 0) return;
+  std::fwrite(gathered_.get(), 1, gathered_size_, err_);
+  std::fflush(err_);
+  gathered_size_ = 0;
+}

@@ -1,0 +1,74 @@
+// Console: the program's standard streams as its phases use them: buffered
+// text out, one line per failure, miss or warning on the error stream,
+// single-key pauses.
+#ifndef ACESSO_IO_CONSOLE_H_
+#define ACESSO_IO_CONSOLE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "io/output_buffer.h"
+
+// The name that starts every line on the error stream.
+constexpr char kProgramName[] = "acesso-direto";
+
+class Console {
+ public:
+  // How much error text is gathered before it is written, when it is.
+  static constexpr std::size_t kGatheredSize = 1 << 16;
+
+  // interleaved says that the output and the error stream go to one place
+  // (one terminal, file or pipe): then every error line is written at once,
+  // after what is pending on the output, so that both read in order there.
+  // Otherwise the lines of report() are gathered and written in blocks, and
+  // the output is not flushed for them.
+  Console(OutputBuffer& out, std::FILE* err, std::FILE* in,
+          bool interleaved = true);
+  // Writes what is gathered.
+  ~Console();
+  Console(Console const&) = delete;
+  Console& operator=(Console const&) = delete;
+
+  OutputBuffer& out() { return out_; }
+
+  // Writes "acesso-direto: <what>: <the system's text for errnum>" on the
+  // error stream at once, after what is pending on the output and what is
+  // gathered.
+  void reportError(char const* what, int errnum);
+
+  // Writes "acesso-direto: <message>" on the error stream: at once, after
+  // what is pending on the output, when interleaved; otherwise gathered.
+  void report(char const* message);
+
+  // Writes "acesso-direto: <file>:<line>: <message>" as report() does.
+  void warn(char const* file, std::uint64_t line, std::string_view message);
+
+  // Shows what is pending on the output and writes what is gathered, then
+  // reads one character from the input, which is discarded. At the end of
+  // the input it returns at once. When the input is a terminal, a prompt on
+  // the error stream says first what the pause waits for. After
+  // skipPauses() it only shows and writes what is pending.
+  void pause();
+  void skipPauses() { pauses_ = false; }
+
+  // Flushes the output; when any write to it has failed, reports that once
+  // and returns false.
+  bool finishOutput();
+
+ private:
+  // Writes the gathered error text, if any.
+  void writeGathered();
+
+  OutputBuffer& out_;
+  std::FILE* const err_;
+  std::FILE* const in_;
+  std::unique_ptr<char[]> gathered_;  // null when interleaved
+  std::size_t gathered_size_ = 0;
+  bool output_failure_reported_ = false;
+  bool pauses_ = true;
+};
+
+#endif  // ACESSO_IO_CONSOLE_H_

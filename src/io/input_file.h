@@ -1,0 +1,49 @@
+// InputFile: a file read front to back through a fixed buffer, with the
+// system's reason kept when opening or reading fails.
+#ifndef ACESSO_IO_INPUT_FILE_H_
+#define ACESSO_IO_INPUT_FILE_H_
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+
+class InputFile {
+ public:
+  // Small enough to stay in the processor's cache between the system's copy
+  // into it and the parsing; larger blocks measure slower.
+  static constexpr std::size_t kDefaultBufferSize = 1 << 16;
+
+  explicit InputFile(std::size_t buffer_size = kDefaultBufferSize);
+  ~InputFile();
+  InputFile(InputFile const&) = delete;
+  InputFile& operator=(InputFile const&) = delete;
+
+  // Opens path in binary mode and reads the first block, so that a name that
+  // opens but cannot be read (a directory) fails here, before any output.
+  // On failure error() holds the errno value.
+  bool open(char const* path);
+
+  // The unread bytes of the current block: [begin(), end()).
+  char const* begin() const { return pos_; }
+  char const* end() const { return end_; }
+  void advance(char const* to) { pos_ = to; }
+
+  // Reads the next block. False at the end of the file or on a read error;
+  // failed() tells which.
+  bool refill();
+
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }
+  void close();
+
+ private:
+  std::size_t const size_;
+  std::unique_ptr<char[]> buffer_;
+  std::FILE* file_ = nullptr;
+  char const* pos_ = nullptr;
+  char const* end_ = nullptr;
+  bool eof_ = false;
+  int error_ = 0;
+};
+
+#endif  // ACESSO_IO_INPUT_FILE_H_

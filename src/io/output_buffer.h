@@ -1,0 +1,63 @@
+// OutputBuffer: text gathered in a fixed buffer and written to a stdio stream
+// in large blocks, behind the program's back, with the first write error kept.
+#ifndef ACESSO_IO_OUTPUT_BUFFER_H_
+#define ACESSO_IO_OUTPUT_BUFFER_H_
+
+#include <cassert>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "io/block_writer.h"
+
+class OutputBuffer {
+ public:
+  // Large writes cost the system less per byte; 1 MiB is where the
+  // benchmark stops gaining.
+  static constexpr std::size_t kDefaultSize = 1 << 20;
+
+  // Holds two buffers of size bytes: a full one is written by a thread of
+  // its own while the text goes on into the other. Turns off the stream's
+  // own buffering, so it must come before any other use of the stream.
+  explicit OutputBuffer(std::FILE* stream, std::size_t size = kDefaultSize);
+  OutputBuffer(OutputBuffer const&) = delete;
+  OutputBuffer& operator=(OutputBuffer const&) = delete;
+
+  // Room for n bytes at the returned pointer, n <= the buffer's size; commit
+  // then says how many were written there.
+  char* reserve(std::size_t n) {
+    assert(n <= writer_.blockSize());
+    if (static_cast<std::size_t>(limit_ - pos_) < n) spill();
+    return pos_;
+  }
+  void commit(char* to) { pos_ = to; }
+
+  void append(char const* data, std::size_t n);
+  void append(char c) {
+    *reserve(1) = c;
+    ++pos_;
+  }
+
+  // Writes out what is buffered and waits until the stream has it all.
+  // False once any write has failed; error() holds the errno value of the
+  // first failure. A failure shows at the latest here: while the text
+  // flows, it shows one block after the one that failed.
+  bool flush();
+
+  bool ok() const { return writer_.ok(); }
+  int error() const { return writer_.error(); }
+
+ private:
+  // Hands the buffered text over to be written and moves on to the other
+  // buffer.
+  void spill();
+  // Moves the text's end to the start of the block being filled.
+  void restart();
+
+  BlockWriter writer_;
+  char* pos_;
+  char* limit_;
+};
+
+#endif  // ACESSO_IO_OUTPUT_BUFFER_H_

@@ -1,0 +1,155 @@
+#include "listing/imprimir.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "format/bucket.h"
+#include "format/bucket_format.h"
+#include "io/escape.h"
+#include "io/input_file.h"
+#include "listing/bucket_file.h"
+#include "listing/query_reader.h"
+#include "listing/query_window.h"
+#include "record/decimal.h"
+
+namespace {
+
+// Appends a text literal, its terminator left out, with a copy of constant
+// size, which the compiler does inline.
+template <std::size_t N>
+void appendLiteral(char*& p, char const (&text)[N]) {
+  std::memcpy(p, text, N - 1);
+  p += N - 1;
+}
+
+// "Bucket %d \t Slot %d \n"
+void writeHeading(std::int32_t bucket, std::int32_t slot, OutputBuffer& out) {
+  static constexpr char kBucket[] = "Bucket ";
+  static constexpr char kSlot[] = " \t Slot ";
+  char* p =
+      out.reserve(sizeof kBucket + sizeof kSlot + 2 + 2 * kMaxDecimalLength);
+  appendLiteral(p, kBucket);
+  p += writeDecimal(bucket, p);
+  appendLiteral(p, kSlot);
+  p += writeDecimal(slot, p);
+  *p++ = ' ';
+  *p++ = '\n';
+  out.commit(p);
+}
+
+// "%s \n" of the text form of the record in slot index index of image.
+void writeRecordLine(unsigned char const* image, int index, OutputBuffer& out) {
+  char* p = out.reserve(kMaxTextLength + 2);
+  p += writeSlotText(image, index, p);
+  *p++ = ' ';
+  *p++ = '\n';
+  out.commit(p);
+}
+
+// The record line of a miss, that of an empty record: " \n".
+void writeEmptyRecordLine(OutputBuffer& out) {
+  char* p = out.reserve(2);
+  *p++ = ' ';
+  *p++ = '\n';
+  out.commit(p);
+}
+
+void reportMiss(std::int32_t bucket, std::int32_t slot, char const* reason,
+                Console& console) {
+  static constexpr char kBucket[] = "Bucket ";
+  static constexpr char kSlot[] = " Slot ";
+  static constexpr char kColon[] = ": ";
+  char message[128];
+  char* p = message;
+  appendLiteral(p, kBucket);
+  p += writeDecimal(bucket, p);
+  appendLiteral(p, kSlot);
+  p += writeDecimal(slot, p);
+  appendLiteral(p, kColon);
+  std::size_t const room =
+      sizeof message - 1 - static_cast<std::size_t>(p - message);
+  std::size_t const length = std::strlen(reason);
+  std::size_t const take = length < room ? length : room;
+  std::memcpy(p, reason, take);
+  p[take] = '\0';
+  console.report(message);
+}
+
+// The image that holds the pair's slot, or null with *reason set to why the
+// data file has none.
+unsigned char const* lookup(BucketFile& data_file, QueryPair const& pair,
+                            char const** reason) {
+  if (!pair.slotValid()) {
+    *reason = "slot numbers are 1 to 3";
+    return nullptr;
+  }
+  BucketFile::Miss miss;
+  unsigned char const* image =
+      data_file.readSlot(pair.where, pair.slot - 1, &miss);
+  if (image == nullptr) *reason = describeMiss(miss);
+  return image;
+}
+
+// One warning line for each kind of input that the reading left unread: the
+// item where it stopped, or a last number without its pair.
+void warnUnread(QueryReader const& reader, char const* name, Console& console) {
+  QueryReader::Stop const stop = reader.stop();
+  if (stop == QueryReader::Stop::kNotANumber ||
+      stop == QueryReader::Stop::kOutOfRange) {
+    std::string message = "reading stops at '";
+    appendEscaped(&message, reader.item());
+    message += reader.itemCut() ? "'..." : "'";
+    message += stop == QueryReader::Stop::kOutOfRange
+                   ? ": a number outside the 32-bit range"
+                   : ": not an integer";
+    console.warn(name, reader.stopLine(), message);
+  }
+  if (reader.loneNumberLine() != 0) {
+    console.warn(name, reader.loneNumberLine(),
+                 "a single number at the end has no pair and is ignored");
+  }
+}
+
+}  // namespace
+
+bool imprimir(std::string const& data_path, std::string const& queries_path,
+              Console& console) {
+  BucketFile data_file;
+  InputFile query_file;
+  bool const data_open = data_file.open(data_path.c_str());
+  bool const queries_open = query_file.open(queries_path.c_str());
+  if (!data_open) console.reportError(data_path.c_str(), data_file.error());
+  if (!queries_open) {
+    console.reportError(queries_path.c_str(), query_file.error());
+  }
+  if (!data_open || !queries_open) return false;
+
+  OutputBuffer& out = console.out();
+  out.append('\n');
+  QueryReader pairs(query_file);
+  QueryWindow window(pairs, data_file);
+  QueryPair pair;
+  while (out.ok() && window.next(&pair)) {
+    writeHeading(pair.bucket, pair.slot, out);
+    char const* reason = nullptr;
+    unsigned char const* image = lookup(data_file, pair, &reason);
+    if (image != nullptr) {
+      writeRecordLine(image, pair.slot - 1, out);
+    } else {
+      writeEmptyRecordLine(out);
+      reportMiss(pair.bucket, pair.slot, reason, console);
+    }
+  }
+  bool const read_error = pairs.failed();
+  query_file.close();
+  data_file.close();
+  if (read_error) {
+    console.reportError(queries_path.c_str(), query_file.error());
+    return false;
+  }
+  // Only a listing that ran to its end tells what it left unread.
+  if (out.ok()) warnUnread(pairs, queries_path.c_str(), console);
+  console.pause();
+  return true;
+}

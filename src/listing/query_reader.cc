@@ -1,0 +1,128 @@
+#include "listing/query_reader.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "io/line_count.h"
+
+namespace {
+
+// Tab, LF, vertical tab, form feed and CR are the codes 9 to 13.
+bool isSpace(int c) {
+  return c == ' ' || static_cast<unsigned>(c - '\t') <= '\r' - '\t';
+}
+
+bool isDigit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
+
+}  // namespace
+
+int QueryReader::peek() {
+  if (input_.begin() == input_.end() && !refillInItem()) return -1;
+  return static_cast<unsigned char>(*input_.begin());
+}
+
+bool QueryReader::refillInItem() {
+  keep(item_begin_, input_.end());
+  bool const more = refill();
+  item_begin_ = input_.begin();
+  return more;
+}
+
+bool QueryReader::refill() {
+  if (entry_ != nullptr) {
+    entry_line_ = lineAt(entry_);
+    entry_ = nullptr;
+  }
+  lineAt(input_.end());
+  bool const more = input_.refill();
+  counted_to_ = input_.begin();
+  return more;
+}
+
+std::uint64_t QueryReader::lineAt(char const* p) {
+  assert(p >= counted_to_);
+  lines_ += countLineEnds(counted_to_, p);
+  counted_to_ = p;
+  return lines_ + 1;
+}
+
+std::uint64_t QueryReader::entryLine() {
+  return entry_ != nullptr ? lineAt(entry_) : entry_line_;
+}
+
+void QueryReader::keep(char const* begin, char const* end) {
+  assert(begin <= end);
+  std::size_t const room = kItemLimit + 1 - item_.size();
+  item_.append(begin, std::min(room, static_cast<std::size_t>(end - begin)));
+}
+
+void QueryReader::stopAtItem(Stop why) {
+  stop_ = why;
+  entry_ = nullptr;  // no single number is left after an item
+  stop_line_ = lineAt(input_.begin());
+  keep(item_begin_, input_.begin());
+  while (item_.size() <= kItemLimit) {
+    char const* p = input_.begin();
+    char const* const end = input_.end();
+    while (p != end && !isSpace(static_cast<unsigned char>(*p))) ++p;
+    keep(input_.begin(), p);
+    input_.advance(p);
+    if (p != end || !refill()) break;
+  }
+}
+
+bool QueryReader::nextNumber(std::int32_t* value) {
+  if (stop_ != Stop::kReading) return false;
+  entry_ = input_.begin();
+  // White space is skipped a block at a time.
+  for (;;) {
+    char const* p = input_.begin();
+    char const* end = input_.end();
+    while (p != end && isSpace(static_cast<unsigned char>(*p))) ++p;
+    input_.advance(p);
+    if (p != end || !refill()) break;
+  }
+  // The white space ends at a byte or at the end of the file.
+  if (input_.begin() == input_.end()) {
+    stop_ = Stop::kEnd;
+    return false;
+  }
+  item_begin_ = input_.begin();
+  int c = static_cast<unsigned char>(*input_.begin());
+  bool negative = false;
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    input_.advance(input_.begin() + 1);
+    c = peek();
+  }
+  if (!isDigit(c)) {
+    stopAtItem(Stop::kNotANumber);
+    return false;
+  }
+  // The magnitude is kept below 2^31 + 1, so it cannot overflow however many
+  // digits follow; past the int32 range the number stops the reading.
+  constexpr std::int64_t kLimit = std::int64_t{1} << 31;
+  std::int64_t magnitude = 0;
+  bool overflow = false;
+  do {
+    char const* p = input_.begin();
+    char const* end = input_.end();
+    for (; p != end && isDigit(*p); ++p) {
+      magnitude = magnitude * 10 + (*p - '0');
+      if (magnitude > kLimit) {
+        overflow = true;
+        magnitude = kLimit + 1;
+      }
+    }
+    input_.advance(p);
+    if (p != end) break;
+  } while (isDigit(peek()));
+  if (overflow || magnitude > (negative ? kLimit : kLimit - 1)) {
+    stopAtItem(Stop::kOutOfRange);
+    return false;
+  }
+  // Only a number that ran across a block end left bytes in item_.
+  if (!item_.empty()) item_.clear();
+  *value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  return true;
+}

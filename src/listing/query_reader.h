@@ -1,0 +1,97 @@
+// QueryReader: the (slot, bucket) number pairs of a query file, parsed from
+// an InputFile's blocks without a locale and in constant memory.
+#ifndef ACESSO_LISTING_QUERY_READER_H_
+#define ACESSO_LISTING_QUERY_READER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "io/input_file.h"
+
+// The numbers are decimal with an optional sign, separated by white space
+// (space, tab, LF, CR, vertical tab, form feed). A number ends at the first
+// byte that is not a digit; the next one starts after the white space that
+// follows. Reading stops at the first item that is not a number, at a number
+// outside the int32 range, and at the end of the file.
+class QueryReader {
+ public:
+  // Why reading stopped; kReading while it goes on.
+  enum class Stop { kReading, kEnd, kNotANumber, kOutOfRange };
+
+  // The longest part of the item where reading stops that is kept.
+  static constexpr std::size_t kItemLimit = 32;
+
+  explicit QueryReader(InputFile& input)
+      : input_(input), counted_to_(input.begin()) {}
+
+  // Reads the next slot number and bucket number. False when no whole pair
+  // is left: a trailing single number is dropped, and its line kept.
+  bool next(std::int32_t* slot, std::int32_t* bucket) {
+    if (!nextNumber(slot)) return false;
+    if (nextNumber(bucket)) return true;
+    if (stop_ == Stop::kEnd) lone_number_line_ = entryLine();
+    return false;
+  }
+
+  // True when reading stopped on a read error rather than on the text.
+  bool failed() const { return input_.failed(); }
+
+  Stop stop() const { return stop_; }
+  // At kNotANumber and kOutOfRange: the line (from 1) of the item where
+  // reading stopped, and the item's bytes up to the white space after it,
+  // the first kItemLimit of them; itemCut() when there were more.
+  std::uint64_t stopLine() const { return stop_line_; }
+  std::string_view item() const {
+    return std::string_view(item_).substr(0, kItemLimit);
+  }
+  bool itemCut() const { return item_.size() > kItemLimit; }
+  // At kEnd after a single number: that number's line (from 1); else 0.
+  std::uint64_t loneNumberLine() const { return lone_number_line_; }
+
+ private:
+  // Reads the next number, across block ends and with any number of
+  // digits. False once reading has stopped.
+  bool nextNumber(std::int32_t* value);
+  // The next unread byte of the item being read, refilling as needed; -1 at
+  // the end or on error.
+  int peek();
+  // refill() inside an item: the item's bytes in the block it leaves are
+  // kept first.
+  bool refillInItem();
+  // input_.refill(), with the line ends of the block that it leaves
+  // counted, and the line of the last number's entry found first if it lies
+  // in that block.
+  bool refill();
+  // The line (from 1) of position p of the current block. Line ends are
+  // counted from where the last call left off, so that each byte is counted
+  // once; p never lies before that.
+  std::uint64_t lineAt(char const* p);
+  // The line where the last call of nextNumber started: where the number
+  // before it ended.
+  std::uint64_t entryLine();
+  // Adds the bytes [begin, end) to item_, up to kItemLimit + 1 bytes in all.
+  void keep(char const* begin, char const* end);
+  // Ends the reading at the current item for the reason why: its line and
+  // the rest of its bytes, up to the limit, are kept.
+  void stopAtItem(Stop why);
+
+  InputFile& input_;
+  Stop stop_ = Stop::kReading;
+  std::uint64_t lines_ = 0;  // line ends before counted_to_
+  char const* counted_to_;   // in the current block
+  // Where the last call of nextNumber started, while that lies in the
+  // current block; null once its line is in entry_line_. Only a single
+  // number left at the end needs that line, so it is counted only when its
+  // block is left.
+  char const* entry_ = nullptr;
+  std::uint64_t entry_line_ = 0;
+  std::uint64_t lone_number_line_ = 0;
+  std::uint64_t stop_line_ = 0;
+  // The item being read: where it starts in the current block, and its
+  // bytes in the blocks before, as many as are kept.
+  char const* item_begin_ = nullptr;
+  std::string item_;
+};
+
+#endif  // ACESSO_LISTING_QUERY_READER_H_

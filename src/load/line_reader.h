@@ -1,0 +1,28 @@
+// LineReader: the lines of an InputFile, each cut to the columns that a record
+// line uses, in constant memory however long the line is.
+#ifndef ACESSO_LOAD_LINE_READER_H_
+#define ACESSO_LOAD_LINE_READER_H_
+
+#include <cstddef>
+#include <string_view>
+
+#include "io/input_file.h"
+#include "record/extrair_aluno.h"
+
+class LineReader {
+ public:
+  explicit LineReader(InputFile& input) : input_(input) {}
+
+  // Reads the next line and sets *line to its first kRecordLineLength bytes,
+  // cut at its first NUL byte. A line ends at LF or at the end of the file;
+  // the LF is not part of it, nor is a CR just before it (or just before the
+  // end of the file). The rest of a long line is skipped unread into memory.
+  // Returns false when there is no line left, at the end or on a read error.
+  bool next(std::string_view* line);
+
+ private:
+  InputFile& input_;
+  char line_[kRecordLineLength];
+};
+
+#endif  // ACESSO_LOAD_LINE_READER_H_

@@ -1,0 +1,113 @@
+#include "load/load_run.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "format/bucket.h"
+#include "io/input_file.h"
+#include "load/bucket_writer.h"
+#include "load/line_reader.h"
+#include "record/aluno.h"
+#include "record/extrair_aluno.h"
+
+namespace {
+
+void echoRecord(Aluno const& aluno, OutputBuffer& out) {
+  char* p = out.reserve(kMaxTextLength + 1);
+  p += aluno.writeText(p);
+  *p++ = '\n';
+  out.commit(p);
+}
+
+// The index of the bucket's first free slot; the bucket has one.
+int firstFreeSlot(Bucket const& bucket) {
+  int i = 0;
+  while (bucket.slots[i].status == SLOT_OCUPADO) ++i;
+  return i;
+}
+
+// Gives the slots that the open group does not use a default record, so that
+// no record of the group before is stored again.
+void clearFreeSlots(Bucket& bucket) {
+  for (Slot& slot : bucket.slots) {
+    if (slot.status != SLOT_OCUPADO) slot = Slot();
+  }
+}
+
+// After the empty line numbered empty_line that ends the records: counts the
+// non-empty lines that follow and, when there are any, says on the error
+// stream that they are not loaded. A read error ends the count and the
+// warning is left out.
+void warnUnloadedLines(LineReader& lines, InputFile const& file,
+                       char const* name, std::uint64_t empty_line,
+                       Console& console) {
+  std::uint64_t rest = 0;
+  std::string_view line;
+  while (lines.next(&line)) rest += !line.empty();
+  if (rest == 0 || file.failed()) return;
+  std::string message = "the records end at this empty line; ";
+  message += std::to_string(rest);
+  message += rest == 1 ? " line after it is not loaded"
+                       : " lines after it are not loaded";
+  console.warn(name, empty_line, message);
+}
+
+}  // namespace
+
+bool runLoad(char const* students_path, char const* data_path,
+             Console& console) {
+  Bucket bucket;
+  InputFile student_file;
+  BucketWriter data_file;
+
+  if (!student_file.open(students_path)) {
+    console.reportError(students_path, student_file.error());
+    return false;
+  }
+  if (!data_file.open(data_path)) {
+    console.reportError(data_path, data_file.error());
+    return false;
+  }
+
+  LineReader lines(student_file);
+  std::string_view line;
+  bool group_open = false;  // the bucket holds records not yet written
+  std::uint64_t lines_read = 0;
+  bool ended_by_empty_line = false;
+  while (lines.next(&line)) {
+    ++lines_read;
+    if (line.empty()) {
+      ended_by_empty_line = true;
+      break;
+    }
+    // The record is cut from the line straight into the first free slot,
+    // and echoed from there.
+    int const i = firstFreeSlot(bucket);
+    Slot& free_slot = bucket.slots[i];
+    extrairAluno(line, free_slot.aluno);
+    free_slot.status = SLOT_OCUPADO;
+    echoRecord(free_slot.aluno, console.out());
+    group_open = true;
+    if (i == SLOTS_POR_BUCKET - 1) {
+      group_open = false;
+      if (!data_file.append(bucket)) break;
+      for (Slot& slot : bucket.slots) slot.status = SLOT_LIBERADO;
+    }
+  }
+
+  if (student_file.failed()) {
+    console.reportError(students_path, student_file.error());
+    return false;
+  }
+  if (ended_by_empty_line) {
+    warnUnloadedLines(lines, student_file, students_path, lines_read, console);
+  }
+  student_file.close();
+  if (group_open) clearFreeSlots(bucket);
+  if ((group_open && !data_file.append(bucket)) || !data_file.close()) {
+    console.reportError(data_path, data_file.error());
+    return false;
+  }
+  return true;
+}

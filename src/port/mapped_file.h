@@ -1,0 +1,67 @@
+// MappedFile: a whole file mapped read-only into memory, where the system
+// allows it, with each read guarded against the file shrinking under the
+// mapping.
+#ifndef ACESSO_PORT_MAPPED_FILE_H_
+#define ACESSO_PORT_MAPPED_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+// Built from mapped_file_posix.cc where the system maps files, and from
+// mapped_file_none.cc elsewhere, where no file is ever mapped.
+class MappedFile {
+ public:
+  enum class Opened {
+    kMapped,     // read through the mapping
+    kNotMapped,  // the file is there, but no mapping of it could be made
+    kFailed,     // the file cannot be opened, or is a directory
+  };
+
+  MappedFile() = default;
+  ~MappedFile() { close(); }
+  MappedFile(MappedFile const&) = delete;
+  MappedFile& operator=(MappedFile const&) = delete;
+
+  // Opens path and maps it whole. After kFailed, error() holds the errno
+  // value; after kNotMapped nothing is held open.
+  //
+  // While any file is mapped, a bus error (SIGBUS), which is how the system
+  // reports a read of a mapped page that the file no longer holds, is
+  // caught during read() and turned into a failed read; outside read() it
+  // ends the program as before. Open, read and close on one thread.
+  Opened open(char const* path);
+  int error() const { return error_; }
+
+  // The file's size as last seen: when it was opened, or smaller after a
+  // read that failed because the file had shrunk.
+  std::uint64_t size() const { return size_; }
+
+  // Copies the n bytes at offset, where offset + n <= size(), to dst. False
+  // when the system cannot supply them: size() has then been taken afresh,
+  // and error() holds a reason.
+  bool read(unsigned char* dst, std::uint64_t offset, std::size_t n);
+
+  // Asks the processor to bring the n bytes at offset, within size(), into
+  // its cache, so that the wait overlaps with other work.
+  void willRead(std::uint64_t offset, std::size_t n);
+
+  void close();
+
+ private:
+  // Takes the file's size afresh, keeping the smaller, and tells whether
+  // the file still reaches end.
+  bool stillHolds(std::uint64_t end);
+
+  int fd_ = -1;
+  void* base_ = nullptr;  // the mapping; null for an empty file
+  std::size_t length_ = 0;
+  std::uint64_t size_ = 0;
+  int error_ = 0;
+};
+
+// Makes every later open() answer kNotMapped when the file opens, as when
+// the system has no address space left for the mapping, or restores the
+// normal behaviour. For tests of the reads that do without the mapping.
+void refuseMappingsForTesting(bool refuse);
+
+#endif  // ACESSO_PORT_MAPPED_FILE_H_

@@ -1,0 +1,33 @@
+// extrairAluno: cuts one line of the student file into an Aluno.
+// The line's fixed columns are those of the table below.
+#ifndef ACESSO_RECORD_EXTRAIR_ALUNO_H_
+#define ACESSO_RECORD_EXTRAIR_ALUNO_H_
+
+#include <cstddef>
+#include <string_view>
+
+#include "record/aluno.h"
+
+// Columns of a record line (0-based start, length):
+//
+//   piece                start  length
+//   registration number      0       7
+//   name                     7      32
+//   address                 39      32
+//   period digit            71       1
+//
+// Characters from column 72 on are ignored.
+constexpr std::size_t kMatriculaColumn = 0;
+constexpr std::size_t kNomeColumn = kMatriculaColumn + COMPRIMENTO_MAT;
+constexpr std::size_t kEnderecoColumn = kNomeColumn + COMPRIMENTO_NOME;
+constexpr std::size_t kPeriodoColumn = kEnderecoColumn + COMPRIMENTO_END;
+constexpr std::size_t kRecordLineLength = kPeriodoColumn + 1;
+
+// Fills aluno from the line. A piece that starts at or past the end of the
+// line is empty and one that runs past it is shortened, so any line, however
+// short, gives a record. A piece ends at a NUL byte, as a C string does. The
+// period is the value of the digit in column 71, and 0 when that column holds
+// anything else or is missing. Nothing is trimmed or validated.
+void extrairAluno(std::string_view line, Aluno& aluno);
+
+#endif  // ACESSO_RECORD_EXTRAIR_ALUNO_H_
