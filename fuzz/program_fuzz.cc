@@ -44,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   OutputBuffer out(nowhere);
   Console console(out, nowhere, nothing);
 
-  check(runLoad(students_path.c_str(), data_path.c_str(), console),
-        "the load failed");
+  check(runLoad(students_path, data_path, console), "the load failed");
   std::uintmax_t const bytes = std::filesystem::file_size(data_path);
   check(bytes % TAMANHO_BUCKET == 0, "the data file holds a part of a bucket");
   if (cut != 0) {

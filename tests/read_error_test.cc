@@ -68,8 +68,7 @@ TEST(ReadErrorTest, LoadStopsAtAStudentFileThatFailsAfterItsFirstBlock) {
       [&](std::FILE* stream) {
         OutputBuffer buffer(stream, 1024);
         Console console(buffer, err.get(), in.get());
-        loaded = runLoad(student_file.string().c_str(),
-                         data_file.string().c_str(), console);
+        loaded = runLoad(student_file.string(), data_file.string(), console);
       },
       &broken);
   if (!broken) GTEST_SKIP() << "no failing reads here";

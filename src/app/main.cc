@@ -31,17 +31,17 @@ int usageError(std::string const& problem) {
 
 // The run: the load, the listing, then the last pause.
 int run(Options const& options) {
-  char const* const students = options.students.c_str();
-  char const* const data = options.data.c_str();
-  char const* const queries = options.queries.c_str();
   OutputBuffer output(stdout);
   // Error lines are kept in order with the output only where both show in
   // one place; elsewhere they cost no flush of the output.
   Console console(output, stderr, stdin, sameDestination(stdout, stderr));
   if (!options.pause) console.skipPauses();
 
-  if (!checkDistinctFiles(students, data, queries, console)) return 1;
-  if (!runLoad(students, data, console)) return 1;
+  if (!checkDistinctFiles(options.students, options.data, options.queries,
+                          console)) {
+    return 1;
+  }
+  if (!runLoad(options.students, options.data, console)) return 1;
   if (!console.finishOutput()) return 1;
 
   if (!imprimir(options.data, options.queries, console)) return 1;

@@ -13,12 +13,12 @@ bool sameFile(char const* a, char const* b) {
 
 }  // namespace
 
-bool checkDistinctFiles(char const* students_path, char const* data_path,
-                        char const* queries_path, Console& console) {
-  for (char const* other : {students_path, queries_path}) {
-    if (sameFile(data_path, other)) {
-      std::string const message =
-          std::string(data_path) + ": is the same file as " + other;
+bool checkDistinctFiles(std::string const& students_path,
+                        std::string const& data_path,
+                        std::string const& queries_path, Console& console) {
+  for (std::string const* other : {&students_path, &queries_path}) {
+    if (sameFile(data_path.c_str(), other->c_str())) {
+      std::string const message = data_path + ": is the same file as " + *other;
       console.report(message.c_str());
       return false;
     }

@@ -3,6 +3,8 @@
 #ifndef ACESSO_LOAD_DISTINCT_FILES_H_
 #define ACESSO_LOAD_DISTINCT_FILES_H_
 
+#include <string>
+
 #include "io/console.h"
 
 // True when data_path names neither the file that students_path names
@@ -10,7 +12,8 @@
 // link. Otherwise reports "acesso-direto: <data>: is the same file as
 // <other>" on the console's error stream and returns false. A name that
 // leads to no file yet is the same file as none.
-bool checkDistinctFiles(char const* students_path, char const* data_path,
-                        char const* queries_path, Console& console);
+bool checkDistinctFiles(std::string const& students_path,
+                        std::string const& data_path,
+                        std::string const& queries_path, Console& console);
 
 #endif  // ACESSO_LOAD_DISTINCT_FILES_H_

@@ -55,18 +55,20 @@ void warnUnloadedLines(LineReader& lines, InputFile const& file,
 
 }  // namespace
 
-bool runLoad(char const* students_path, char const* data_path,
+bool runLoad(std::string const& students_path, std::string const& data_path,
              Console& console) {
+  char const* const students = students_path.c_str();
+  char const* const data = data_path.c_str();
   Bucket bucket;
   InputFile student_file;
   BucketWriter data_file;
 
-  if (!student_file.open(students_path)) {
-    console.reportError(students_path, student_file.error());
+  if (!student_file.open(students)) {
+    console.reportError(students, student_file.error());
     return false;
   }
-  if (!data_file.open(data_path)) {
-    console.reportError(data_path, data_file.error());
+  if (!data_file.open(data)) {
+    console.reportError(data, data_file.error());
     return false;
   }
 
@@ -97,16 +99,16 @@ bool runLoad(char const* students_path, char const* data_path,
   }
 
   if (student_file.failed()) {
-    console.reportError(students_path, student_file.error());
+    console.reportError(students, student_file.error());
     return false;
   }
   if (ended_by_empty_line) {
-    warnUnloadedLines(lines, student_file, students_path, lines_read, console);
+    warnUnloadedLines(lines, student_file, students, lines_read, console);
   }
   student_file.close();
   if (group_open) clearFreeSlots(bucket);
   if ((group_open && !data_file.append(bucket)) || !data_file.close()) {
-    console.reportError(data_path, data_file.error());
+    console.reportError(data, data_file.error());
     return false;
   }
   return true;

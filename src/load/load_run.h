@@ -3,6 +3,8 @@
 #ifndef ACESSO_LOAD_LOAD_RUN_H_
 #define ACESSO_LOAD_LOAD_RUN_H_
 
+#include <string>
+
 #include "io/console.h"
 
 // Reads students_path line by line up to its first empty line or its end.
@@ -22,7 +24,7 @@
 // Otherwise it has reported the file and the system's reason on the
 // console's error stream and returns false; the data file is then the one
 // that was there before, unless it is written in place (a device).
-bool runLoad(char const* students_path, char const* data_path,
+bool runLoad(std::string const& students_path, std::string const& data_path,
              Console& console);
 
 #endif  // ACESSO_LOAD_LOAD_RUN_H_
