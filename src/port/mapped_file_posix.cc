@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -73,10 +74,20 @@ bool guardedCopy(unsigned char* dst, unsigned char const* src, std::size_t n) {
   return true;
 }
 
+// Whether the n bytes at bytes are all zero, a word at a time. A slot's
+// first word is its state, so a slot that the load wrote ends the search
+// there.
 bool allZero(unsigned char const* bytes, std::size_t n) {
-  unsigned char any = 0;
-  for (std::size_t i = 0; i < n; ++i) any |= bytes[i];
-  return any == 0;
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if (word != 0) return false;
+  }
+  for (; i < n; ++i) {
+    if (bytes[i] != 0) return false;
+  }
+  return true;
 }
 
 }  // namespace
