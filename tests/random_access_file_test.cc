@@ -101,6 +101,23 @@ TEST_P(RandomAccessFileTest, AReadPastWhatAShrunkFileHoldsFails) {
   EXPECT_EQ(file.size(), 0u);
 }
 
+TEST_P(RandomAccessFileTest, AReadThatRunsPastWhereAShrunkFileEndsFails) {
+  // The file now ends at a page boundary, inside the range read: its first
+  // half is still the file's, the rest lies in a page that it no longer
+  // holds.
+  std::string const content = positions(3 * 65536);
+  fs::path const path = dir_ / "f";
+  writeFile(path, content);
+  RandomAccessFile file;
+  ASSERT_TRUE(file.open(path.string().c_str()));
+  std::error_code error;
+  fs::resize_file(path, 65536, error);
+  if (error) GTEST_SKIP() << "this system cannot shrink an open file";
+  EXPECT_EQ(bytesAt(file, 65536 - 44, 88), "(failed)");
+  EXPECT_EQ(file.size(), 65536u);
+  EXPECT_EQ(bytesAt(file, 65536 - 88, 88), content.substr(65536 - 88, 88));
+}
+
 TEST_P(RandomAccessFileTest, AReadInTheRestOfAShrunkFilesLastPageFails) {
   // The mapping still reaches the rest of the page where the file now ends,
   // and the system supplies zero bytes there: those are no part of the file.
