@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "broken_reads.h"
+#include "sanitizers.h"
 
 int nextDescriptor() {
   int const fd = open("/dev/null", O_RDONLY);
@@ -26,18 +27,6 @@ bool breakReads(int fd, std::filesystem::path const& path) {
   return replaced;
 }
 
-// ThreadSanitizer does not see that the drain's reads come after the
-// phase's writes: stdio makes those system calls inside the C library,
-// where it does not look. It then takes the drain's look at the phase's
-// descriptor for a race.
-#if defined(__SANITIZE_THREAD__)
-#define ACESSO_TSAN_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ACESSO_TSAN_BUILD 1
-#endif
-#endif
-
 namespace {
 
 constexpr int kDescriptorsLookedAt = 8;
@@ -48,7 +37,11 @@ std::string drainWhileBreakingReads(
     std::filesystem::path const& path,
     std::function<void(std::FILE* out)> const& phase, bool* broken) {
   *broken = false;
-#ifdef ACESSO_TSAN_BUILD
+  // ThreadSanitizer does not see that the drain's reads come after the
+  // phase's writes: stdio makes those system calls inside the C library,
+  // where it does not look. It then takes the drain's look at the phase's
+  // descriptor for a race.
+#ifdef ACESSO_TEST_TSAN
   (void)path;
   (void)phase;
   return {};

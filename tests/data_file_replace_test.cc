@@ -19,25 +19,13 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "program_tree.h"
+#include "sanitizers.h"
 #include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Whether the program runs under a sanitizer, which reserves far more
-// address space than any limit that starves the program's own buffers.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 std::string students(int count) {
   std::string all;
@@ -87,22 +75,13 @@ std::set<std::string> threeFiles() {
   return {"AcessoDireto.dsk", "TORVA32.txt", "TORVA33.TXT", "work"};
 }
 
-class DataFileReplaceTest : public ::testing::Test {
+class DataFileReplaceTest : public ProgramTree {
  protected:
-  void SetUp() override { fs::create_directory(work()); }
-
-  fs::path work() const { return root_ / "work"; }
-  fs::path student_file() const { return root_ / "TORVA32.txt"; }
-  fs::path data_file() const { return root_ / "AcessoDireto.dsk"; }
-  fs::path query_file() const { return root_ / "TORVA33.TXT"; }
-
   void writeInputs(std::string const& students_text,
                    std::string const& queries = kQueries) {
     writeFile(student_file(), students_text);
     writeFile(query_file(), queries);
   }
-
-  TempDir root_;
 };
 
 TEST_F(DataFileReplaceTest, OldDataFileIsReplacedWhole) {
@@ -401,7 +380,8 @@ TEST_F(DataFileReplaceTest, DeviceAsTheDataFileIsWrittenInPlace) {
 // buffers do not. Each run either ends well or fails for want of memory
 // with the old data file whole; at least one of them fails.
 TEST_F(DataFileReplaceTest, OutOfMemoryLeavesTheOldDataFile) {
-  if (kSanitized) GTEST_SKIP() << "a sanitizer needs far more address space";
+  if (kReservesAddressSpace)
+    GTEST_SKIP() << "a sanitizer needs far more address space";
   if (std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr) {
     GTEST_SKIP() << "the wrapper needs far more address space";
   }

@@ -17,30 +17,14 @@
 #endif
 
 #include "program_runner.h"
+#include "program_tree.h"
+#include "sanitizers.h"
 #include "test_files.h"
+#include "test_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Builds that reserve far more address space than the program uses, or run
-// it through another program, cannot run it under an address-space limit.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kReservesAddressSpace = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kReservesAddressSpace = true;
-#else
-constexpr bool kReservesAddressSpace = false;
-#endif
-#else
-constexpr bool kReservesAddressSpace = false;
-#endif
-
-std::string pad(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 
 // The n-th invented student (from 1): its record line and its text form.
 std::string line(int n) {
@@ -65,28 +49,12 @@ std::string echo(int count) {
   return all;
 }
 
-std::string heading(int b, int s) {
-  return "Bucket " + std::to_string(b) + " \t Slot " + std::to_string(s) +
-         " \n";
-}
-
 std::string pastEnd(int b, int s) {
   return "acesso-direto: Bucket " + std::to_string(b) + " Slot " +
          std::to_string(s) + ": the data file ends before this bucket\n";
 }
 
-class ListingRobustnessTest : public ::testing::Test {
- public:
-  fs::path work() const { return root_ / "work"; }
-  fs::path student_file() const { return root_ / "TORVA32.txt"; }
-  fs::path data_file() const { return root_ / "AcessoDireto.dsk"; }
-  fs::path query_file() const { return root_ / "TORVA33.TXT"; }
-
-  void SetUp() override { fs::create_directory(work()); }
-
- protected:
-  TempDir root_;
-};
+class ListingRobustnessTest : public ProgramTree {};
 
 // Hits and misses alternate, with enough misses that their lines fill the
 // gathered error text several times over.

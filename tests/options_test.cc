@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "program_runner.h"
 #include "test_files.h"
+#include "test_text.h"
 
 namespace {
 
@@ -32,11 +33,6 @@ std::string text(std::string const& matricula, std::string const& nome) {
 
 std::string record(std::string const& matricula, std::string const& nome) {
   return recordLine(matricula, nome, "", '1') + "\n";
-}
-
-std::string heading(int b, int s) {
-  return "Bucket " + std::to_string(b) + " \t Slot " + std::to_string(s) +
-         " \n";
 }
 
 // The default files hold students A and B, the listing asks for A; the

@@ -10,6 +10,7 @@
 #include "io/output_buffer.h"
 #include "load/bucket_writer.h"
 #include "program_runner.h"
+#include "program_tree.h"
 #include "test_files.h"
 #include "test_text.h"
 
@@ -94,15 +95,7 @@ RunOptions withInput(std::string input) {
   return options;
 }
 
-class ProgramTest : public ::testing::Test {
- public:
-  fs::path work() const { return root_ / "work"; }
-  fs::path student_file() const { return root_ / "TORVA32.txt"; }
-  fs::path data_file() const { return root_ / "AcessoDireto.dsk"; }
-  fs::path query_file() const { return root_ / "TORVA33.TXT"; }
-
-  void SetUp() override { fs::create_directory(work()); }
-
+class ProgramTest : public ProgramTree {
  protected:
   RunResult run(std::string const& students, std::string const& queries,
                 RunOptions const& options = {}) {
@@ -110,8 +103,6 @@ class ProgramTest : public ::testing::Test {
     writeFile(query_file(), queries);
     return runProgram(work(), options);
   }
-
-  TempDir root_;
 };
 
 TEST_F(ProgramTest, LoadsEchoesAndLists) {

@@ -1,0 +1,30 @@
+// Which sanitizer this build of the tests and the program runs under, for
+// the few cases that cannot run under one.
+#ifndef ACESSO_TESTS_SANITIZERS_H_
+#define ACESSO_TESTS_SANITIZERS_H_
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ACESSO_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ACESSO_TEST_ASAN 1
+#endif
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+#define ACESSO_TEST_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ACESSO_TEST_TSAN 1
+#endif
+#endif
+
+// AddressSanitizer and ThreadSanitizer reserve far more address space than
+// the program uses, so no address-space limit can starve its own buffers.
+#if defined(ACESSO_TEST_ASAN) || defined(ACESSO_TEST_TSAN)
+constexpr bool kReservesAddressSpace = true;
+#else
+constexpr bool kReservesAddressSpace = false;
+#endif
+
+#endif  // ACESSO_TESTS_SANITIZERS_H_
