@@ -7,6 +7,7 @@ source .ci/lib.sh
 
 stage "benchmark smoke run"
 cmake -S . -B build &&
-  cmake --build build -j 4 --target acesso-bench acesso-inspect-bench
+  cmake --build build -j 4 --target acesso-bench acesso-inspect-bench acesso-line-count-bench
 build/bench/acesso-bench 3000 3000
 build/bench/acesso-inspect-bench 1000
+build/bench/acesso-line-count-bench 4
