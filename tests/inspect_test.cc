@@ -476,7 +476,9 @@ TEST(InspectTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(tree.run({"--version"}).out, "acesso-inspect 1.0.0\n");
 }
 
-TEST(InspectTest, ReadmeShowsTheHelpTextAsPrinted) {
+// docs/acesso-inspect.md shows the help text as the program prints it,
+// indented by four spaces.
+TEST(InspectTest, DocsShowTheHelpTextAsPrinted) {
   std::string indented;
   std::string const help = inspectHelpText();
   std::size_t start = 0;
@@ -485,7 +487,8 @@ TEST(InspectTest, ReadmeShowsTheHelpTextAsPrinted) {
     std::string const line = help.substr(start, end - start);
     indented += line.empty() ? "\n" : "    " + line + "\n";
   }
-  EXPECT_NE(readFile(kSource / "README.md").find(indented), std::string::npos)
+  EXPECT_NE(readFile(kSource / "docs/acesso-inspect.md").find(indented),
+            std::string::npos)
       << indented;
 }
 

@@ -54,7 +54,7 @@ struct SlotReport {
   unsigned ignored = 0;  // Ignored bits
 };
 
-// Checks slot index index (0 to 2) of the TAMANHO_BUCKET bytes at image.
+// Checks the slot at index (0 to 2) of the TAMANHO_BUCKET bytes at image.
 SlotReport checkSlot(unsigned char const* image, int index);
 
 #endif  // ACESSO_FORMAT_BUCKET_CHECK_H_

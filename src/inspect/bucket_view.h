@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-// Appends the view of image, bucket number (from 1) of a file of buckets
-// whole buckets.
+// Appends the view of image, which is bucket `number` (from 1) of a file of
+// `buckets` whole buckets.
 void appendBucketView(std::string* dst, unsigned char const* image,
                       std::uint64_t number, std::uint64_t buckets);
 

@@ -16,7 +16,8 @@ void appendCsvField(std::string* dst, std::string_view text);
 // The header row, with its line end.
 void appendCsvHeading(std::string* dst);
 
-// The row of slot index index of bucket (from 1), with its line end.
+// The row of the slot at index (0 to 2) of bucket (from 1), with its line
+// end.
 void appendCsvRow(std::string* dst, std::uint64_t bucket, int index,
                   SlotReport const& slot);
 

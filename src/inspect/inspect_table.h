@@ -32,7 +32,8 @@ void appendCell(std::string* dst, std::string_view text, std::size_t width);
 
 void appendTableHeading(std::string* dst);
 
-// The row of slot index index of bucket (from 1), with its line end.
+// The row of the slot at index (0 to 2) of bucket (from 1), with its line
+// end.
 void appendTableRow(std::string* dst, std::uint64_t bucket, int index,
                     SlotReport const& slot);
 

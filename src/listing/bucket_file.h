@@ -50,11 +50,11 @@ class BucketFile {
     return where;
   }
 
-  // Tells the file that slot index index (0 to 2) of the bucket at where is
+  // Tells the file that the slot at index (0 to 2) of the bucket at where is
   // read soon; see RandomAccessFile::willRead. A miss is not hinted.
   void willRead(Location const& where, int index);
 
-  // An image of the bucket at where whose slot index index (0 to 2) holds
+  // An image of the bucket at where whose slot at index (0 to 2) holds
   // the file's bytes (the other slots' bytes are unspecified), valid until
   // the next call; or null with *miss set when the file holds no whole image
   // there. The file is read afresh: when it has shrunk since it was located,

@@ -38,7 +38,8 @@ void writeHeading(std::int32_t bucket, std::int32_t slot, OutputBuffer& out) {
   out.commit(p);
 }
 
-// "%s \n" of the text form of the record in slot index index of image.
+// "%s \n" of the text form of the record in the slot at index (0 to 2) of
+// image.
 void writeRecordLine(unsigned char const* image, int index, OutputBuffer& out) {
   char* p = out.reserve(kMaxTextLength + 2);
   p += writeSlotText(image, index, p);

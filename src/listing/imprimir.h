@@ -7,20 +7,14 @@
 
 #include "io/console.h"
 
-// Opens data_path (binary) and queries_path (text); when either fails,
-// reports each that failed on the error stream and returns false, having
-// printed nothing. Otherwise prints "\n", then for every pair of the query
-// file the heading "Bucket <b> \t Slot <s> \n" and the record line
-// "<text form> \n" of slot s of bucket b, reading that bucket afresh.
-//
-// A pair whose slot is outside 1 to 3, or whose bucket has no whole image in
-// the data file, is a miss: its record line is that of an empty slot (" \n")
-// and one line on the error stream names the slot and the bucket. Later pairs
-// are unaffected.
-//
-// When the reading stopped at an item that is not a number in the int32
-// range, or left a single number at the end, one warning line on the error
-// stream names the query file's line (and the item).
+// Opens data_path and queries_path; when either fails, reports each that
+// failed on the error stream and returns false, having printed nothing.
+// Otherwise prints "\n", then for every pair of the query file the heading
+// "Bucket <b> \t Slot <s> \n" and the record line "<text form> \n" of slot
+// s of bucket b, read from the data file afresh. A pair that addresses no
+// record is a miss: the record line is " \n", and one line on the error
+// stream says why. Where the reading of the query file stopped early, one
+// warning line says so.
 //
 // After the last pair it closes both files, pauses for one character of
 // input and returns true. A read error in the query file is reported and

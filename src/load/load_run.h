@@ -7,16 +7,11 @@
 
 #include "io/console.h"
 
-// Reads students_path line by line up to its first empty line or its end.
-// Each line becomes a record (extrairAluno), whose text form is echoed as one
-// line on the console's output. Records are gathered in a Bucket; every full
-// bucket is appended to data_path, and a last bucket with one or two
-// records is appended too, its unused slots empty (SLOT_VAZIO, default
-// record). So bucket k holds the records of lines 3k-2, 3k-1 and 3k.
-//
-// When non-empty lines follow the empty line that ends the records, the rest
-// of the file is read to count them, and one warning line on the error
-// stream gives the empty line's number and that count.
+// Loads students_path into data_path: each record line, up to the first
+// empty line or the end of the file, is echoed on the console's output as
+// the record's text form, and the records go three to a bucket, the last
+// bucket's unused slots empty. Non-empty lines after the empty line that
+// ends the records are counted and warned about once.
 //
 // The buckets go to a new file that takes data_path's place once it is
 // whole (BucketWriter, ReplacingFile). Returns true when the whole student
