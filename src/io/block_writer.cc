@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cerrno>
 #include <new>
+#include <system_error>
 
 #include "port/last_error.h"
 
@@ -11,6 +12,16 @@ BlockWriter::BlockWriter(std::FILE* stream, std::size_t block_size)
       block_size_(block_size),
       first_(new char[block_size]),
       fill_(first_.get()) {}
+
+BlockWriter::~BlockWriter() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
 
 void BlockWriter::writePending() {
   if (written_error_ != 0) return;
@@ -34,14 +45,12 @@ bool BlockWriter::submit(std::size_t n) {
   if (second_ == nullptr) {
     second_.reset(new (std::nothrow) char[block_size_]);
   }
-  task_.wait();
+  waitForWrite();
   error_ = written_error_;
   if (error_ != 0 || n == 0) return ok();
   // Without room for a second buffer the block is written here and now.
   if (second_ == nullptr) return writeHere(n);
-  pending_ = fill_;
-  pending_size_ = n;
-  task_.run([this] { writePending(); });
+  handOver(n);
   fill_ = fill_ == first_.get() ? second_.get() : first_.get();
   return ok();
 }
@@ -54,7 +63,50 @@ bool BlockWriter::finish(std::size_t n) {
 }
 
 bool BlockWriter::wait() {
-  task_.wait();
+  waitForWrite();
   error_ = written_error_;
   return ok();
+}
+
+void BlockWriter::handOver(std::size_t n) {
+  if (!started_) {
+    started_ = true;
+    try {
+      thread_ = std::thread(&BlockWriter::writeLoop, this);
+    } catch (std::system_error const&) {
+      // No thread: every block is written in the caller.
+    } catch (std::bad_alloc const&) {
+      // No memory for the thread's state: the same.
+    }
+  }
+  pending_ = fill_;
+  pending_size_ = n;
+  if (!thread_.joinable()) {
+    writePending();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    in_hand_ = true;
+  }
+  changed_.notify_all();
+}
+
+void BlockWriter::waitForWrite() {
+  if (!thread_.joinable()) return;
+  std::unique_lock<std::mutex> lock(mu_);
+  changed_.wait(lock, [this] { return !in_hand_; });
+}
+
+void BlockWriter::writeLoop() {
+  std::unique_lock<std::mutex> lock(mu_);
+  for (;;) {
+    changed_.wait(lock, [this] { return in_hand_ || stopping_; });
+    if (!in_hand_) return;
+    lock.unlock();
+    writePending();  // the block in hand is this thread's until it is done
+    lock.lock();
+    in_hand_ = false;
+    changed_.notify_all();
+  }
 }

@@ -4,11 +4,12 @@
 #ifndef ACESSO_IO_BLOCK_WRITER_H_
 #define ACESSO_IO_BLOCK_WRITER_H_
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
-
-#include "io/background_task.h"
+#include <mutex>
+#include <thread>
 
 class BlockWriter {
  public:
@@ -17,8 +18,9 @@ class BlockWriter {
   // unbuffered, so that each block reaches the system in one write. It may
   // be null until setStream names it.
   BlockWriter(std::FILE* stream, std::size_t block_size);
-  // Waits for the write in flight, if any. The stream stays open.
-  ~BlockWriter() = default;
+  // Waits for the write in flight, if any, and ends the writing thread. The
+  // stream stays open.
+  ~BlockWriter();
   BlockWriter(BlockWriter const&) = delete;
   BlockWriter& operator=(BlockWriter const&) = delete;
 
@@ -57,6 +59,14 @@ class BlockWriter {
   void writePending();
   // Writes the first n bytes of block() in the caller; no block is in hand.
   bool writeHere(std::size_t n);
+  // Hands the first n bytes of fill_ to the writing thread, started at the
+  // first call. Where the system cannot start one, the block is written
+  // here, before handOver returns, and so is every later one.
+  void handOver(std::size_t n);
+  // Returns once no block is in hand; what the thread wrote is then the
+  // caller's to read.
+  void waitForWrite();
+  void writeLoop();  // the writing thread's
 
   std::FILE* stream_;
   std::size_t const block_size_;
@@ -65,11 +75,18 @@ class BlockWriter {
   char* fill_;
   int error_ = 0;
 
-  // The writing side, the task's own between a submit and the next wait.
+  // The writing side: the thread's own while a block is in hand, the
+  // caller's after waitForWrite.
   char const* pending_ = nullptr;
   std::size_t pending_size_ = 0;
   int written_error_ = 0;
-  BackgroundTask task_;  // last: it ends before the buffers go
+
+  bool started_ = false;
+  std::thread thread_;
+  std::mutex mu_;  // guards what follows
+  std::condition_variable changed_;
+  bool in_hand_ = false;  // a block is handed over and not yet written
+  bool stopping_ = false;
 };
 
 #endif  // ACESSO_IO_BLOCK_WRITER_H_
