@@ -1,0 +1,40 @@
+// Status: the outcome of an operation on a file: success, or the system's
+// reason for the failure (an errno value) with the name of the file that it
+// concerns, as the programs' error lines show them.
+#ifndef ACESSO_UTIL_STATUS_H_
+#define ACESSO_UTIL_STATUS_H_
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace acesso {
+
+class [[nodiscard]] Status {
+ public:
+  // Success.
+  Status() = default;
+
+  // The failure of an operation on file, for the errno value code (not 0).
+  static Status Error(int code, std::string_view file) {
+    return Status(code, std::string(file));
+  }
+
+  bool ok() const { return code_ == 0; }
+
+  // The errno value; 0 for success.
+  int code() const { return code_; }
+
+  // The name of the file, as the caller gave it; empty for success.
+  std::string const& file() const { return file_; }
+
+ private:
+  Status(int code, std::string file) : code_(code), file_(std::move(file)) {}
+
+  int code_ = 0;
+  std::string file_;
+};
+
+}  // namespace acesso
+
+#endif  // ACESSO_UTIL_STATUS_H_
