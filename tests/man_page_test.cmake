@@ -3,7 +3,7 @@
 #   cmake -DPAGE=<page> -DVERSION=<x.y.z> [-DGROFF=<groff>]
 #         [-DPROGRAM=<program> [-DAHEAD=<options>]] -P man_page_test.cmake
 # - With GROFF: groff formats the page with every warning on and prints
-#   nothing.
+#   nothing, for its default device and for terminals of several widths.
 # - The page's header names this version of the programs.
 # - With PROGRAM: the options that the page's OPTIONS section lists are the
 #   options that `PROGRAM --help` lists, as two sets. AHEAD names options,
@@ -15,12 +15,21 @@ file(READ ${PAGE} text)
 get_filename_component(name ${PAGE} NAME)
 
 if(GROFF)
-  execute_process(COMMAND ${GROFF} -man -ww -z ${PAGE}
-                  RESULT_VARIABLE status OUTPUT_VARIABLE out
-                  ERROR_VARIABLE out)
-  if(NOT status EQUAL 0 OR NOT out STREQUAL "")
-    message(FATAL_ERROR "groff -man -ww -z ${name} (status ${status}):\n${out}")
-  endif()
+  # As groff prints, and as man shows it on a terminal of 60, 80 and 120
+  # columns: a word too long for its line warns only at some widths.
+  foreach(width default 60 80 120)
+    set(device)
+    if(NOT width STREQUAL "default")
+      set(device -Tutf8 -rLL=${width}n -rLT=${width}n)
+    endif()
+    execute_process(COMMAND ${GROFF} -man -ww -z ${device} ${PAGE}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out
+                    ERROR_VARIABLE out)
+    if(NOT status EQUAL 0 OR NOT out STREQUAL "")
+      message(FATAL_ERROR "groff -man -ww -z ${device} ${name} "
+                          "(status ${status}):\n${out}")
+    endif()
+  endforeach()
 endif()
 
 string(REGEX MATCH "\n\\.TH [^\n]*" header "\n${text}")
