@@ -81,11 +81,11 @@ check() {
   cases=$((cases + 1))
   if [[ $got != "$expected" ]]; then
     failures=$((failures + 1))
-    printf 'FAIL %s [%s] (words:' "$program" "$line"
+    printf 'FAIL %s %s [%s] (words:' "$split" "$program" "$line"
     printf ' <%s>' "${words[@]}"
     printf ')\n  expected: %s\n  got:      %s\n' "$expected" "$got"
   else
-    printf 'ok   %s %-26s -> %s\n' "$program" "[$line]" "$got"
+    printf 'ok   %s %s %-26s -> %s\n' "$split" "$program" "[$line]" "$got"
   fi
 }
 
