@@ -103,7 +103,10 @@ TEST(CommandLineTest, TextsNameEveryOptionAndStatus) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   EXPECT_EQ(versionText(),
-            std::string("acesso-direto ") + ACESSO_VERSION + "\n");
+            std::string("acesso-direto ") + ACESSO_VERSION +
+                "\n"
+                "Copyright (c) 2026 The acesso-direto authors\n"
+                "License MIT <https://opensource.org/licenses/MIT>.\n");
   EXPECT_EQ(usageErrorText("what"),
             "acesso-direto: what\n"
             "Try 'acesso-direto --help' for more information.\n");

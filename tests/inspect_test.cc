@@ -473,7 +473,10 @@ TEST(InspectTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(r.out, inspectHelpText());
     EXPECT_EQ(r.err, "");
   }
-  EXPECT_EQ(tree.run({"--version"}).out, "acesso-inspect 1.0.0\n");
+  EXPECT_EQ(tree.run({"--version"}).out,
+            "acesso-inspect 1.0.0\n"
+            "Copyright (c) 2026 The acesso-direto authors\n"
+            "License MIT <https://opensource.org/licenses/MIT>.\n");
 }
 
 // docs/acesso-inspect.md shows the help text as the program prints it,

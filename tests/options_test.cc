@@ -99,7 +99,13 @@ TEST(OptionsTest, EachArgumentListGivesItsStatusTextAndFiles) {
       {{"-h"}, 0, helpText(), "", {}},
       {{"--help"}, 0, helpText(), "", {}},
       {{"--version", "--help"}, 0, helpText(), "", {}},
-      {{"--version"}, 0, "acesso-direto 1.0.0\n", "", {}},
+      {{"--version"},
+       0,
+       "acesso-direto 1.0.0\n"
+       "Copyright (c) 2026 The acesso-direto authors\n"
+       "License MIT <https://opensource.org/licenses/MIT>.\n",
+       "",
+       {}},
       // Each file named as it was given.
       {{"--students=../alt/none.txt"},
        1,

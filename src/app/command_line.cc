@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/argument_rules.h"
+#include "app/version.h"
 #include "io/console.h"
 
 namespace {
@@ -108,9 +109,7 @@ std::string helpText() {
          "  2  the command line is wrong\n";
 }
 
-std::string versionText() {
-  return std::string(kProgramName) + " " + ACESSO_VERSION + "\n";
-}
+std::string versionText() { return versionLines(kProgramName); }
 
 std::string usageErrorText(std::string const& problem) {
   return usageErrorLines(kProgramName, problem);

@@ -32,7 +32,7 @@ CommandLine parseCommandLine(int argc, char const* const* argv);
 // The help text, for standard output.
 std::string helpText();
 
-// "acesso-direto X.Y.Z\n".
+// "acesso-direto X.Y.Z\n", then the copyright and licence lines.
 std::string versionText();
 
 // The two lines of a usage error, for standard error: the problem, then

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/argument_rules.h"
+#include "app/version.h"
 
 namespace {
 
@@ -121,9 +122,7 @@ std::string inspectHelpText() {
          "  2  the command line is wrong; nothing is read\n";
 }
 
-std::string inspectVersionText() {
-  return std::string(kInspectName) + " " + ACESSO_VERSION + "\n";
-}
+std::string inspectVersionText() { return versionLines(kInspectName); }
 
 std::string inspectUsageErrorText(std::string const& problem) {
   return usageErrorLines(kInspectName, problem);

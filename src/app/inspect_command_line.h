@@ -27,7 +27,7 @@ InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv);
 // The help text, for standard output.
 std::string inspectHelpText();
 
-// "acesso-inspect X.Y.Z\n".
+// "acesso-inspect X.Y.Z\n", then the copyright and licence lines.
 std::string inspectVersionText();
 
 // The two lines of a usage error, for standard error: the problem, then

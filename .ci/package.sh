@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# CI: builds the Debian package in a build directory of its own (Release,
+# with Debian's build flags and hardening), checks it with lintian, installs
+# it with dpkg, runs what it installed (the programs, the man pages, the
+# completion, the sample run from the installed examples), then purges it
+# and checks that nothing of it is left. Needs root, as dpkg -i does.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source .ci/lib.sh
+
+stage "package: install"
+need_packages cmake make g++ libcli11-dev dpkg-dev lintian man-db groff-base \
+  bash-completion
+
+package=acesso-direto
+if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'installed'; then
+  echo "$package is installed already (an earlier run?): purging it first"
+  dpkg --purge "$package"
+fi
+
+stage "package: build"
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+build=build-package
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DACESSO_BUILD_TESTS=OFF \
+  -DACESSO_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+cmake --build "$build" -j 4
+rm -f "$build"/*.deb
+(cd "$build" && cpack -G DEB)
+version=$(dpkg-parsechangelog -l "$build/packaging/changelog.Debian" -S Version)
+deb=$build/${package}_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || { echo "no $deb"; ls "$build"/*.deb; exit 1; }
+dpkg-deb --info "$deb"
+dpkg-deb --contents "$deb"
+
+stage "package: lintian"
+# Every tag, down to the pedantic ones, is shown; an error fails the stage.
+lintian --fail-on error --display-level '>=pedantic' --display-experimental \
+  --show-overrides --color never "$deb"
+
+stage "package: install with dpkg"
+# Images made small for containers tell dpkg to leave out /usr/share/man and
+# /usr/share/doc (path-exclude in /etc/dpkg/dpkg.cfg.d/); the package's
+# man pages and documentation are asked back, and said so.
+excludes=$(grep -hs '^path-exclude' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/* || true)
+includes=()
+if [ -n "$excludes" ]; then
+  printf 'dpkg here excludes:\n%s\nthe package is installed with its man pages and documentation included\n' "$excludes"
+  includes=(--path-include='/usr/share/man/*' --path-include="/usr/share/doc/$package/*")
+fi
+dpkg "${includes[@]}" -i "$deb"
+dpkg -L "$package"
+
+# Every file of the package is on the system.
+listed=$(dpkg -L "$package")
+files=()
+while IFS= read -r path; do
+  [ -d "$path" ] || files+=("$path")
+done <<<"$listed"
+contents=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|; /\/$/d' | sort)
+[ "$(printf '%s\n' "${files[@]}" | sort)" = "$contents" ]
+for path in "${files[@]}"; do [ -f "$path" ]; done
+
+stage "package: the installed programs"
+# --version names the package's upstream version.
+for program in acesso-direto acesso-inspect; do
+  text=$("/usr/bin/$program" --version)
+  printf '%s\n' "$text"
+  [ "${text%%$'\n'*}" = "$program ${version%-*}" ]
+done
+[ "$(man -w acesso-direto)" = /usr/share/man/man1/acesso-direto.1.gz ]
+[ "$(man -w acesso-inspect)" = /usr/share/man/man1/acesso-inspect.1.gz ]
+[ "$(man -w 5 acesso-direto)" = /usr/share/man/man5/acesso-direto.5.gz ]
+for page in acesso-direto acesso-inspect '5 acesso-direto'; do
+  # shellcheck disable=SC2086 # "5 acesso-direto" is two words for man
+  warnings=$(MANWIDTH=80 man --warnings $page 2>&1 >/dev/null)
+  [ -z "$warnings" ] || { printf 'man %s:\n%s\n' "$page" "$warnings"; exit 1; }
+done
+# bash-completion finds the completion by the program's name (its loader
+# returns 124, "try again", once it has loaded one).
+for program in acesso-direto acesso-inspect; do
+  loaded=$(bash -c 'source /usr/share/bash-completion/bash_completion
+                    _completion_loader "$1"; complete -p "$1"' _ "$program")
+  echo "$loaded"
+  [ "$loaded" = "complete -F _${program//-/_} $program" ]
+done
+
+stage "package: the sample run from the installed examples"
+run=$(mktemp -d)
+trap 'rm -rf "$run"' EXIT
+mkdir "$run/work"
+cp "/usr/share/doc/$package/examples/"* "$run/"
+status=0
+(cd "$run/work" && acesso-direto --no-pause </dev/null >"$run/out" 2>"$run/err") ||
+  status=$?
+cat "$run/err"
+[ "$status" -eq 0 ]
+cmp "$run/out" tests/golden/sample.out
+(cd "$run/work" && acesso-inspect >"$run/inspect")
+cmp "$run/inspect" tests/golden/sample.inspect.txt
+echo "the sample run gives tests/golden/sample.out; acesso-inspect, sample.inspect.txt"
+
+stage "package: purge"
+dpkg --purge "$package"
+if dpkg -L "$package" >/dev/null 2>&1; then
+  echo "dpkg still lists files of $package"
+  exit 1
+fi
+left=0
+while IFS= read -r path; do
+  # Directories that other packages share (/usr/bin) stay; the package's
+  # own (/usr/share/doc/acesso-direto) and every file go.
+  if [ -e "$path" ] && { [ ! -d "$path" ] || [[ $path == *"$package"* ]]; }; then
+    echo "left after the purge: $path"
+    left=1
+  fi
+done <<<"$listed"
+[ "$left" -eq 0 ]
+echo "nothing of $package is left"
