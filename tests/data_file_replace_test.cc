@@ -211,14 +211,14 @@ class PipeSignalIgnored {
   void (*previous_)(int);
 };
 
-// Whether a file named after the data file plus "." appears in dir within
-// a few seconds.
+// Whether the load's new file (".acesso-" and random characters) appears in
+// dir within a few seconds.
 bool newFileAppears(fs::path const& dir) {
   auto const deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     for (std::string const& name : namesIn(dir)) {
-      if (name.rfind("AcessoDireto.dsk.", 0) == 0) return true;
+      if (name.rfind(".acesso-", 0) == 0) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

@@ -41,8 +41,8 @@ TEST_F(ReplacingFileTest, NewFileBesideTakesTheNameAtCommit) {
   std::vector<std::string> const names = namesIn(dir_.path());
   ASSERT_EQ(names.size(), 2u);
   std::string const made = names[0] == "data" ? names[1] : names[0];
-  EXPECT_EQ(made.size(), std::string("data.").size() + 8);
-  EXPECT_EQ(made.rfind("data.", 0), 0u);
+  EXPECT_EQ(made.size(), std::string(".acesso-").size() + 8);
+  EXPECT_EQ(made.rfind(".acesso-", 0), 0u);
   EXPECT_EQ(readFile(name()), "old");
   EXPECT_TRUE(file.commit());
   EXPECT_EQ(readFile(name()), "new");
