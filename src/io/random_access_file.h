@@ -22,6 +22,10 @@ class RandomAccessFile {
   // system). Both give the same bytes. On failure error() holds the errno
   // value.
   bool open(char const* path);
+
+  // As open, for the file that descriptor reads (a descriptor of the kind
+  // that descriptorName names); descriptor stays the caller's.
+  bool openDescriptor(int descriptor);
   int error() const { return error_; }
 
   // Whether the reads go through a mapping.
