@@ -112,6 +112,7 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
     console.reportError(data, data_file.error());
     return false;
   }
-  if (data_descriptor != nullptr) *data_descriptor = data_file.releaseReadable();
+  if (data_descriptor != nullptr)
+    *data_descriptor = data_file.releaseReadable();
   return true;
 }

@@ -62,8 +62,7 @@ bool ReplacingFile::open(char const* name) {
   }
   int error = 0;
   directory_ = openDirectory(target, &error);
-  for (int attempt = 0; directory_ >= 0 && attempt < kNameAttempts;
-       ++attempt) {
+  for (int attempt = 0; directory_ >= 0 && attempt < kNameAttempts; ++attempt) {
     if (createBeside(&error)) return true;
     if (error != EEXIST) break;
   }

@@ -59,8 +59,7 @@ void followLinks(ReplaceTarget* target, struct stat* end) {
         text.empty()) {
       break;
     }
-    target->path =
-        text[0] == '/' ? text : directoryOf(target->path) + text;
+    target->path = text[0] == '/' ? text : directoryOf(target->path) + text;
   }
   target->kind = ReplaceTarget::kOther;
 }
@@ -107,8 +106,7 @@ int checkWritable(ReplaceTarget const& target) {
   // that this check does not tell.
   if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
   int const error = errno;
-  return error == EACCES || error == EPERM || error == EROFS ||
-                 error == ETXTBSY
+  return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY
              ? error
              : 0;
 }
@@ -202,8 +200,8 @@ std::FILE* openInPlace(char const* name, int* error) {
   // create anew a file that it lets be written.
   int fd = ::open(name, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
   if (fd < 0 && errno == ENOENT) {
-    fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
-                0666);
+    fd =
+        ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   }
   if (fd < 0) {
     *error = errno;
