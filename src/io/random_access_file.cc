@@ -1,7 +1,9 @@
 #include "io/random_access_file.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 bool RandomAccessFile::open(char const* path) {
   close();
@@ -15,6 +17,16 @@ bool RandomAccessFile::open(char const* path) {
       return false;
     case MappedFile::Opened::kNotMapped:
       break;
+  }
+  // Where the mapping has not told (no mapping on this system), a FIFO is
+  // kept from the stream's open, which would wait for a writer.
+  std::error_code unknown;
+  std::filesystem::file_type const type =
+      std::filesystem::status(path, unknown).type();
+  if (type == std::filesystem::file_type::fifo ||
+      type == std::filesystem::file_type::socket) {
+    empty_ = true;
+    return true;
   }
   if (stream_.open(path)) return true;
   error_ = stream_.error();
@@ -54,4 +66,5 @@ void RandomAccessFile::close() {
   mapped_.close();
   stream_.close();
   mapped_open_ = false;
+  empty_ = false;
 }
