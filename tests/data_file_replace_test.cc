@@ -284,8 +284,16 @@ TEST_F(DataFileReplaceTest, InterruptedLoadLeavesTheOldDataFile) {
       SIGPWR,
 #endif
   };
+  bool const wrapped = std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr;
   for (int signo : signals) {
     SCOPED_TRACE(signo);
+    // valgrind itself fails an assertion on a SIGSYS sent from outside,
+    // and takes SIGSTKFLT's default action for ignoring it.
+    bool valgrind_mishandles = signo == SIGSYS;
+#ifdef SIGSTKFLT
+    valgrind_mishandles = valgrind_mishandles || signo == SIGSTKFLT;
+#endif
+    if (wrapped && valgrind_mishandles) continue;
     writeFile(query_file(), kQueries);
     writeFile(data_file(), kOldData);
     RunResult const r = interruptedRun(root_.path(), signo, {});
