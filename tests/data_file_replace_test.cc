@@ -1,8 +1,15 @@
 // The data file's replacement, run in temporary trees: the name holds the
 // old data file, whole, until the new one is whole; a failed, interrupted or
-// starved load leaves the old one and nothing beside it; links, permission
-// bits and devices are kept; and the data file is never an input file.
+// starved load leaves the old one and nothing beside it; links, owners,
+// permission bits and devices are kept; the data file is never an input
+// file; and the listing reads the file that its own load wrote.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <csignal>
@@ -172,11 +179,19 @@ TEST_F(DataFileReplaceTest, DataFileHeldOpenElsewhereStays) {
 #ifndef _WIN32
 // The limit cuts the data file's writes; standard output goes to a device,
 // where the limit does not hold.
+// With SIGXFSZ at its default action, as a shell leaves it, the program
+// ignores it during the load, so that the limit is a failed write there too.
 TEST_F(DataFileReplaceTest, FailedLoadLeavesTheOldDataFile) {
   struct Case {
     char const* what;
     bool old_present;
-  } const cases[] = {{"old data file", true}, {"no data file", false}};
+    bool file_size_signal;
+  } const cases[] = {
+      {"old data file", true, false},
+      {"no data file", false, false},
+      {"old data file, SIGXFSZ at its default", true, true},
+      {"no data file, SIGXFSZ at its default", false, true},
+  };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(data_file());
@@ -184,6 +199,7 @@ TEST_F(DataFileReplaceTest, FailedLoadLeavesTheOldDataFile) {
     if (c.old_present) writeFile(data_file(), kOldData);
     RunOptions limited;
     limited.file_size_limit = 100000;
+    limited.file_size_signal = c.file_size_signal;
     limited.stdout_path = "/dev/null";
     RunResult const r = runProgram(work(), limited);
     EXPECT_EQ(r.status, 1);
@@ -211,14 +227,14 @@ class PipeSignalIgnored {
   void (*previous_)(int);
 };
 
-// Whether a file named after the data file plus "." appears in dir within
-// a few seconds.
+// Whether the load's new file (".acesso-" and random characters) appears in
+// dir within a few seconds.
 bool newFileAppears(fs::path const& dir) {
   auto const deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     for (std::string const& name : namesIn(dir)) {
-      if (name.rfind("AcessoDireto.dsk.", 0) == 0) return true;
+      if (name.rfind(".acesso-", 0) == 0) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -249,10 +265,35 @@ RunResult interruptedRun(fs::path const& root, int signo,
   return result;
 }
 
+// Every signal whose default action ends the program, those that the
+// processor raises on a fault included, ends it as before and leaves the old
+// data file alone.
 TEST_F(DataFileReplaceTest, InterruptedLoadLeavesTheOldDataFile) {
   PipeSignalIgnored pipe_signal_ignored;
-  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+  std::vector<int> const signals = {
+      SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT,
+      SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,   SIGALRM,
+      SIGTERM,   SIGXCPU, SIGSYS,  SIGPROF, SIGVTALRM,
+#ifdef SIGSTKFLT
+      SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+      SIGPOLL,
+#endif
+#ifdef SIGPWR
+      SIGPWR,
+#endif
+  };
+  bool const wrapped = std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr;
+  for (int signo : signals) {
     SCOPED_TRACE(signo);
+    // valgrind itself fails an assertion on a SIGSYS sent from outside,
+    // and takes SIGSTKFLT's default action for ignoring it.
+    bool valgrind_mishandles = signo == SIGSYS;
+#ifdef SIGSTKFLT
+    valgrind_mishandles = valgrind_mishandles || signo == SIGSTKFLT;
+#endif
+    if (wrapped && valgrind_mishandles) continue;
     writeFile(query_file(), kQueries);
     writeFile(data_file(), kOldData);
     RunResult const r = interruptedRun(root_.path(), signo, {});
@@ -260,6 +301,38 @@ TEST_F(DataFileReplaceTest, InterruptedLoadLeavesTheOldDataFile) {
     EXPECT_EQ(readFile(data_file()), kOldData);
     EXPECT_EQ(namesIn(root_.path()), threeFiles());
   }
+}
+
+// The program ignores SIGPIPE from its start, so that a broken standard
+// output is a failed write: the signal ends no load.
+TEST_F(DataFileReplaceTest, PipeSignalDuringTheLoadIsIgnored) {
+  PipeSignalIgnored pipe_signal_ignored;
+  Reference const reference = referenceRun(students(6000), kQueries);
+  writeFile(query_file(), kQueries);
+  writeFile(data_file(), kOldData);
+  RunResult const r = interruptedRun(root_.path(), SIGPIPE, {});
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == reference.result.out) << "output differs";
+  EXPECT_TRUE(readFile(data_file()) == reference.data) << "data file differs";
+  EXPECT_EQ(namesIn(root_.path()), threeFiles());
+}
+
+// A base name of 250 bytes leaves no room for a name made from it, but the
+// new file's own name is short: the old file stays whole.
+TEST_F(DataFileReplaceTest, InterruptedLoadKeepsADataFileOfALongName) {
+  PipeSignalIgnored pipe_signal_ignored;
+  std::string const name(250, 'd');
+  writeFile(query_file(), kQueries);
+  writeFile(root_ / name, kOldData);
+  RunOptions options;
+  options.args = {"--data=../" + name};
+  RunResult const r = interruptedRun(root_.path(), SIGINT, options);
+  EXPECT_EQ(r.signal, SIGINT);
+  EXPECT_EQ(readFile(root_ / name), kOldData);
+  EXPECT_EQ(
+      namesIn(root_.path()),
+      (std::set<std::string>{name, "TORVA32.txt", "TORVA33.TXT", "work"}));
 }
 
 // Started as nohup starts it, the program goes on through a SIGHUP.
@@ -429,6 +502,294 @@ TEST_F(DataFileReplaceTest, TwoRunsAtOnceBothListWell) {
     names.insert("work2");
     ASSERT_EQ(namesIn(root_.path()), names);
   }
+}
+
+// The user that owns the old files in the cases below, and another one that
+// runs the program: neither is root, and neither needs an entry in the
+// system's user list.
+constexpr int kOwner = 65534;  // nobody:nogroup on Debian
+constexpr int kOtherUser = 65533;
+
+struct Ownership {
+  unsigned long long owner;
+  unsigned long long group;
+  unsigned mode;
+};
+
+Ownership ownershipOf(fs::path const& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) throw std::runtime_error("stat");
+  return {st.st_uid, st.st_gid, static_cast<unsigned>(st.st_mode & 07777)};
+}
+
+void setOwnership(fs::path const& path, Ownership const& to) {
+  if (chown(path.c_str(), static_cast<uid_t>(to.owner),
+            static_cast<gid_t>(to.group)) != 0 ||
+      chmod(path.c_str(), static_cast<mode_t>(to.mode)) != 0) {
+    throw std::runtime_error("cannot set the owner of " + path.string());
+  }
+}
+
+// The new file has the old one's owner, group and permission bits, but
+// never a setuid, setgid or sticky bit.
+TEST_F(DataFileReplaceTest, OwnerAndModeFollowTheFileReplaced) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
+  struct Case {
+    char const* what;
+    Ownership old_file;
+    Ownership expected;
+  } const cases[] = {
+      {"another user's 0640", {kOwner, kOwner, 0640}, {kOwner, kOwner, 0640}},
+      {"root's with a group", {0, kOwner, 0604}, {0, kOwner, 0604}},
+      {"setuid, setgid and sticky",
+       {kOwner, kOwner, 07777},
+       {kOwner, kOwner, 0777}},
+      {"root's 06755", {0, 0, 06755}, {0, 0, 0755}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeInputs(students(4));
+    writeFile(data_file(), kOldData);
+    setOwnership(data_file(), c.old_file);
+    RunResult const r = runProgram(work());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(fs::file_size(data_file()), 2u * 268);
+    Ownership const now = ownershipOf(data_file());
+    EXPECT_EQ(now.owner, c.expected.owner);
+    EXPECT_EQ(now.group, c.expected.group);
+    EXPECT_EQ(now.mode, c.expected.mode);
+    EXPECT_EQ(namesIn(root_.path()), threeFiles());
+  }
+}
+
+// Run as another user, in a tree that user may write in: a data file that
+// the user could not open for writing is refused before anything is
+// written; one that the user may write is replaced, and keeps its group.
+TEST_F(DataFileReplaceTest, DataFileTheUserMayNotWriteIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "root runs the program as another user";
+  std::string const input = students(10);
+  Reference const reference = referenceRun(input, kQueries);
+  fs::permissions(root_.path(), fs::perms(0777));
+  struct Case {
+    char const* what;
+    Ownership old_file;
+    bool refused;
+    unsigned long long group_after;  // the user belongs to kOwner alone
+  } const cases[] = {
+      {"0444, the user's own", {kOwner, kOwner, 0444}, true, kOwner},
+      {"0644, root's", {0, 0, 0644}, true, 0},
+      {"0664, the user's group's", {0, kOwner, 0664}, false, kOwner},
+      {"0600, the user's own, root's group", {kOwner, 0, 0600}, false, kOwner},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeInputs(input);
+    writeFile(data_file(), kOldData);
+    setOwnership(data_file(), c.old_file);
+    RunOptions as_user;
+    as_user.user = kOwner;
+    as_user.group = kOwner;
+    RunResult const r = runProgram(work(), as_user);
+    EXPECT_EQ(namesIn(root_.path()), threeFiles());
+    if (c.refused) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err,
+                "acesso-direto: ../AcessoDireto.dsk: Permission denied\n");
+      EXPECT_EQ(readFile(data_file()), kOldData);
+      EXPECT_EQ(ownershipOf(data_file()).mode, c.old_file.mode);
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == reference.result.out) << "output differs";
+    EXPECT_TRUE(readFile(data_file()) == reference.data) << "data differs";
+    Ownership const now = ownershipOf(data_file());
+    EXPECT_EQ(now.owner, static_cast<unsigned long long>(kOwner));
+    EXPECT_EQ(now.group, c.group_after);
+    EXPECT_EQ(now.mode, c.old_file.mode);
+  }
+}
+
+// In a sticky directory another user's file cannot be renamed over, but it
+// may be written when its bits allow: it is written in place.
+TEST_F(DataFileReplaceTest, OtherUsersFileInAStickyDirectoryIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "root runs the program as another user";
+  std::string const input = students(10);
+  Reference const reference = referenceRun(input, kQueries);
+  fs::permissions(root_.path(), fs::perms(0755));
+  writeInputs(input);
+  fs::path const shared = root_ / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms(01777));
+  fs::path const data = shared / "AcessoDireto.dsk";
+  writeFile(data, kOldData);
+  setOwnership(data, {kOwner, kOwner, 0666});
+  RunOptions as_user;
+  as_user.args = {"--data=../shared/AcessoDireto.dsk"};
+  as_user.user = kOtherUser;
+  as_user.group = kOtherUser;
+  RunResult const r = runProgram(work(), as_user);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == reference.result.out) << "output differs";
+  EXPECT_EQ(r.err, reference.result.err);
+  EXPECT_TRUE(readFile(data) == reference.data) << "data file differs";
+  Ownership const now = ownershipOf(data);
+  EXPECT_EQ(now.owner, static_cast<unsigned long long>(kOwner));
+  EXPECT_EQ(now.mode, 0666u);
+  EXPECT_EQ(namesIn(shared), std::set<std::string>{"AcessoDireto.dsk"});
+}
+
+// A query file that names the data file once that is written, by one name
+// or by a link made meanwhile, would be read as text: the run stops.
+TEST_F(DataFileReplaceTest, QueryFileThatBecomesTheDataFileStopsTheRun) {
+  std::string const input = students(10);
+  Reference const reference = referenceRun(input, kQueries);
+  std::size_t const echo_size = reference.result.out.find("\n\nBucket ") + 1;
+  writeInputs(input);
+  RunOptions same;
+  same.args = {"--data=../Q", "--queries=../Q"};
+  RunResult const r = runProgram(work(), same);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, reference.result.out.substr(0, echo_size));
+  EXPECT_EQ(r.err, "acesso-direto: ../Q: is the same file as ../Q\n");
+  EXPECT_TRUE(readFile(root_ / "Q") == reference.data) << "data file differs";
+}
+
+// What a run gives with /dev/null as its data file: every pair a miss.
+Reference nullDataRun(std::string const& student_file) {
+  TempDir root;
+  fs::create_directory(root / "work");
+  writeFile(root / "TORVA32.txt", student_file);
+  writeFile(root / "TORVA33.TXT", kQueries);
+  RunOptions null_data;
+  null_data.args = {"--data=/dev/null"};
+  Reference reference;
+  reference.result = runProgram(root / "work", null_data);
+  return reference;
+}
+
+// Reads descriptor to its end on a thread of its own, so that the program
+// never waits for the test to read.
+class Drain {
+ public:
+  explicit Drain(int fd)
+      : thread_([this, fd] {
+          char buffer[65536];
+          for (;;) {
+            ssize_t const n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            bytes_.append(buffer, static_cast<std::size_t>(n));
+          }
+          close(fd);
+        }) {}
+  ~Drain() {
+    if (thread_.joinable()) thread_.join();
+  }
+  Drain(Drain const&) = delete;
+  Drain& operator=(Drain const&) = delete;
+
+  std::string const& bytes() {
+    if (thread_.joinable()) thread_.join();
+    return bytes_;
+  }
+
+ private:
+  std::string bytes_;
+  std::thread thread_;
+};
+
+// Run A has put its data file in place and waits to write its echo to a
+// pipe that nobody reads yet (the echo goes out whole once the load ends,
+// and is larger than a pipe holds) when run B replaces the data file with
+// other records: A then lists its own.
+TEST_F(DataFileReplaceTest, ListingReadsTheFileThatItsOwnLoadWrote) {
+  // Bucket 3000 lies past the first run's 1667 buckets, within the
+  // second's 6667.
+  std::string const queries = "1 1 1 3000\n";
+  std::string const first_input = students(5000);
+  Reference const first_reference = referenceRun(first_input, queries);
+  ASSERT_GT(first_reference.result.out.size(), std::size_t{1} << 17);
+  writeFile(root_ / "A.txt", first_input);
+  writeInputs(students(20000), queries);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  RunOptions first;
+  first.args = {"--students=../A.txt"};
+  first.stdout_fd = ends[1];
+  StartedProgram a(work(), first);
+  close(ends[1]);
+  auto const deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool in_place = false;
+  while (!in_place && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::error_code none_yet;
+    in_place = fs::exists(data_file(), none_yet) &&
+               readFile(data_file()) == first_reference.data;
+  }
+  ASSERT_TRUE(in_place) << "the first load did not end";
+  fs::create_directory(root_ / "work2");
+  RunResult const b = runProgram(root_ / "work2");
+  EXPECT_EQ(b.status, 0);
+  EXPECT_FALSE(readFile(data_file()) == first_reference.data);
+  Drain drain(ends[0]);
+  RunResult const r = a.wait();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(drain.bytes() == first_reference.result.out)
+      << "the listing is not of the first load";
+  EXPECT_EQ(r.err, first_reference.result.err);
+}
+
+// A name that is no path but an open pipe is written in place, as devices
+// are; the listing finds no bucket there, and every pair is a miss. The pipe
+// holds the buckets, then the echo and the listing.
+TEST_F(DataFileReplaceTest, PipeNamedByADescriptorIsWrittenInPlace) {
+  std::string const input = students(10);
+  Reference const reference = referenceRun(input, kQueries);
+  Reference const null_data = nullDataRun(input);
+  for (char const* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    writeInputs(input);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    Drain drain(ends[0]);
+    RunOptions to_pipe;
+    to_pipe.args = {std::string("--data=") + name};
+    to_pipe.stdout_fd = ends[1];
+    StartedProgram program(work(), to_pipe);
+    close(ends[1]);
+    RunResult const r = program.wait();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, null_data.result.err);
+    EXPECT_TRUE(drain.bytes() == reference.data + null_data.result.out)
+        << "the pipe holds other bytes";
+    EXPECT_EQ(namesIn(root_.path()),
+              (std::set<std::string>{"TORVA32.txt", "TORVA33.TXT", "work"}));
+  }
+}
+
+// A FIFO is written in place for whoever reads it; the listing then opens
+// it without waiting for a writer, and finds no bucket there.
+TEST_F(DataFileReplaceTest, FifoAsTheDataFileIsWrittenAndListedAsEmpty) {
+  std::string const input = students(10);
+  Reference const reference = referenceRun(input, kQueries);
+  Reference const null_data = nullDataRun(input);
+  writeInputs(input);
+  makeFifo(data_file());
+  StartedProgram program(work());
+  int const fd = open(data_file().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  Drain drain(fd);
+  EXPECT_TRUE(drain.bytes() == reference.data) << "the FIFO got other bytes";
+  ASSERT_TRUE(program.endsWithin(30)) << "the listing waits on the FIFO";
+  RunResult const r = program.wait();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, null_data.result.out);
+  EXPECT_EQ(r.err, null_data.result.err);
+  EXPECT_TRUE(fs::is_fifo(data_file()));
+  EXPECT_EQ(namesIn(root_.path()), threeFiles());
 }
 #endif
 

@@ -1,6 +1,7 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -111,6 +112,9 @@ StartedProgram::StartedProgram(fs::path const& workdir,
     }
     if (options.close_stdout) {
       close(1);
+    } else if (options.stdout_fd >= 0) {
+      if (dup2(options.stdout_fd, 1) < 0) _exit(126);
+      close(options.stdout_fd);
     } else if (options.stdout_unread_pipe) {
       int ends[2];
       if (pipe(ends) != 0 || dup2(ends[1], 1) < 0) _exit(126);
@@ -123,7 +127,7 @@ StartedProgram::StartedProgram(fs::path const& workdir,
     if (options.file_size_limit != 0) {
       // A write past the limit then fails with EFBIG instead of killing the
       // program with SIGXFSZ; the ignored signal stays ignored after exec.
-      std::signal(SIGXFSZ, SIG_IGN);
+      std::signal(SIGXFSZ, options.file_size_signal ? SIG_DFL : SIG_IGN);
       rlim_t const bytes = static_cast<rlim_t>(options.file_size_limit);
       rlimit const limit = {bytes, bytes};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
@@ -133,10 +137,28 @@ StartedProgram::StartedProgram(fs::path const& workdir,
       rlimit const limit = {bytes, bytes};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     }
-    // The interrupts act as they do for a program started from a shell,
-    // whatever the test runner that started this process did with them.
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) std::signal(signo, SIG_DFL);
+    // The signals act as they do for a program started from a shell,
+    // whatever the test runner that started this process did with them;
+    // those that dump a core dump none.
+    for (int signo : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS,
+                      SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM, SIGTERM,
+                      SIGXCPU, SIGSYS, SIGPROF, SIGVTALRM}) {
+      std::signal(signo, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    rlimit const no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     for (int signo : options.ignored_signals) std::signal(signo, SIG_IGN);
+    if (options.group >= 0 &&
+        (setgroups(0, nullptr) != 0 ||
+         setgid(static_cast<gid_t>(options.group)) != 0)) {
+      _exit(126);
+    }
+    if (options.user >= 0 && setuid(static_cast<uid_t>(options.user)) != 0) {
+      _exit(126);
+    }
     if (chdir(workdir.c_str()) != 0) _exit(126);
     execvp(argv[0], argv.data());
     _exit(127);
@@ -186,7 +208,7 @@ RunResult StartedProgram::wait() {
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
   if (options_.stdout_path.empty() && !options_.close_stdout &&
-      !options_.stdout_unread_pipe) {
+      !options_.stdout_unread_pipe && options_.stdout_fd < 0) {
     result.out = readFile(out_);
   }
   result.err = readFile(err_) + readFile(wrapper_log_);

@@ -26,12 +26,16 @@ struct RunOptions {
   // this many bytes (RLIMIT_FSIZE): a write beyond it fails as on a disk
   // that fills up.
   std::uint64_t file_size_limit = 0;
+  // Not on Windows: with file_size_limit, SIGXFSZ is at its default action,
+  // which ends a program that writes past the limit, as a shell leaves it;
+  // otherwise the runner ignores it, and such a write fails with EFBIG.
+  bool file_size_signal = false;
   // Not on Windows: when not 0, the program's address space may grow to
   // this many bytes (RLIMIT_AS), no more: allocations past it fail.
   std::uint64_t address_space_limit = 0;
   // Not on Windows: signals that the program starts with ignored, as nohup
-  // ignores SIGHUP. SIGINT, SIGTERM and SIGHUP are otherwise at their
-  // default action.
+  // ignores SIGHUP. Every signal that ends a process, but SIGPIPE, is
+  // otherwise at its default action (and no core is dumped).
   std::vector<int> ignored_signals;
   // Standard error goes where standard output goes, as with "2>&1"; the
   // text of both is then in RunResult::out.
@@ -39,6 +43,13 @@ struct RunOptions {
   // Not on Windows: when not -1, standard input is this descriptor (the
   // reading end of a pipe), and input is not used.
   int stdin_fd = -1;
+  // Not on Windows: when not -1, standard output is this descriptor (the
+  // writing end of a pipe), and RunResult::out stays empty.
+  int stdout_fd = -1;
+  // Not on Windows, where the tests run as root: when not -1, the program
+  // runs as this user and group, with no supplementary groups.
+  int user = -1;
+  int group = -1;
 };
 
 struct RunResult {

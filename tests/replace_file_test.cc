@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -41,8 +45,8 @@ TEST_F(ReplacingFileTest, NewFileBesideTakesTheNameAtCommit) {
   std::vector<std::string> const names = namesIn(dir_.path());
   ASSERT_EQ(names.size(), 2u);
   std::string const made = names[0] == "data" ? names[1] : names[0];
-  EXPECT_EQ(made.size(), std::string("data.").size() + 8);
-  EXPECT_EQ(made.rfind("data.", 0), 0u);
+  EXPECT_EQ(made.size(), std::string(".acesso-").size() + 8);
+  EXPECT_EQ(made.rfind(".acesso-", 0), 0u);
   EXPECT_EQ(readFile(name()), "old");
   EXPECT_TRUE(file.commit());
   EXPECT_EQ(readFile(name()), "new");
@@ -94,5 +98,41 @@ TEST_F(ReplacingFileTest, MissingNameIsMadeAndMissingDirectoryFails) {
   EXPECT_FALSE(failed.open((dir_ / "no/such").string().c_str()));
   EXPECT_NE(failed.error(), 0);
 }
+
+#ifndef _WIN32
+// A name as long as a directory entry may be still gets a new file beside
+// it: the new file's name does not grow with it. (Windows' paths end at 260
+// characters, the directory's included.)
+TEST_F(ReplacingFileTest, LongestNameIsReplacedByANewFileBeside) {
+  fs::path const longest = dir_ / std::string(255, 'n');
+  writeFile(longest, "old");
+  ReplacingFile file;
+  ASSERT_TRUE(file.open(longest.string().c_str()));
+  ASSERT_TRUE(write(file, "new"));
+  EXPECT_EQ(readFile(longest), "old");
+  EXPECT_EQ(namesIn(dir_.path()).size(), 3u);
+  EXPECT_TRUE(file.commit());
+  EXPECT_EQ(readFile(longest), "new");
+  EXPECT_EQ(namesIn(dir_.path()).size(), 2u);
+}
+
+// What the commit put in place is read through the descriptor that it
+// keeps, though another file has taken the name since.
+TEST_F(ReplacingFileTest, KeptDescriptorReadsTheFileCommitted) {
+  ReplacingFile file;
+  ASSERT_TRUE(file.open(name().string().c_str()));
+  ASSERT_TRUE(write(file, "new"));
+  ASSERT_TRUE(file.commit());
+  int const kept = file.releaseReadable();
+  ASSERT_GE(kept, 0);
+  EXPECT_EQ(file.releaseReadable(), -1);
+  writeFile(dir_ / "other", "other");
+  fs::rename(dir_ / "other", name());
+  char bytes[8] = {};
+  EXPECT_EQ(pread(kept, bytes, sizeof bytes, 0), 3);
+  EXPECT_EQ(std::string(bytes), "new");
+  close(kept);
+}
+#endif
 
 }  // namespace

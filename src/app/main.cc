@@ -10,6 +10,7 @@
 #include "listing/imprimir.h"
 #include "load/distinct_files.h"
 #include "load/load_run.h"
+#include "port/replace_file_platform.h"
 #include "port/std_streams.h"
 #include "port/stream_destination.h"
 
@@ -41,11 +42,18 @@ int run(Options const& options) {
                           console)) {
     return 1;
   }
-  if (!runLoad(options.students, options.data, console)) return 1;
-  if (!console.finishOutput()) return 1;
-
-  if (!imprimir(options.data, options.queries, console)) return 1;
-  if (!console.finishOutput()) return 1;
+  // The listing reads the data file that this load wrote, whatever takes
+  // its name meanwhile.
+  int data_descriptor = -1;
+  bool const loaded =
+      runLoad(options.students, options.data, console, &data_descriptor);
+  bool const listed =
+      loaded && console.finishOutput() &&
+      checkQueriesAreNotData(options.data, options.queries, data_descriptor,
+                             console) &&
+      imprimir(options.data, options.queries, console, data_descriptor);
+  closeDescriptor(data_descriptor);
+  if (!listed || !console.finishOutput()) return 1;
   console.pause();
   return console.finishOutput() ? 0 : 1;
 }

@@ -19,9 +19,14 @@ class RandomAccessFile {
   // Opens path for reading and takes its size: mapped when the system makes
   // a mapping of it, read through a stream when it does not (no address
   // space left, a file system that does not map, no mapping on this
-  // system). Both give the same bytes. On failure error() holds the errno
-  // value.
+  // system). Both give the same bytes. A FIFO or a socket, which gives no
+  // bytes by position, opens at once, without waiting for a writer, and
+  // reads as an empty file. On failure error() holds the errno value.
   bool open(char const* path);
+
+  // As open, for the file that descriptor reads (a descriptor of the kind
+  // that descriptorName names); descriptor stays the caller's.
+  bool openDescriptor(int descriptor);
   int error() const { return error_; }
 
   // Whether the reads go through a mapping.
@@ -31,6 +36,7 @@ class RandomAccessFile {
   // it since: a read past what the file still holds fails, and the size is
   // taken afresh.
   std::uint64_t size() const {
+    if (empty_) return 0;
     return mapped_open_ ? mapped_.size() : stream_.size();
   }
 
@@ -64,6 +70,7 @@ class RandomAccessFile {
   MappedFile mapped_;
   StreamFile stream_;
   bool mapped_open_ = false;
+  bool empty_ = false;  // a FIFO or a socket, read as an empty file
   int error_ = 0;
 };
 

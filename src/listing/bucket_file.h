@@ -32,6 +32,11 @@ class BucketFile {
 
   // Opens path for binary reading. On failure error() holds the errno value.
   bool open(char const* path);
+  // As open, for the file that descriptor reads (see
+  // RandomAccessFile::openDescriptor); descriptor stays the caller's.
+  bool openDescriptor(int descriptor) {
+    return file_.openDescriptor(descriptor);
+  }
   int error() const { return file_.error(); }
 
   // The file's size in bytes when it was opened, or as a failed read found

@@ -115,10 +115,12 @@ void warnUnread(QueryReader const& reader, char const* name, Console& console) {
 }  // namespace
 
 bool imprimir(std::string const& data_path, std::string const& queries_path,
-              Console& console) {
+              Console& console, int data_descriptor) {
   BucketFile data_file;
   InputFile query_file;
-  bool const data_open = data_file.open(data_path.c_str());
+  bool const data_open = data_descriptor >= 0
+                             ? data_file.openDescriptor(data_descriptor)
+                             : data_file.open(data_path.c_str());
   bool const queries_open = query_file.open(queries_path.c_str());
   if (!data_open) console.reportError(data_path.c_str(), data_file.error());
   if (!queries_open) {

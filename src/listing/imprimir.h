@@ -19,7 +19,11 @@
 // After the last pair it closes both files, pauses for one character of
 // input and returns true. A read error in the query file is reported and
 // makes it return false, without the pause.
+//
+// When data_descriptor is not -1, the data file is read through it (the file
+// that the load wrote, see runLoad), and data_path only names it in the
+// messages; the descriptor stays the caller's.
 bool imprimir(std::string const& data_path, std::string const& queries_path,
-              Console& console);
+              Console& console, int data_descriptor = -1);
 
 #endif  // ACESSO_LISTING_IMPRIMIR_H_

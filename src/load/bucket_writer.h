@@ -42,6 +42,10 @@ class BucketWriter {
   // was there before, unless it was written in place.
   bool close();
 
+  // After a close that put a new file in place: a descriptor that reads it,
+  // now the caller's (ReplacingFile::releaseReadable), or -1.
+  int releaseReadable() { return file_.releaseReadable(); }
+
   bool ok() const { return error_ == 0; }
   int error() const { return error_; }
 

@@ -4,11 +4,19 @@
 #include <string>
 #include <system_error>
 
+#include "port/mapped_file.h"
+
 namespace {
 
 bool sameFile(char const* a, char const* b) {
   std::error_code ignored;  // a name without a file is no other file
   return std::filesystem::equivalent(a, b, ignored);
+}
+
+void reportSame(std::string const& data_path, std::string const& other,
+                Console& console) {
+  std::string const message = data_path + ": is the same file as " + other;
+  console.report(message.c_str());
 }
 
 }  // namespace
@@ -18,10 +26,21 @@ bool checkDistinctFiles(std::string const& students_path,
                         std::string const& queries_path, Console& console) {
   for (std::string const* other : {&students_path, &queries_path}) {
     if (sameFile(data_path.c_str(), other->c_str())) {
-      std::string const message = data_path + ": is the same file as " + *other;
-      console.report(message.c_str());
+      reportSame(data_path, *other, console);
       return false;
     }
   }
   return true;
+}
+
+bool checkQueriesAreNotData(std::string const& data_path,
+                            std::string const& queries_path,
+                            int data_descriptor, Console& console) {
+  std::string const written =
+      data_descriptor >= 0 ? descriptorName(data_descriptor) : data_path;
+  if (written.empty() || !sameFile(written.c_str(), queries_path.c_str())) {
+    return true;
+  }
+  reportSame(data_path, queries_path, console);
+  return false;
 }

@@ -56,7 +56,8 @@ void warnUnloadedLines(LineReader& lines, InputFile const& file,
 }  // namespace
 
 bool runLoad(std::string const& students_path, std::string const& data_path,
-             Console& console) {
+             Console& console, int* data_descriptor) {
+  if (data_descriptor != nullptr) *data_descriptor = -1;
   char const* const students = students_path.c_str();
   char const* const data = data_path.c_str();
   Bucket bucket;
@@ -111,5 +112,7 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
     console.reportError(data, data_file.error());
     return false;
   }
+  if (data_descriptor != nullptr)
+    *data_descriptor = data_file.releaseReadable();
   return true;
 }

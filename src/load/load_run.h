@@ -19,7 +19,12 @@
 // Otherwise it has reported the file and the system's reason on the
 // console's error stream and returns false; the data file is then the one
 // that was there before, unless it is written in place (a device).
+//
+// When data_descriptor is given, it is set to a descriptor that reads the
+// new data file put in place, whatever later takes its name, or to -1 where
+// the file was written in place or the system gives none; the caller closes
+// it (closeDescriptor).
 bool runLoad(std::string const& students_path, std::string const& data_path,
-             Console& console);
+             Console& console, int* data_descriptor = nullptr);
 
 #endif  // ACESSO_LOAD_LOAD_RUN_H_

@@ -42,45 +42,51 @@ std::string randomSuffix() {
 
 }  // namespace
 
-ReplacingFile::~ReplacingFile() { abandon(); }
+ReplacingFile::ReplacingFile() = default;
+
+ReplacingFile::~ReplacingFile() {
+  abandon();
+  closeDescriptor(readable_);
+}
 
 bool ReplacingFile::open(char const* name) {
   error_ = 0;
-  ReplaceTarget const target = findReplaceTarget(name);
+  target_ = std::make_unique<ReplaceTarget>(findReplaceTarget(name));
+  ReplaceTarget const& target = *target_;
   if (target.kind == ReplaceTarget::kOther) return openInPlace(name);
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    int error = 0;
-    if (createBeside(target, &error)) return true;
-    if (error == EEXIST) continue;
-    // A name too long for the directory or for the cleanup, or a directory
-    // closed to new files: the old file is written as it always was.
-    if (error == ENAMETOOLONG || isNoCreateError(error)) {
-      return openInPlace(name);
-    }
-    error_ = error;
-    return false;
+  if (target.kind == ReplaceTarget::kRegular) {
+    // The file is replaced only where it could have been written.
+    error_ = checkWritable(target);
+    if (error_ != 0) return false;
+    if (renameRefused(target)) return openInPlace(name);
   }
-  error_ = EEXIST;
+  int error = 0;
+  directory_ = openDirectory(target, &error);
+  for (int attempt = 0; directory_ >= 0 && attempt < kNameAttempts; ++attempt) {
+    if (createBeside(&error)) return true;
+    if (error != EEXIST) break;
+  }
+  closeDirectory(directory_);
+  directory_ = -1;
+  // A directory that cannot be named or that is closed to new files: the
+  // old file is written as it always was.
+  if (error == ENAMETOOLONG || isNoCreateError(error)) {
+    return openInPlace(name);
+  }
+  error_ = error;
   return false;
 }
 
-bool ReplacingFile::createBeside(ReplaceTarget const& target, int* error) {
+bool ReplacingFile::createBeside(int* error) {
   // Every string is made before the file, so that running out of memory
   // leaves nothing behind.
-  target_path_ = target.path;
-  new_path_ = target.path + "." + randomSuffix();
+  new_name_ = ".acesso-" + randomSuffix();
   {
     InterruptsDeferred deferred;
-    file_ = createExclusive(new_path_, target, error);
-    if (file_ != nullptr && !armInterruptCleanup(new_path_.c_str())) {
-      std::fclose(file_);
-      file_ = nullptr;
-      removeFile(new_path_);
-      *error = ENAMETOOLONG;
-    }
+    file_ = createExclusive(directory_, *target_, new_name_, error);
   }
   if (file_ == nullptr) {
-    new_path_.clear();
+    new_name_.clear();
     return false;
   }
   std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -88,10 +94,10 @@ bool ReplacingFile::createBeside(ReplaceTarget const& target, int* error) {
 }
 
 bool ReplacingFile::openInPlace(char const* name) {
-  errno = 0;
-  file_ = std::fopen(name, "wb");
+  int error = 0;
+  file_ = ::openInPlace(name, &error);
   if (file_ == nullptr) {
-    error_ = lastError();
+    error_ = error;
     return false;
   }
   std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -99,19 +105,31 @@ bool ReplacingFile::openInPlace(char const* name) {
 }
 
 bool ReplacingFile::commit() {
+  int const readable = new_name_.empty() ? -1 : keepForReading(file_);
   bool const closed = closeFile();
-  if (new_path_.empty()) return closed;  // written in place
+  if (new_name_.empty()) return closed;  // written in place
   if (closed) {
-    int const error = renameOver(new_path_, target_path_);
+    int const error = renameOver(directory_, *target_, new_name_);
     if (error == 0) {
       disarmInterruptCleanup();
-      new_path_.clear();
+      new_name_.clear();
+      closeDirectory(directory_);
+      directory_ = -1;
+      closeDescriptor(readable_);
+      readable_ = readable;
       return true;
     }
     error_ = error;
   }
+  closeDescriptor(readable);
   removeNew();
   return false;
+}
+
+int ReplacingFile::releaseReadable() {
+  int const readable = readable_;
+  readable_ = -1;
+  return readable;
 }
 
 void ReplacingFile::abandon() {
@@ -129,8 +147,11 @@ bool ReplacingFile::closeFile() {
 }
 
 void ReplacingFile::removeNew() {
-  if (new_path_.empty()) return;
-  removeFile(new_path_);
-  disarmInterruptCleanup();
-  new_path_.clear();
+  if (!new_name_.empty()) {
+    removeFile(directory_, *target_, new_name_);
+    disarmInterruptCleanup();
+    new_name_.clear();
+  }
+  closeDirectory(directory_);
+  directory_ = -1;
 }

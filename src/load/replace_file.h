@@ -5,13 +5,14 @@
 #define ACESSO_LOAD_REPLACE_FILE_H_
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 struct ReplaceTarget;
 
 class ReplacingFile {
  public:
-  ReplacingFile() = default;
+  ReplacingFile();
   // Abandons the file unless it was committed.
   ~ReplacingFile();
   ReplacingFile(ReplacingFile const&) = delete;
@@ -19,12 +20,16 @@ class ReplacingFile {
 
   // Opens a file for binary writing that is to take name's place. Symbolic
   // links are followed: the file at their end is replaced, and the links
-  // stay. The new file is created exclusively beside that file, named after
-  // it plus "." and random characters, with its permission bits, and
-  // interrupts remove it until commit or abandon. A name that is there and
-  // is no regular file (a device, a FIFO), or one in a directory where no
-  // file can be created, is opened and emptied in place instead. On failure
-  // error() holds the errno value.
+  // stay. The new file is created exclusively beside that file, under a
+  // short name of its own (".acesso-" and random characters) whatever the
+  // length of the old one's, with its owner and group where the process may
+  // give them and its permission bits, and a signal that ends the program
+  // removes it until commit or abandon. A file that the process may not
+  // write is refused (EACCES). A name that is there and is no regular file
+  // (a device, a FIFO, a pipe), one in a directory where no file can be
+  // created, and one in a sticky directory that refuses the rename though
+  // the file may be written, is opened and emptied in place instead. On
+  // failure error() holds the errno value.
   bool open(char const* name);
 
   // The stream to write, unbuffered, while the file is open.
@@ -35,15 +40,20 @@ class ReplacingFile {
   // and the old one stays.
   bool commit();
 
+  // After a commit of a new file: a descriptor that reads the file put in
+  // place (see keepForReading), which the caller now owns, or -1 where the
+  // file was written in place or the system gives none.
+  int releaseReadable();
+
   // Closes the file; a new one is removed, and the old one stays.
   void abandon();
 
   int error() const { return error_; }
 
  private:
-  // Creates the new file beside target under a name that nothing has yet.
-  // On failure the errno value is returned in *error.
-  bool createBeside(ReplaceTarget const& target, int* error);
+  // Creates the new file beside the target under a name that nothing has
+  // yet. On failure the errno value is returned in *error.
+  bool createBeside(int* error);
   bool openInPlace(char const* name);
   // Closes the file; false when the close fails.
   bool closeFile();
@@ -51,8 +61,10 @@ class ReplacingFile {
   void removeNew();
 
   std::FILE* file_ = nullptr;
-  std::string new_path_;     // the new file, while it is there
-  std::string target_path_;  // the name that it is renamed over
+  std::unique_ptr<ReplaceTarget> target_;  // the file replaced
+  int directory_ = -1;    // its directory's handle, while a new file is made
+  std::string new_name_;  // the new file's name there, while it is there
+  int readable_ = -1;     // after a commit, what releaseReadable gives
   int error_ = 0;
 };
 

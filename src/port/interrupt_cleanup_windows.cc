@@ -38,7 +38,7 @@ InterruptsDeferred::InterruptsDeferred() { AcquireSRWLockExclusive(&lock); }
 InterruptsDeferred::~InterruptsDeferred() { ReleaseSRWLockExclusive(&lock); }
 
 // Called while InterruptsDeferred holds the lock.
-bool armInterruptCleanup(char const* path) {
+bool armInterruptCleanup(int, char const* path) {
   std::size_t const length = std::strlen(path);
   if (length >= sizeof cleanup_path) return false;
   std::memcpy(cleanup_path, path, length + 1);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Built from mapped_file_posix.cc where the system maps files, and from
 // mapped_file_none.cc elsewhere, where no file is ever mapped.
@@ -29,7 +30,14 @@ class MappedFile {
   // reports a read of a mapped page that the file no longer holds, is
   // caught during read() and turned into a failed read; outside read() it
   // ends the program as before. Open, read and close on one thread.
+  //
+  // A FIFO or a socket opens without waiting for a writer, and reads as an
+  // empty file.
   Opened open(char const* path);
+
+  // As open, for the file that descriptor reads; descriptor stays the
+  // caller's.
+  Opened openDescriptor(int descriptor);
   int error() const { return error_; }
 
   // The file's size as last seen: when it was opened, or smaller after a
@@ -48,6 +56,8 @@ class MappedFile {
   void close();
 
  private:
+  // Maps the file open as fd_, which it then holds or closes.
+  Opened mapOpened();
   // Takes the file's size afresh, keeping the smaller, and tells whether
   // the file still reaches end.
   bool stillHolds(std::uint64_t end);
@@ -63,5 +73,9 @@ class MappedFile {
 // the system has no address space left for the mapping, or restores the
 // normal behaviour. For tests of the reads that do without the mapping.
 void refuseMappingsForTesting(bool refuse);
+
+// A name that opens the file that descriptor reads afresh, for reads that
+// do without the mapping, or "" where the system has none.
+std::string descriptorName(int descriptor);
 
 #endif  // ACESSO_PORT_MAPPED_FILE_H_

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "port/mapped_file.h"
 
@@ -96,11 +97,28 @@ MappedFile::Opened MappedFile::open(char const* path) {
   close();
   error_ = 0;
   size_ = 0;
-  fd_ = ::open(path, O_RDONLY);
+  // Without waiting for a FIFO's writer.
+  fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) {
     error_ = errno;
     return Opened::kFailed;
   }
+  return mapOpened();
+}
+
+MappedFile::Opened MappedFile::openDescriptor(int descriptor) {
+  close();
+  error_ = 0;
+  size_ = 0;
+  fd_ = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) {
+    error_ = errno;
+    return Opened::kFailed;
+  }
+  return mapOpened();
+}
+
+MappedFile::Opened MappedFile::mapOpened() {
   struct stat info;
   if (::fstat(fd_, &info) != 0) {
     error_ = errno;
@@ -111,6 +129,9 @@ MappedFile::Opened MappedFile::open(char const* path) {
     close();
     return Opened::kFailed;
   }
+  // A FIFO or a socket gives no bucket by position: it reads as empty, and
+  // the listing never waits on it.
+  if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return Opened::kMapped;
   bool const mappable = !refuse_mappings.load() && info.st_size >= 0 &&
                         static_cast<std::uint64_t>(info.st_size) <=
                             std::numeric_limits<std::size_t>::max();
@@ -179,3 +200,7 @@ void MappedFile::close() {
 }
 
 void refuseMappingsForTesting(bool refuse) { refuse_mappings.store(refuse); }
+
+std::string descriptorName(int descriptor) {
+  return "/dev/fd/" + std::to_string(descriptor);
+}

@@ -1,5 +1,7 @@
 // ReplacingFile's system calls on Windows: CreateFile with CREATE_NEW,
-// MoveFileEx with MOVEFILE_REPLACE_EXISTING and DeleteFile.
+// MoveFileEx with MOVEFILE_REPLACE_EXISTING and DeleteFile, each on the new
+// file's name within the data file's directory. Owners, permission bits and
+// sticky directories are POSIX matters: the system's own refusals stand.
 #ifndef NOMINMAX
 #define NOMINMAX  // windows.h defines no min and max macros
 #endif
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "port/interrupt_cleanup.h"
 #include "port/replace_file_platform.h"
 
 namespace {
@@ -43,6 +46,11 @@ int errnoOf(DWORD code) {
   }
 }
 
+// The new file's path: name within target's directory.
+std::string pathOf(ReplaceTarget const& target, std::string const& name) {
+  return target.directory + name;
+}
+
 }  // namespace
 
 // Symbolic links are not followed here: on Windows they need privileges to
@@ -50,6 +58,11 @@ int errnoOf(DWORD code) {
 ReplaceTarget findReplaceTarget(char const* name) {
   ReplaceTarget target;
   target.path = name;
+  std::string::size_type const separator = target.path.find_last_of("/\\:");
+  target.directory = separator == std::string::npos
+                         ? std::string()
+                         : target.path.substr(0, separator + 1);
+  target.base = target.path.substr(target.directory.size());
   HANDLE const handle = CreateFileA(
       name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -69,8 +82,17 @@ ReplaceTarget findReplaceTarget(char const* name) {
   return target;
 }
 
-std::FILE* createExclusive(std::string const& path, ReplaceTarget const&,
-                           int* error) {
+int checkWritable(ReplaceTarget const&) { return 0; }
+
+bool renameRefused(ReplaceTarget const&) { return false; }
+
+int openDirectory(ReplaceTarget const&, int*) { return 0; }
+
+void closeDirectory(int) {}
+
+std::FILE* createExclusive(int, ReplaceTarget const& target,
+                           std::string const& name, int* error) {
+  std::string const path = pathOf(target, name);
   // FILE_SHARE_DELETE lets the interrupt handler remove the file while it
   // is open here.
   HANDLE const handle =
@@ -94,17 +116,40 @@ std::FILE* createExclusive(std::string const& path, ReplaceTarget const&,
     *error = errno != 0 ? errno : ENOMEM;
     _close(fd);
     DeleteFileA(path.c_str());
+    return nullptr;
+  }
+  if (!armInterruptCleanup(-1, path.c_str())) {
+    std::fclose(file);
+    DeleteFileA(path.c_str());
+    *error = ENAMETOOLONG;
+    return nullptr;
   }
   return file;
 }
 
 bool isNoCreateError(int error) { return error == EACCES; }
 
-int renameOver(std::string const& from, std::string const& to) {
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+int renameOver(int, ReplaceTarget const& target, std::string const& name) {
+  if (MoveFileExA(pathOf(target, name).c_str(), target.path.c_str(),
+                  MOVEFILE_REPLACE_EXISTING)) {
     return 0;
   }
   return errnoOf(GetLastError());
 }
 
-void removeFile(std::string const& path) { DeleteFileA(path.c_str()); }
+void removeFile(int, ReplaceTarget const& target, std::string const& name) {
+  DeleteFileA(pathOf(target, name).c_str());
+}
+
+std::FILE* openInPlace(char const* name, int* error) {
+  errno = 0;
+  std::FILE* file = std::fopen(name, "wb");
+  if (file == nullptr) *error = errno != 0 ? errno : EIO;
+  return file;
+}
+
+// The listing opens the data file by its name again: a file held open there
+// cannot be renamed over by another run.
+int keepForReading(std::FILE*) { return -1; }
+
+void closeDescriptor(int) {}
