@@ -4,6 +4,8 @@
 #include <string>
 #include <system_error>
 
+#include "io/escape.h"
+
 namespace {
 
 bool sameFile(char const* a, char const* b) {
@@ -18,7 +20,10 @@ bool checkDistinctFiles(std::string const& students_path,
                         std::string const& queries_path, Console& console) {
   for (std::string const* other : {&students_path, &queries_path}) {
     if (sameFile(data_path.c_str(), other->c_str())) {
-      std::string const message = data_path + ": is the same file as " + *other;
+      std::string message;
+      appendEscaped(&message, data_path);
+      message += ": is the same file as ";
+      appendEscaped(&message, *other);
       console.report(message.c_str());
       return false;
     }
