@@ -16,6 +16,12 @@ struct RunOptions {
   std::vector<std::string> args;
   std::string input;          // standard input's bytes
   std::string stdout_path;    // when set, standard output goes there
+  // Standard output is appended to stdout_path, as with ">>", instead of
+  // replacing what it holds.
+  bool stdout_append = false;
+  // When set, standard error is appended to this file, as with "2>>", and
+  // RunResult::err is empty.
+  std::string stderr_path;
   bool close_stdin = false;   // start with standard input closed
   bool close_stdout = false;  // start with standard output closed
   bool close_stderr = false;  // start with standard error closed

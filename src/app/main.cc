@@ -9,6 +9,7 @@
 #include "io/output_buffer.h"
 #include "listing/imprimir.h"
 #include "load/distinct_files.h"
+#include "load/input_not_output.h"
 #include "load/load_run.h"
 #include "port/std_streams.h"
 #include "port/stream_destination.h"
@@ -37,7 +38,9 @@ int run(Options const& options) {
   Console console(output, stderr, stdin, sameDestination(stdout, stderr));
   if (!options.pause) console.skipPauses();
 
-  if (!checkDistinctFiles(options.students, options.data, options.queries,
+  if (!checkInputNotOutput(options.students, options.data, options.queries,
+                           stdout, stderr, console) ||
+      !checkDistinctFiles(options.students, options.data, options.queries,
                           console)) {
     return 1;
   }
