@@ -98,6 +98,8 @@ class StartedProgram {
   StartedProgram& operator=(StartedProgram const&) = delete;
 
   void sendSignal(int signo);
+  // The program's process id, until it is waited for.
+  int pid() const { return pid_; }
   // True once the program has ended, after waiting up to seconds for that.
   bool endsWithin(double seconds);
   // The size of what the program has written to its standard output so

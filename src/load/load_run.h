@@ -14,9 +14,10 @@
 // records is appended too, its unused slots empty (SLOT_VAZIO, default
 // record). So bucket k holds the records of lines 3k-2, 3k-1 and 3k.
 //
-// When non-empty lines follow the empty line that ends the records, the rest
-// of the file is read to count them, and one warning line on the error
-// stream gives the empty line's number and that count.
+// The rest of the file after the empty line that ends the records is read
+// to its end: when non-empty lines follow, one warning line on the error
+// stream gives the empty line's number and their count, and a read error
+// there fails the load as one before it does.
 //
 // The buckets go to a new file that takes data_path's place once it is
 // whole (BucketWriter, ReplacingFile). Returns true when the whole student
