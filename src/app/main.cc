@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/memory_reserve.h"
 #include "io/console.h"
 #include "io/output_buffer.h"
 #include "listing/imprimir.h"
@@ -15,6 +16,9 @@
 #include "port/stream_destination.h"
 
 namespace {
+
+// Before every other static object: see MemoryReserve.
+MemoryReserve const memory_reserve ACESSO_FIRST_STATIC(kProgramName);
 
 // Writes the help or version text; 1 when standard output fails.
 int printText(std::string const& text) {
@@ -55,7 +59,8 @@ int run(Options const& options) {
 
 }  // namespace
 
-// Memory that cannot be had ends the run as a failure; the objects that
+// Memory that cannot be had ends the run as a failure, from the first
+// allocation on (MemoryReserve); the objects that
 // held files have removed what they made by the time the handler runs.
 int main(int argc, char** argv) try {
   prepareStandardStreams();
