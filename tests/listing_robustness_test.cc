@@ -214,11 +214,18 @@ TEST_F(ListingRobustnessTest, SentBusErrorWhileTheListingWaits) {
     if (c.ignored) {
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.out, echo(3) + listing);
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    // A sanitizer's own handler reports the signal and exits; qemu-user
+    // says that the program died of it. The program writes no line.
+    if (kSanitizerTakesSignals) {
+      EXPECT_NE(r.status, 0);
     } else {
       EXPECT_EQ(r.signal, SIGBUS);
-      EXPECT_EQ(r.out, echo(3));
     }
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, echo(3));
+    EXPECT_EQ(r.err.find("acesso-direto:"), std::string::npos) << r.err;
   }
 }
 
