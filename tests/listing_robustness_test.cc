@@ -155,26 +155,24 @@ char processState(int pid) {
 // file, a FIFO, to open or to give its pairs: the mapping's guard takes it
 // for no fault and interrupts no wait. At its default action it ends the
 // program as a bus error does; ignored, it changes nothing.
-TEST_F(ListingRobustnessTest, SentBusErrorWhileTheListingWaits) {
+void sendBusErrorWhileTheListingWaits(ProgramTree const& tree, bool ignored) {
   std::string const listing = "\n" + heading(1, 1) + text(1) + " \n";
   struct Case {
     char const* what;
-    bool ignored;
     bool opened;  // the FIFO has its writer: the wait is in the read
   } const cases[] = {
-      {"default action, waiting to open", false, false},
-      {"default action, waiting to read", false, true},
-      {"ignored, waiting to open", true, false},
-      {"ignored, waiting to read", true, true},
+      {"waiting to open", false},
+      {"waiting to read", true},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
-    writeFile(student_file(), students(3));
-    fs::remove(query_file());
-    makeFifo(query_file());
+    fs::path const query_file = tree.query_file();
+    writeFile(tree.student_file(), students(3));
+    fs::remove(query_file);
+    makeFifo(query_file);
     RunOptions options;
-    if (c.ignored) options.ignored_signals = {SIGBUS};
-    StartedProgram program(work(), options);
+    if (ignored) options.ignored_signals = {SIGBUS};
+    StartedProgram program(tree.work(), options);
     // The load is done and its echo out; the program sleeps in the open.
     auto const waiting = [&] {
       for (int tries = 0; tries < 30000; ++tries) {
@@ -188,22 +186,22 @@ TEST_F(ListingRobustnessTest, SentBusErrorWhileTheListingWaits) {
     bool fed = false;
     if (c.opened) {
       // An ended program reads nothing: no pairs are written then.
-      fed = feedFifo(query_file(), c.ignored ? "1 1\n" : "", [&] {
+      fed = feedFifo(query_file, ignored ? "1 1\n" : "", [&] {
         waiting();
         program.sendSignal(SIGBUS);
-        if (!c.ignored) program.endsWithin(60);
+        if (!ignored) program.endsWithin(60);
       });
     } else {
       waiting();
       program.sendSignal(SIGBUS);
-      if (c.ignored) {
-        fed = feedFifo(query_file(), "1 1\n", [] {});
+      if (ignored) {
+        fed = feedFifo(query_file, "1 1\n", [] {});
       } else {
         fed = true;
         // The program, ended, never opens the FIFO: a writer's open that
         // does not wait tells that no reader has it.
         program.endsWithin(60);
-        int const fd = ::open(query_file().c_str(), O_WRONLY | O_NONBLOCK);
+        int const fd = ::open(query_file.c_str(), O_WRONLY | O_NONBLOCK);
         EXPECT_LT(fd, 0);
         if (fd >= 0) ::close(fd);
       }
@@ -211,7 +209,7 @@ TEST_F(ListingRobustnessTest, SentBusErrorWhileTheListingWaits) {
     EXPECT_TRUE(fed);
     ASSERT_TRUE(program.endsWithin(60));
     RunResult const r = program.wait();
-    if (c.ignored) {
+    if (ignored) {
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.out, echo(3) + listing);
       EXPECT_EQ(r.err, "");
@@ -227,6 +225,14 @@ TEST_F(ListingRobustnessTest, SentBusErrorWhileTheListingWaits) {
     EXPECT_EQ(r.out, echo(3));
     EXPECT_EQ(r.err.find("acesso-direto:"), std::string::npos) << r.err;
   }
+}
+
+TEST_F(ListingRobustnessTest, SentBusErrorEndsTheRunAsABusError) {
+  sendBusErrorWhileTheListingWaits(*this, false);
+}
+
+TEST_F(ListingRobustnessTest, IgnoredSentBusErrorChangesNothing) {
+  sendBusErrorWhileTheListingWaits(*this, true);
 }
 
 // A data file larger than the address space that the program may use: the
