@@ -232,6 +232,10 @@ TEST_F(ListingRobustnessTest, SentBusErrorEndsTheRunAsABusError) {
 }
 
 TEST_F(ListingRobustnessTest, IgnoredSentBusErrorChangesNothing) {
+  if (kSanitizerTakesSignals) {
+    GTEST_SKIP() << "a sanitizer handles SIGBUS itself, even where the "
+                    "program starts with it ignored";
+  }
   sendBusErrorWhileTheListingWaits(*this, true);
 }
 

@@ -1,6 +1,7 @@
 // Windows: two disk files are the same when their volume and file index
 // agree. A console, a pipe or a device gives no such identity, so two
-// handles of one of those kinds count as the same place.
+// handles of one of those kinds count as the same place, and none of them
+// is a named file.
 #include <io.h>
 #include <windows.h>
 
@@ -14,32 +15,9 @@ HANDLE handleOf(std::FILE* stream) {
 
 bool sameFileIndex(BY_HANDLE_FILE_INFORMATION const& one,
                    BY_HANDLE_FILE_INFORMATION const& other) {
-  return sameFileIndex(one, other);
-}
-
-bool streamIsFile(std::FILE* stream, char const* path) {
-  HANDLE const open_file = handleOf(stream);
-  if (open_file == INVALID_HANDLE_VALUE ||
-      GetFileType(open_file) != FILE_TYPE_DISK) {
-    return false;
-  }
-  BY_HANDLE_FILE_INFORMATION one;
-  if (!GetFileInformationByHandle(open_file, &one) ||
-      (one.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return false;
-  }
-  // Only the file's attributes are read, and every other opener may go on
-  // reading, writing or deleting it.
-  HANDLE const named = CreateFileA(
-      path, FILE_READ_ATTRIBUTES,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (named == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION other;
-  bool const same =
-      GetFileInformationByHandle(named, &other) && sameFileIndex(one, other);
-  CloseHandle(named);
-  return same;
+  return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         one.nFileIndexHigh == other.nFileIndexHigh &&
+         one.nFileIndexLow == other.nFileIndexLow;
 }
 
 }  // namespace
