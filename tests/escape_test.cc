@@ -84,4 +84,17 @@ TEST(EscapeTest, EveryTwoByteCharacterPassesButTheC1ControlsAndU061C) {
   }
 }
 
+TEST(EscapeTest, NamesKeepTheSystemsDirectorySeparator) {
+  std::string out;
+  appendEscapedName(&out, "C:\\dir\\a\x1b" "b\\\xe2\x80\xae.txt");
+#ifdef _WIN32
+  EXPECT_EQ(out, "C:\\dir\\a\\x1bb\\\\xe2\\x80\\xae.txt");
+#else
+  EXPECT_EQ(out, "C:\\x5cdir\\x5ca\\x1bb\\x5c\\xe2\\x80\\xae.txt");
+#endif
+  out.clear();
+  appendEscapedName(&out, "../dir/a\x07.txt");
+  EXPECT_EQ(out, "../dir/a\\x07.txt");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // written; a device or a pipe is no such file.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +17,14 @@ namespace fs = std::filesystem;
 
 constexpr char kOldData[] = "the old data file, which is not a bucket image";
 constexpr char kQueries[] = "1 1\n";
+
+// How a line written to standard error ends in a file: on Windows the
+// stream is in text mode.
+#ifdef _WIN32
+constexpr char kFileLineEnd[] = "\r\n";
+#else
+constexpr char kFileLineEnd[] = "\n";
+#endif
 
 std::string students() {
   return recordLine("2000001", "Ana", "Rua 1", '1') + "\n" +
@@ -71,7 +80,8 @@ TEST_F(InputNotOutputTest, StreamThatIsAFileOfTheRunIsRefused) {
       EXPECT_EQ(readFile(target), redirected);
     } else {
       EXPECT_EQ(r.err, "");
-      EXPECT_EQ(readFile(target), redirected + c.line);
+      std::string const line(c.line, std::strlen(c.line) - 1);
+      EXPECT_EQ(readFile(target), redirected + line + kFileLineEnd);
       EXPECT_EQ(r.out, "");
     }
     for (fs::path const& file : {student_file(), query_file(), data_file()}) {

@@ -17,7 +17,7 @@ Console::~Console() { writeGathered(); }
 
 void Console::reportError(char const* what, int errnum) {
   std::string shown;
-  appendEscaped(&shown, what);
+  appendEscapedName(&shown, what);
   out_.flush();
   writeGathered();
   std::fprintf(err_, "%s: %s: %s\n", kProgramName, shown.c_str(),
@@ -55,7 +55,7 @@ void Console::report(char const* message) {
 void Console::warn(char const* file, std::uint64_t line,
                    std::string_view message) {
   std::string text;
-  appendEscaped(&text, file);
+  appendEscapedName(&text, file);
   text.append(":").append(std::to_string(line)).append(": ").append(message);
   report(text.c_str());
 }

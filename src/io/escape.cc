@@ -81,3 +81,14 @@ void appendEscaped(std::string* dst, std::string_view bytes) {
   }
   dst->append(bytes.data() + plain, bytes.size() - plain);
 }
+
+void appendEscapedName(std::string* dst, std::string_view name) {
+#ifdef _WIN32
+  for (std::size_t slash; (slash = name.find('\\')) != std::string_view::npos;) {
+    appendEscaped(dst, name.substr(0, slash));
+    dst->push_back('\\');
+    name.remove_prefix(slash + 1);
+  }
+#endif
+  appendEscaped(dst, name);
+}

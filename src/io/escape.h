@@ -26,4 +26,8 @@ EscapeUnit firstEscapeUnit(std::string_view bytes);
 // lowercase hex digits each, every other character as it is.
 void appendEscaped(std::string* dst, std::string_view bytes);
 
+// Appends a file name as appendEscaped does, except on Windows, where the
+// backslash separates directories: there it is written as it is.
+void appendEscapedName(std::string* dst, std::string_view name);
+
 #endif  // ACESSO_IO_ESCAPE_H_

@@ -21,9 +21,9 @@ bool checkDistinctFiles(std::string const& students_path,
   for (std::string const* other : {&students_path, &queries_path}) {
     if (sameFile(data_path.c_str(), other->c_str())) {
       std::string message;
-      appendEscaped(&message, data_path);
+      appendEscapedName(&message, data_path);
       message += ": is the same file as ";
-      appendEscaped(&message, *other);
+      appendEscapedName(&message, *other);
       console.report(message.c_str());
       return false;
     }

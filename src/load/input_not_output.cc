@@ -7,7 +7,7 @@ namespace {
 
 void reportFile(std::string const& path, char const* what, Console& console) {
   std::string message;
-  appendEscaped(&message, path);
+  appendEscapedName(&message, path);
   message += ": ";
   message += what;
   console.report(message.c_str());
