@@ -60,8 +60,8 @@ int run(Options const& options) {
 }  // namespace
 
 // Memory that cannot be had ends the run as a failure, from the first
-// allocation on (MemoryReserve); the objects that
-// held files have removed what they made by the time the handler runs.
+// allocation on (MemoryReserve); the objects that held files have removed
+// what they made by the time the handler runs.
 int main(int argc, char** argv) try {
   prepareStandardStreams();
   CommandLine const line = parseCommandLine(argc, argv);
