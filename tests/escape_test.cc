@@ -12,7 +12,7 @@ std::string escaped(std::string const& bytes) {
   return out;
 }
 
-TEST(EscapeTest, ControlBytesDeleteAndBackslashBecomeHex) {
+TEST(EscapeTest, ControlsInvalidBytesAndBackslashBecomeHex) {
   struct Case {
     std::string bytes;
     std::string want;
@@ -25,24 +25,76 @@ TEST(EscapeTest, ControlBytesDeleteAndBackslashBecomeHex) {
       {"\x1b]0;title\x07", "<\\x1b]0;title\\x07"},
       {"\x7f", "<\\x7f"},
       {"C:\\dir", "<C:\\x5cdir"},
-      // Space, the last printable ASCII byte and bytes from 0x80 on pass.
       {" ~", "< ~"},
-      {"Jo\xc3\xa3o \x80\xff", "<Jo\xc3\xa3o \x80\xff"},
+      // Valid UTF-8 passes: accented letters, other scripts, 4-byte forms.
+      {"Jo\xc3\xa3o Concei\xc3\xa7\xc3\xa3o", "<Jo\xc3\xa3o Concei\xc3\xa7\xc3\xa3o"},
+      {"\xc2\xa0\xc2\xbf", "<\xc2\xa0\xc2\xbf"},
+      {"\xe2\x82\xac \xf0\x9f\x98\x80", "<\xe2\x82\xac \xf0\x9f\x98\x80"},
+      // U+061B and U+2029, beside the controls, pass.
+      {"\xd8\x9b\xe2\x80\xa9", "<\xd8\x9b\xe2\x80\xa9"},
+      // Bytes that form no valid UTF-8, each on its own.
+      {"\x80\xff", "<\\x80\\xff"},
+      {"Jo\xe3o", "<Jo\\xe3o"},
+      {"\xc3", "<\\xc3"},
+      {"\xe2\x82", "<\\xe2\\x82"},
+      {"\xe2\x82" "A", "<\\xe2\\x82A"},
+      {"\xc0\xaf", "<\\xc0\\xaf"},              // overlong '/'
+      {"\xe0\x80\xaf", "<\\xe0\\x80\\xaf"},     // overlong '/'
+      {"\xed\xa0\x80", "<\\xed\\xa0\\x80"},     // a surrogate
+      {"\xf4\x90\x80\x80", "<\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
+      {"\xf5\x80\x80\x80", "<\\xf5\\x80\\x80\\x80"},
+      // The C1 controls U+0080 to U+009F, as UTF-8.
+      {"\xc2\x80", "<\\xc2\\x80"},
+      {"a\xc2\x9b" "31mb", "<a\\xc2\\x9b31mb"},
+      {"\xc2\x9d\xc2\x9c", "<\\xc2\\x9d\\xc2\\x9c"},
+      {"\xc2\x9f", "<\\xc2\\x9f"},
+      // The bidirectional controls.
+      {"\xd8\x9c", "<\\xd8\\x9c"},                             // U+061C
+      {"\xe2\x80\x8e\xe2\x80\x8f", "<\\xe2\\x80\\x8e\\xe2\\x80\\x8f"},
+      {"\xe2\x80\xaa", "<\\xe2\\x80\\xaa"},                    // U+202A
+      {"txt.\xe2\x80\xae" "exe", "<txt.\\xe2\\x80\\xaeexe"},  // U+202E
+      {"\xe2\x81\xa6", "<\\xe2\\x81\\xa6"},                    // U+2066
+      {"\xe2\x81\xa9", "<\\xe2\\x81\\xa9"},                    // U+2069
   };
   for (Case const& c : cases) {
     EXPECT_EQ(escaped(c.bytes), c.want) << c.want;
   }
 }
 
-TEST(EscapeTest, EveryByteIsEscapedOrPassedAlone) {
+TEST(EscapeTest, EverySingleByteIsEscapedOrPassedAlone) {
   for (int b = 0; b < 256; ++b) {
     std::string const one(1, static_cast<char>(b));
     std::string out;
     appendEscaped(&out, one);
-    bool const control = b < 0x20 || b == 0x7f || b == '\\';
+    bool const control = b < 0x20 || b >= 0x7f || b == '\\';
     EXPECT_EQ(out.size(), control ? 4u : 1u) << b;
-    EXPECT_EQ(needsEscape(static_cast<unsigned char>(b)), control) << b;
+    EscapeUnit const unit = firstEscapeUnit(one);
+    EXPECT_EQ(unit.length, 1u) << b;
+    EXPECT_EQ(unit.escaped, control) << b;
   }
+}
+
+TEST(EscapeTest, EveryTwoByteCharacterPassesButTheC1ControlsAndU061C) {
+  for (char32_t code = 0x80; code < 0x800; ++code) {
+    std::string const bytes = {static_cast<char>(0xc0 | (code >> 6)),
+                               static_cast<char>(0x80 | (code & 0x3f))};
+    EscapeUnit const unit = firstEscapeUnit(bytes);
+    EXPECT_EQ(unit.length, 2u) << code;
+    EXPECT_EQ(unit.escaped, code <= 0x9f || code == 0x061c) << code;
+  }
+}
+
+TEST(EscapeTest, NamesKeepTheSystemsDirectorySeparator) {
+  std::string out;
+  appendEscapedName(&out, "C:\\dir\\a\x1b" "b\\\xe2\x80\xae.txt");
+#ifdef _WIN32
+  EXPECT_EQ(out, "C:\\dir\\a\\x1bb\\\\xe2\\x80\\xae.txt");
+#else
+  EXPECT_EQ(out, "C:\\x5cdir\\x5ca\\x1bb\\x5c\\xe2\\x80\\xae.txt");
+#endif
+  out.clear();
+  appendEscapedName(&out, "../dir/a\x07.txt");
+  EXPECT_EQ(out, "../dir/a\\x07.txt");
 }
 
 }  // namespace

@@ -34,6 +34,12 @@ TEST(InspectTableTest, CellsAreEscapedCutAndPadded) {
       {"Jo\xc3\xa3o", 4, "[Jo\xc3\xa3o]"},
       {"Jo\xc3\xa3o!", 4, "[Jo\xc3\xa3>]"},
       {"\xc3\xa3\xc3\xa3\xc3\xa3", 2, "[\xc3\xa3>]"},
+      // A C1 or bidirectional control is escaped byte by byte, and goes
+      // whole or not at all.
+      {"a\xc2\x9b" "b", 10, "[a\\xc2\\x9bb]"},
+      {"a\xc2\x9b" "b", 8, "[a>      ]"},
+      {"\xe2\x80\xae" "ab", 14, "[\\xe2\\x80\\xaeab]"},
+      {"x\x9b", 5, "[x\\x9b]"},
   };
   for (Case const& c : cases) {
     EXPECT_EQ(cell(c.text, c.width), c.want) << c.want;

@@ -286,16 +286,19 @@ TEST(InspectTest, ControlBytesAreEscapedInEveryForm) {
 
 // ---- the CSV read back, field by field, for arbitrary images ----
 
-std::string escapedText(std::string const& bytes) {
+// The bytes that an escaped field stands for: every \xHH back to its byte.
+// The field itself holds no control byte and no backslash of its own.
+std::string unescaped(std::string const& field) {
   std::string out;
-  for (char c : bytes) {
-    unsigned char const b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7f || b == '\\') {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", b);
-      out += hex;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    unsigned char const b = static_cast<unsigned char>(field[i]);
+    EXPECT_FALSE(b < 0x20 || b == 0x7f) << field;
+    if (b == '\\' && i + 3 < field.size() && field[i + 1] == 'x') {
+      out += static_cast<char>(std::stoi(field.substr(i + 2, 2), nullptr, 16));
+      i += 3;
     } else {
-      out += c;
+      EXPECT_NE(b, '\\') << field;
+      out += field[i];
     }
   }
   return out;
@@ -353,9 +356,9 @@ TEST(InspectTest, CsvReadsBackToTheBytesOfEveryField) {
     EXPECT_EQ(row[1], std::to_string(s + 1));
     EXPECT_EQ(row[2], std::to_string(b * 268 + at));
     EXPECT_EQ(row[3], std::to_string(word(image, at)));
-    EXPECT_EQ(row[4], escapedText(text(image, at + 8, 8)));
-    EXPECT_EQ(row[5], escapedText(text(image, at + 16, 33)));
-    EXPECT_EQ(row[6], escapedText(text(image, at + 49, 33)));
+    EXPECT_EQ(unescaped(row[4]), text(image, at + 8, 8));
+    EXPECT_EQ(unescaped(row[5]), text(image, at + 16, 33));
+    EXPECT_EQ(unescaped(row[6]), text(image, at + 49, 33));
     EXPECT_EQ(row[7], std::to_string(word(image, at + 84)));
   }
 }

@@ -1,6 +1,6 @@
 // The listing when its surroundings are hostile or unusual: where standard
-// error goes, a data file emptied while the listing runs, an address space
-// too small to map the data file. Each case runs the built program in a
+// error goes, a data file emptied while the listing runs, a bus error sent
+// while it waits, an address space too small to map the data file. Each case runs the built program in a
 // temporary tree, as program_test.cc does.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #endif
 
 #include "program_runner.h"
@@ -136,6 +139,104 @@ TEST_F(ListingRobustnessTest, DataFileEmptiedWhileTheListingWaits) {
                        " \n" + heading(3, 2) + " \n");
   EXPECT_EQ(r.err, pastEnd(1, 1) + pastEnd(2, 3) + pastEnd(3, 2));
   EXPECT_EQ(fs::file_size(data_file()), 0u);
+}
+
+// The state letter of process pid ('S' while it sleeps in a system call).
+char processState(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)),
+                  std::istreambuf_iterator<char>());
+  std::size_t const end = all.rfind(')');
+  return end == std::string::npos || end + 2 >= all.size() ? '?'
+                                                           : all[end + 2];
+}
+
+// A SIGBUS that another process sends while the listing waits for its query
+// file, a FIFO, to open or to give its pairs: the mapping's guard takes it
+// for no fault and interrupts no wait. At its default action it ends the
+// program as a bus error does; ignored, it changes nothing.
+void sendBusErrorWhileTheListingWaits(ProgramTree const& tree, bool ignored) {
+  std::string const listing = "\n" + heading(1, 1) + text(1) + " \n";
+  struct Case {
+    char const* what;
+    bool opened;  // the FIFO has its writer: the wait is in the read
+  } const cases[] = {
+      {"waiting to open", false},
+      {"waiting to read", true},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path const query_file = tree.query_file();
+    writeFile(tree.student_file(), students(3));
+    fs::remove(query_file);
+    makeFifo(query_file);
+    RunOptions options;
+    if (ignored) options.ignored_signals = {SIGBUS};
+    StartedProgram program(tree.work(), options);
+    // The load is done and its echo out; the program sleeps in the open.
+    auto const waiting = [&] {
+      for (int tries = 0; tries < 30000; ++tries) {
+        if (program.outputSize() == echo(3).size() &&
+            processState(program.pid()) == 'S') {
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
+    bool fed = false;
+    if (c.opened) {
+      // An ended program reads nothing: no pairs are written then.
+      fed = feedFifo(query_file, ignored ? "1 1\n" : "", [&] {
+        waiting();
+        program.sendSignal(SIGBUS);
+        if (!ignored) program.endsWithin(60);
+      });
+    } else {
+      waiting();
+      program.sendSignal(SIGBUS);
+      if (ignored) {
+        fed = feedFifo(query_file, "1 1\n", [] {});
+      } else {
+        fed = true;
+        // The program, ended, never opens the FIFO: a writer's open that
+        // does not wait tells that no reader has it.
+        program.endsWithin(60);
+        int const fd = ::open(query_file.c_str(), O_WRONLY | O_NONBLOCK);
+        EXPECT_LT(fd, 0);
+        if (fd >= 0) ::close(fd);
+      }
+    }
+    EXPECT_TRUE(fed);
+    ASSERT_TRUE(program.endsWithin(60));
+    RunResult const r = program.wait();
+    if (ignored) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, echo(3) + listing);
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    // A sanitizer's own handler reports the signal and exits; qemu-user
+    // says that the program died of it. The program writes no line.
+    if (kSanitizerTakesSignals) {
+      EXPECT_NE(r.status, 0);
+    } else {
+      EXPECT_EQ(r.signal, SIGBUS);
+    }
+    EXPECT_EQ(r.out, echo(3));
+    EXPECT_EQ(r.err.find("acesso-direto:"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(ListingRobustnessTest, SentBusErrorEndsTheRunAsABusError) {
+  sendBusErrorWhileTheListingWaits(*this, false);
+}
+
+TEST_F(ListingRobustnessTest, IgnoredSentBusErrorChangesNothing) {
+  if (kSanitizerTakesSignals) {
+    GTEST_SKIP() << "a sanitizer handles SIGBUS itself, even where the "
+                    "program starts with it ignored";
+  }
+  sendBusErrorWhileTheListingWaits(*this, true);
 }
 
 // A data file larger than the address space that the program may use: the

@@ -99,6 +99,8 @@ StartedProgram::StartedProgram(fs::path const& workdir,
     }
     if (options.close_stderr) {
       close(2);
+    } else if (!options.stderr_path.empty()) {
+      redirect(options.stderr_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 2);
     } else {
       redirect(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
     }
@@ -121,7 +123,9 @@ StartedProgram::StartedProgram(fs::path const& workdir,
       close(ends[0]);
       close(ends[1]);
     } else {
-      redirect(out_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
+      redirect(out_target.c_str(),
+               O_WRONLY | O_CREAT | (options.stdout_append ? O_APPEND : O_TRUNC),
+               1);
     }
     if (options.stderr_to_stdout && dup2(1, 2) < 0) _exit(126);
     if (options.file_size_limit != 0) {

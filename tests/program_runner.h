@@ -16,6 +16,12 @@ struct RunOptions {
   std::vector<std::string> args;
   std::string input;          // standard input's bytes
   std::string stdout_path;    // when set, standard output goes there
+  // Standard output is appended to stdout_path, as with ">>", instead of
+  // replacing what it holds.
+  bool stdout_append = false;
+  // When set, standard error is appended to this file, as with "2>>", and
+  // RunResult::err is empty.
+  std::string stderr_path;
   bool close_stdin = false;   // start with standard input closed
   bool close_stdout = false;  // start with standard output closed
   bool close_stderr = false;  // start with standard error closed
@@ -103,6 +109,8 @@ class StartedProgram {
   StartedProgram& operator=(StartedProgram const&) = delete;
 
   void sendSignal(int signo);
+  // The program's process id, until it is waited for.
+  int pid() const { return pid_; }
   // True once the program has ended, after waiting up to seconds for that.
   bool endsWithin(double seconds);
   // The size of what the program has written to its standard output so

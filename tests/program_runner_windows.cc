@@ -100,14 +100,19 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
     std::optional<InheritedFile> err_file;
     std::optional<InheritedFile> in_file;
     std::optional<InheritedFile> out_file;
-    if (options.close_stderr) {
-      writeFile(err, "");
-    } else {
+    writeFile(err, "");
+    if (!options.close_stderr && !options.stderr_path.empty()) {
+      err_file.emplace(options.stderr_path, FILE_APPEND_DATA, OPEN_ALWAYS);
+    } else if (!options.close_stderr) {
       err_file.emplace(err, GENERIC_WRITE, CREATE_ALWAYS);
     }
     if (!options.close_stdin) in_file.emplace(in, GENERIC_READ, OPEN_EXISTING);
     if (!options.close_stdout) {
-      out_file.emplace(out_target, GENERIC_WRITE, CREATE_ALWAYS);
+      if (options.stdout_append) {
+        out_file.emplace(out_target, FILE_APPEND_DATA, OPEN_ALWAYS);
+      } else {
+        out_file.emplace(out_target, GENERIC_WRITE, CREATE_ALWAYS);
+      }
     }
 
     // A null handle is a closed stream: the child's C runtime finds no

@@ -27,4 +27,13 @@ constexpr bool kReservesAddressSpace = true;
 constexpr bool kReservesAddressSpace = false;
 #endif
 
+// AddressSanitizer and ThreadSanitizer handle the deadly signals (SIGBUS,
+// SIGSEGV) themselves: they report one and exit with a status instead of
+// ending on the signal.
+#if defined(ACESSO_TEST_ASAN) || defined(ACESSO_TEST_TSAN)
+constexpr bool kSanitizerTakesSignals = true;
+#else
+constexpr bool kSanitizerTakesSignals = false;
+#endif
+
 #endif  // ACESSO_TESTS_SANITIZERS_H_

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "test_files.h"
 
@@ -25,6 +31,45 @@ TEST(StreamDestinationTest, TellsOneFileFromTwo) {
   std::fclose(first);
   std::fclose(again);
   std::fclose(other);
+}
+
+TEST(StreamDestinationTest, TellsWhetherAStreamIsANamedFile) {
+  TempDir dir;
+  std::string const one = (dir / "one").string();
+  std::string const two = (dir / "two").string();
+  std::string const link = (dir / "link").string();
+  std::FILE* stream = std::fopen(one.c_str(), "ab");
+  ASSERT_NE(stream, nullptr);
+  writeFile(two, "");
+  std::filesystem::create_hard_link(one, link);
+  EXPECT_TRUE(streamIsFile(stream, one.c_str()));
+  EXPECT_TRUE(streamIsFile(stream, link.c_str()));
+  EXPECT_FALSE(streamIsFile(stream, two.c_str()));
+  EXPECT_FALSE(streamIsFile(stream, (dir / "none").string().c_str()));
+  EXPECT_FALSE(streamIsFile(stream, dir.path().string().c_str()));
+  std::fclose(stream);
+}
+
+TEST(StreamDestinationTest, ADeviceOrAPipeIsNoNamedFile) {
+#ifdef _WIN32
+  char const* const null_device = "NUL";
+#else
+  char const* const null_device = "/dev/null";
+#endif
+  std::FILE* device = std::fopen(null_device, "wb");
+  ASSERT_NE(device, nullptr);
+  EXPECT_FALSE(streamIsFile(device, null_device));
+  std::fclose(device);
+#ifndef _WIN32
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::FILE* pipe_end = fdopen(ends[1], "wb");
+  ASSERT_NE(pipe_end, nullptr);
+  std::string const name = "/dev/fd/" + std::to_string(ends[1]);
+  EXPECT_FALSE(streamIsFile(pipe_end, name.c_str()));
+  std::fclose(pipe_end);
+  close(ends[0]);
+#endif
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include <string>
 
 #include "app/inspect_command_line.h"
+#include "app/memory_reserve.h"
 #include "inspect/inspect.h"
 #include "io/output_buffer.h"
 #include "port/std_streams.h"
 
 namespace {
+
+// Before every other static object: see MemoryReserve.
+MemoryReserve const memory_reserve ACESSO_FIRST_STATIC(kInspectName);
 
 // Writes the help or version text; 1, after a line on the error stream,
 // when standard output fails.
@@ -31,7 +35,8 @@ int usageError(std::string const& problem) {
 
 }  // namespace
 
-// Memory that cannot be had ends the run as a failure.
+// Memory that cannot be had ends the run as a failure, from the first
+// allocation on (MemoryReserve).
 int main(int argc, char** argv) try {
   prepareStandardStreams();
   InspectCommandLine const line = parseInspectCommandLine(argc, argv);

@@ -5,16 +5,21 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/memory_reserve.h"
 #include "io/console.h"
 #include "io/output_buffer.h"
 #include "listing/imprimir.h"
 #include "load/distinct_files.h"
+#include "load/input_not_output.h"
 #include "load/load_run.h"
 #include "port/replace_file_platform.h"
 #include "port/std_streams.h"
 #include "port/stream_destination.h"
 
 namespace {
+
+// Before every other static object: see MemoryReserve.
+MemoryReserve const memory_reserve ACESSO_FIRST_STATIC(kProgramName);
 
 // Writes the help or version text; 1 when standard output fails.
 int printText(std::string const& text) {
@@ -38,7 +43,9 @@ int run(Options const& options) {
   Console console(output, stderr, stdin, sameDestination(stdout, stderr));
   if (!options.pause) console.skipPauses();
 
-  if (!checkDistinctFiles(options.students, options.data, options.queries,
+  if (!checkInputNotOutput(options.students, options.data, options.queries,
+                           stdout, stderr, console) ||
+      !checkDistinctFiles(options.students, options.data, options.queries,
                           console)) {
     return 1;
   }
@@ -60,8 +67,9 @@ int run(Options const& options) {
 
 }  // namespace
 
-// Memory that cannot be had ends the run as a failure; the objects that
-// held files have removed what they made by the time the handler runs.
+// Memory that cannot be had ends the run as a failure, from the first
+// allocation on (MemoryReserve); the objects that held files have removed
+// what they made by the time the handler runs.
 int main(int argc, char** argv) try {
   prepareStandardStreams();
   CommandLine const line = parseCommandLine(argc, argv);

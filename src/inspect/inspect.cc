@@ -22,7 +22,7 @@ class Reporter {
  public:
   Reporter(OutputBuffer& out, std::FILE* err, std::string const& path)
       : out_(out), err_(err) {
-    appendEscaped(&path_, path);
+    appendEscapedName(&path_, path);
   }
 
   OutputBuffer& out() { return out_; }

@@ -37,25 +37,24 @@ void appendLeft(std::string* dst, std::string_view text, std::size_t width) {
   if (text.size() < width) dst->append(width - text.size(), ' ');
 }
 
-// The terminal columns that a byte of text takes once escaped: an escape
-// four, a UTF-8 continuation byte none (it belongs to the character before
-// it), any other byte one.
-std::size_t columnsOf(unsigned char byte) {
-  if (needsEscape(byte)) return 4;
-  return (byte & 0xc0) == 0x80 ? 0 : 1;
+// The terminal columns that a character of text takes once escaped: four
+// for each byte of an escaped one, one for any other.
+std::size_t columnsOf(EscapeUnit unit) {
+  return unit.escaped ? 4 * unit.length : 1;
 }
 
 // The length of the longest prefix of text that takes at most width columns
-// once escaped and ends before a byte that starts a character; its columns
-// go to *columns.
+// once escaped and ends where a character ends; its columns go to *columns.
 std::size_t fittingPrefix(std::string_view text, std::size_t width,
                           std::size_t* columns) {
   std::size_t used = 0;
   std::size_t i = 0;
-  for (; i < text.size(); ++i) {
-    std::size_t const c = columnsOf(static_cast<unsigned char>(text[i]));
+  while (i < text.size()) {
+    EscapeUnit const unit = firstEscapeUnit(text.substr(i));
+    std::size_t const c = columnsOf(unit);
     if (used + c > width) break;
     used += c;
+    i += unit.length;
   }
   *columns = used;
   return i;

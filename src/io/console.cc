@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "io/escape.h"
 #include "port/terminal.h"
 
 Console::Console(OutputBuffer& out, std::FILE* err, std::FILE* in,
@@ -15,9 +16,12 @@ Console::Console(OutputBuffer& out, std::FILE* err, std::FILE* in,
 Console::~Console() { writeGathered(); }
 
 void Console::reportError(char const* what, int errnum) {
+  std::string shown;
+  appendEscapedName(&shown, what);
   out_.flush();
   writeGathered();
-  std::fprintf(err_, "%s: %s: %s\n", kProgramName, what, std::strerror(errnum));
+  std::fprintf(err_, "%s: %s: %s\n", kProgramName, shown.c_str(),
+               std::strerror(errnum));
   std::fflush(err_);
 }
 
@@ -50,7 +54,8 @@ void Console::report(char const* message) {
 
 void Console::warn(char const* file, std::uint64_t line,
                    std::string_view message) {
-  std::string text = file;
+  std::string text;
+  appendEscapedName(&text, file);
   text.append(":").append(std::to_string(line)).append(": ").append(message);
   report(text.c_str());
 }

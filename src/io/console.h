@@ -36,14 +36,16 @@ class Console {
 
   // Writes "acesso-direto: <what>: <the system's text for errnum>" on the
   // error stream at once, after what is pending on the output and what is
-  // gathered.
+  // gathered. what, a file name, is escaped (appendEscapedName).
   void reportError(char const* what, int errnum);
 
   // Writes "acesso-direto: <message>" on the error stream: at once, after
   // what is pending on the output, when interleaved; otherwise gathered.
+  // message is written as it is: the caller escapes what it quotes.
   void report(char const* message);
 
-  // Writes "acesso-direto: <file>:<line>: <message>" as report() does.
+  // Writes "acesso-direto: <file>:<line>: <message>" as report() does, the
+  // file name escaped (appendEscapedName); message is written as it is.
   void warn(char const* file, std::uint64_t line, std::string_view message);
 
   // Shows what is pending on the output and writes what is gathered, then

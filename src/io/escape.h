@@ -1,20 +1,33 @@
-// Escaping of outside bytes for a terminal: every control byte written as a
-// visible \xHH, so that no byte of a file can move the cursor or change the
-// terminal's state.
+// Escaping of outside bytes for a terminal: every byte that could move the
+// cursor, change the terminal's state or reorder the text around it written
+// as a visible \xHH.
 #ifndef ACESSO_IO_ESCAPE_H_
 #define ACESSO_IO_ESCAPE_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-// True for the bytes that appendEscaped writes as \xHH: those below 0x20,
-// 0x7F and the backslash, which would otherwise make an escape ambiguous.
-inline bool needsEscape(unsigned char byte) {
-  return byte < 0x20 || byte == 0x7f || byte == '\\';
-}
+// The first character of bytes (which is not empty) as appendEscaped sees
+// it: its length in bytes and whether it is written escaped, each of its
+// bytes as \xHH. Escaped are the bytes below 0x20, 0x7F and the backslash
+// (which would otherwise make an escape ambiguous), a byte that starts no
+// valid UTF-8 sequence (alone: the bytes after it are characters of their
+// own), the C1 controls U+0080 to U+009F and the bidirectional controls
+// U+061C, U+200E, U+200F, U+202A to U+202E and U+2066 to U+2069. Any other
+// valid UTF-8 character passes as it is.
+struct EscapeUnit {
+  std::size_t length;
+  bool escaped;
+};
+EscapeUnit firstEscapeUnit(std::string_view bytes);
 
-// Appends bytes to dst, each byte that needsEscape as "\x" and two lowercase
-// hex digits, every other byte as it is.
+// Appends bytes to dst, each escaped character's bytes as "\x" and two
+// lowercase hex digits each, every other character as it is.
 void appendEscaped(std::string* dst, std::string_view bytes);
+
+// Appends a file name as appendEscaped does, except on Windows, where the
+// backslash separates directories: there it is written as it is.
+void appendEscapedName(std::string* dst, std::string_view name);
 
 #endif  // ACESSO_IO_ESCAPE_H_

@@ -16,8 +16,12 @@ bool InputFile::open(char const* path) {
   error_ = 0;
   eof_ = false;
   pos_ = end_ = buffer_.get();
-  errno = 0;
-  file_ = std::fopen(path, "rb");
+  // An open that waits (a FIFO without a writer) and is interrupted by a
+  // signal that the program survives is tried again.
+  do {
+    errno = 0;
+    file_ = std::fopen(path, "rb");
+  } while (file_ == nullptr && errno == EINTR);
   if (file_ == nullptr) {
     error_ = lastError();
     return false;
@@ -31,16 +35,23 @@ bool InputFile::open(char const* path) {
 bool InputFile::refill() {
   pos_ = end_ = buffer_.get();
   if (file_ == nullptr || eof_ || failed()) return false;
-  errno = 0;
-  std::size_t const n = std::fread(buffer_.get(), 1, size_, file_);
-  end_ = buffer_.get() + n;
-  if (n < size_) {
-    if (std::ferror(file_)) {
-      error_ = lastError();
-    } else {
+  std::size_t n = 0;
+  while (n < size_) {
+    errno = 0;
+    n += std::fread(buffer_.get() + n, 1, size_ - n, file_);
+    if (n == size_) break;
+    if (!std::ferror(file_)) {
       eof_ = true;
+      break;
     }
+    // A read that a signal interrupts is no read error: it goes on.
+    if (errno != EINTR) {
+      error_ = lastError();
+      break;
+    }
+    std::clearerr(file_);
   }
+  end_ = buffer_.get() + n;
   return n > 0;
 }
 

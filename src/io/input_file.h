@@ -29,7 +29,8 @@ class InputFile {
   void advance(char const* to) { pos_ = to; }
 
   // Reads the next block. False at the end of the file or on a read error;
-  // failed() tells which.
+  // failed() tells which. An open or a read that a signal interrupts is no
+  // error: it is tried again.
   bool refill();
 
   bool failed() const { return error_ != 0; }

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "io/escape.h"
 #include "port/mapped_file.h"
 
 namespace {
@@ -15,7 +16,10 @@ bool sameFile(char const* a, char const* b) {
 
 void reportSame(std::string const& data_path, std::string const& other,
                 Console& console) {
-  std::string const message = data_path + ": is the same file as " + other;
+  std::string message;
+  appendEscapedName(&message, data_path);
+  message += ": is the same file as ";
+  appendEscapedName(&message, other);
   console.report(message.c_str());
 }
 

@@ -38,7 +38,7 @@ void clearFreeSlots(Bucket& bucket) {
 // After the empty line numbered empty_line that ends the records: counts the
 // non-empty lines that follow and, when there are any, says on the error
 // stream that they are not loaded. A read error ends the count and the
-// warning is left out.
+// warning is left out: the caller reports the error.
 void warnUnloadedLines(LineReader& lines, InputFile const& file,
                        char const* name, std::uint64_t empty_line,
                        Console& console) {
@@ -99,12 +99,14 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
     }
   }
 
+  // The lines after the empty line are read to their end too, so that a
+  // read error anywhere in the file fails the load.
+  if (ended_by_empty_line && !student_file.failed()) {
+    warnUnloadedLines(lines, student_file, students, lines_read, console);
+  }
   if (student_file.failed()) {
     console.reportError(students, student_file.error());
     return false;
-  }
-  if (ended_by_empty_line) {
-    warnUnloadedLines(lines, student_file, students, lines_read, console);
   }
   student_file.close();
   if (group_open) clearFreeSlots(bucket);

@@ -11,7 +11,8 @@
 // empty line or the end of the file, is echoed on the console's output as
 // the record's text form, and the records go three to a bucket, the last
 // bucket's unused slots empty. Non-empty lines after the empty line that
-// ends the records are counted and warned about once.
+// ends the records are counted and warned about once, and a read
+// error there fails the load as one before it does.
 //
 // The buckets go to a new file that takes data_path's place once it is
 // whole (BucketWriter, ReplacingFile). Returns true when the whole student

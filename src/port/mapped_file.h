@@ -29,7 +29,10 @@ class MappedFile {
   // While any file is mapped, a bus error (SIGBUS), which is how the system
   // reports a read of a mapped page that the file no longer holds, is
   // caught during read() and turned into a failed read; outside read() it
-  // ends the program as before. Open, read and close on one thread.
+  // ends the program as before. A SIGBUS that another process sends is
+  // never taken for a fault: it gets the action it had before the mapping
+  // (by default it ends the program), and it interrupts no system call
+  // that could go on. Open, read and close on one thread.
   //
   // A FIFO or a socket opens without waiting for a writer, and reads as an
   // empty file.

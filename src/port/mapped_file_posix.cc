@@ -27,25 +27,47 @@ thread_local sigjmp_buf* copy_recovery = nullptr;
 
 // The handler is installed while any mapping is open.
 int open_mappings = 0;
+struct sigaction guard_action;
 struct sigaction previous_action;
 
-void onBusError(int signal_number) {
-  if (copy_recovery != nullptr) siglongjmp(*copy_recovery, 1);
-  // Not a read's copy: the earlier action is put back and, since returning
-  // runs the faulting instruction again, it then takes the fault.
+bool ignoredBefore() {
+  return (previous_action.sa_flags & SA_SIGINFO) == 0 &&
+         previous_action.sa_handler == SIG_IGN;
+}
+
+void onBusError(int signal_number, siginfo_t* info, void*) {
+  if (copy_recovery != nullptr && info->si_code > 0) {
+    siglongjmp(*copy_recovery, 1);
+  }
+  if (info->si_code > 0) {
+    // A fault outside a read's copy: the earlier action is put back and,
+    // since returning runs the faulting instruction again, it then takes
+    // the fault.
+    sigaction(signal_number, &previous_action, nullptr);
+    return;
+  }
+  // Sent by a process, not a fault: it gets the earlier action, as it would
+  // without the guard. An ignored one stays ignored; otherwise it is raised
+  // again under the earlier action, which ends the process unless that is
+  // a handler that returns, and then the guard is put back.
+  if (ignoredBefore()) return;
+  int const saved_errno = errno;
   sigaction(signal_number, &previous_action, nullptr);
+  raise(signal_number);
+  sigaction(signal_number, &guard_action, nullptr);
+  errno = saved_errno;
 }
 
 void installHandler() {
   if (open_mappings++ > 0) return;
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = onBusError;
-  sigemptyset(&action.sa_mask);
+  std::memset(&guard_action, 0, sizeof guard_action);
+  guard_action.sa_sigaction = onBusError;
+  sigemptyset(&guard_action.sa_mask);
   // The signal stays unblocked while the handler runs, as the jump out of
-  // it restores no signal mask.
-  action.sa_flags = SA_NODEFER;
-  sigaction(SIGBUS, &action, &previous_action);
+  // it restores no signal mask. A system call that a sent signal
+  // interrupts goes on where the action lets the process go on.
+  guard_action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESTART;
+  sigaction(SIGBUS, &guard_action, &previous_action);
 }
 
 void removeHandler() {

@@ -1,0 +1,24 @@
+// The check that neither standard output nor standard error is one of the
+// files the run reads or replaces: the echo would feed the load its own
+// text, or go to a file that the load unlinks.
+#ifndef ACESSO_LOAD_INPUT_NOT_OUTPUT_H_
+#define ACESSO_LOAD_INPUT_NOT_OUTPUT_H_
+
+#include <cstdio>
+#include <string>
+
+#include "io/console.h"
+
+// True when neither out nor err is open on the regular file that
+// students_path, queries_path or data_path names (streamIsFile). Otherwise
+// reports one line on the console's error stream and returns false:
+// "acesso-direto: <name>: input file is output file" for the student or the
+// query file, "acesso-direto: <data>: is standard output" (or "is standard
+// error") for the data file. A terminal, a pipe or a device is never such
+// a file, even where it is an input too.
+bool checkInputNotOutput(std::string const& students_path,
+                         std::string const& data_path,
+                         std::string const& queries_path, std::FILE* out,
+                         std::FILE* err, Console& console);
+
+#endif  // ACESSO_LOAD_INPUT_NOT_OUTPUT_H_

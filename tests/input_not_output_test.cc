@@ -1,0 +1,129 @@
+// Standard output or error redirected to a file that the run reads or
+// replaces, run in temporary trees: the run is refused before anything is
+// written; a device or a pipe is no such file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "program_runner.h"
+#include "program_tree.h"
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kOldData[] = "the old data file, which is not a bucket image";
+constexpr char kQueries[] = "1 1\n";
+
+// How a line written to standard error ends in a file: on Windows the
+// stream is in text mode.
+#ifdef _WIN32
+constexpr char kFileLineEnd[] = "\r\n";
+#else
+constexpr char kFileLineEnd[] = "\n";
+#endif
+
+std::string students() {
+  return recordLine("2000001", "Ana", "Rua 1", '1') + "\n" +
+         recordLine("2000002", "Bia", "Rua 2", '2') + "\n";
+}
+
+class InputNotOutputTest : public ProgramTree {};
+
+TEST_F(InputNotOutputTest, StreamThatIsAFileOfTheRunIsRefused) {
+  enum class Stream { kOut, kErr };
+  struct Case {
+    char const* what;
+    Stream stream;
+    bool append;  // ">>" rather than ">"
+    fs::path (ProgramTree::*file)() const;
+    char const* line;
+  } const cases[] = {
+      {">> student file", Stream::kOut, true, &ProgramTree::student_file,
+       "acesso-direto: ../TORVA32.txt: input file is output file\n"},
+      {"> query file", Stream::kOut, false, &ProgramTree::query_file,
+       "acesso-direto: ../TORVA33.TXT: input file is output file\n"},
+      {">> data file", Stream::kOut, true, &ProgramTree::data_file,
+       "acesso-direto: ../AcessoDireto.dsk: is standard output\n"},
+      {"> data file", Stream::kOut, false, &ProgramTree::data_file,
+       "acesso-direto: ../AcessoDireto.dsk: is standard output\n"},
+      {"2>> query file", Stream::kErr, true, &ProgramTree::query_file,
+       "acesso-direto: ../TORVA33.TXT: input file is output file\n"},
+      {"2>> student file", Stream::kErr, true, &ProgramTree::student_file,
+       "acesso-direto: ../TORVA32.txt: input file is output file\n"},
+      {"2>> data file", Stream::kErr, true, &ProgramTree::data_file,
+       "acesso-direto: ../AcessoDireto.dsk: is standard error\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(student_file(), students());
+    writeFile(query_file(), kQueries);
+    writeFile(data_file(), kOldData);
+    fs::path const target = (this->*c.file)();
+    // What the redirect itself leaves in the file before the program runs.
+    std::string const redirected = c.append ? readFile(target) : "";
+    RunOptions options;
+    if (c.stream == Stream::kOut) {
+      options.stdout_path = target.string();
+      options.stdout_append = c.append;
+    } else {
+      options.stderr_path = target.string();
+    }
+    RunResult const r = runProgram(work(), options);
+    EXPECT_EQ(r.status, 1);
+    // The one line goes to standard error, even where that is the file.
+    if (c.stream == Stream::kOut) {
+      EXPECT_EQ(r.err, c.line);
+      EXPECT_EQ(readFile(target), redirected);
+    } else {
+      EXPECT_EQ(r.err, "");
+      std::string const line(c.line, std::strlen(c.line) - 1);
+      EXPECT_EQ(readFile(target), redirected + line + kFileLineEnd);
+      EXPECT_EQ(r.out, "");
+    }
+    for (fs::path const& file : {student_file(), query_file(), data_file()}) {
+      if (file == target) continue;
+      std::string const want = file == student_file() ? students()
+                               : file == query_file() ? kQueries
+                                                      : kOldData;
+      EXPECT_EQ(readFile(file), want) << file;
+    }
+  }
+}
+
+// The null device as the student file and as standard output is one device,
+// not one file: the run is as with any other device.
+TEST_F(InputNotOutputTest, DeviceThatIsAlsoAnInputIsAllowed) {
+#ifdef _WIN32
+  char const* const null_device = "NUL";
+#else
+  char const* const null_device = "/dev/null";
+#endif
+  writeFile(query_file(), kQueries);
+  RunOptions options;
+  options.args = {std::string("--students=") + null_device};
+  options.stdout_path = null_device;
+  RunResult const r = runProgram(work(), options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "acesso-direto: Bucket 1 Slot 1: the data file ends before this bucket\n");
+}
+
+// A file given as two names, one of them the redirect's, is still one file.
+TEST_F(InputNotOutputTest, FileReachedThroughAnotherNameIsRefused) {
+  writeFile(student_file(), students());
+  writeFile(query_file(), kQueries);
+  fs::create_hard_link(student_file(), root_ / "echo.txt");
+  RunOptions options;
+  options.stdout_path = (root_ / "echo.txt").string();
+  options.stdout_append = true;
+  RunResult const r = runProgram(work(), options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "acesso-direto: ../TORVA32.txt: input file is output file\n");
+  EXPECT_EQ(readFile(student_file()), students());
+  EXPECT_FALSE(fs::exists(data_file()));
+}
+
+}  // namespace
