@@ -76,8 +76,12 @@ InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   CLI::Option* const help = app.add_flag("-h,--help");
   CLI::Option* const version = app.add_flag("--version");
+  std::string spelling;
+  std::vector<std::string> arguments =
+      spellArguments(app, argc, argv, &spelling);
+  if (!spelling.empty()) return usageError(spelling);
   try {
-    app.parse(argc, argv);
+    parseArguments(&app, std::move(arguments));
   } catch (CLI::ParseError const& e) {
     return usageError(parseProblem(e));
   }

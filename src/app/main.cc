@@ -35,10 +35,20 @@ int run(Options const& options) {
   // Error lines are kept in order with the output only where both show in
   // one place; elsewhere they cost no flush of the output.
   Console console(output, stderr, stdin, sameDestination(stdout, stderr));
-  if (!options.pause) console.skipPauses();
+  // Standard input that carried the students or the queries has been read
+  // for them: it holds no answer to a pause.
+  if (!options.pause || options.students == kStandardInput ||
+      options.queries == kStandardInput) {
+    console.skipPauses();
+  }
 
-  if (!checkDistinctFiles(options.students, options.data, options.queries,
-                          console)) {
+  // "-" is standard input, no name on disk: the check is given a name that
+  // leads to no file in its place.
+  auto const onDisk = [](std::string const& name) {
+    return name == kStandardInput ? std::string() : name;
+  };
+  if (!checkDistinctFiles(onDisk(options.students), options.data,
+                          onDisk(options.queries), console)) {
     return 1;
   }
   if (!runLoad(options.students, options.data, console)) return 1;
@@ -46,7 +56,7 @@ int run(Options const& options) {
 
   if (!imprimir(options.data, options.queries, console)) return 1;
   if (!console.finishOutput()) return 1;
-  console.pause();
+  console.pause(Console::Pause::kExit);
   return console.finishOutput() ? 0 : 1;
 }
 
