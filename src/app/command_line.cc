@@ -120,6 +120,7 @@ std::string helpText() {
          "A FILE may also follow its option after '=', as in "
          "--students=FILE.\n"
          "It names the file as written, relative to the working directory.\n"
+         "The students' or the queries' FILE '-' is standard input.\n"
          "\n"
          "Exit status:\n"
          "  0  normal end\n"
