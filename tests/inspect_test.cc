@@ -287,7 +287,7 @@ TEST(InspectTest, FaultsShowsOnlyTheSlotsWithAFaultOrAnIgnoredName) {
 TEST(InspectTest, StandardInputIsReadFrontToBack) {
   Tree const tree;
   std::string const sample = sampleData();
-  std::string const golden = kSource / "tests/golden";
+  fs::path const golden = kSource / "tests/golden";
   struct Case {
     std::vector<std::string> args;
     std::string input;
@@ -295,12 +295,12 @@ TEST(InspectTest, StandardInputIsReadFrontToBack) {
     std::string out;
     std::string err;
   } const cases[] = {
-      {{"-"}, sample, 0, readFile(golden + "/sample.inspect.txt"), ""},
-      {{"--csv", "-"}, sample, 0, readFile(golden + "/sample.inspect.csv"), ""},
+      {{"-"}, sample, 0, readFile(golden / "sample.inspect.txt"), ""},
+      {{"--csv", "-"}, sample, 0, readFile(golden / "sample.inspect.csv"), ""},
       {{"--bucket", "2", "-"},
        sample,
        0,
-       readFile(golden + "/sample.bucket2.txt"),
+       readFile(golden / "sample.bucket2.txt"),
        ""},
       {{"--bucket=6", "-"},
        sample + "xyz",
