@@ -29,6 +29,10 @@ TEST(CommandLineTest, OptionsNameTheFilesAndTheFlags) {
   other.queries = "-q";  // a name that begins with '-', given after '='
   Options no_pause;
   no_pause.pause = false;
+  Options students_in;
+  students_in.students = "-";
+  Options queries_in;
+  queries_in.queries = "-";
   Case const cases[] = {
       {{}, Action::kRun, defaults},
       {{"--"}, Action::kRun, defaults},
@@ -44,6 +48,8 @@ TEST(CommandLineTest, OptionsNameTheFilesAndTheFlags) {
       {{"--help"}, Action::kHelp, defaults},
       {{"--version"}, Action::kVersion, defaults},
       {{"--version", "--help"}, Action::kHelp, defaults},
+      {{"--students", "-"}, Action::kRun, students_in},
+      {{"--queries=-"}, Action::kRun, queries_in},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -73,6 +79,11 @@ TEST(CommandLineTest, UsageErrorsNameTheProblem) {
       {{"--students"}, "option '--students' needs a file name"},
       {{"--data="}, "option '--data' needs a file name"},
       {{"--queries", ""}, "option '--queries' needs a file name"},
+      {{"--queries=", "q.txt"}, "option '--queries' needs a file name"},
+      {{"--data", "-"}, "option '--data' cannot be '-' (standard input)"},
+      {{"--queries=-", "--students", "-"},
+       "options '--students' and '--queries' cannot both be '-' (standard "
+       "input)"},
       // A value that looks like an option is not taken as the file name.
       {{"--students", "--data", "d"}, "option '--students' needs a file name"},
       {{"--data=a", "--data=b"}, "option '--data' given more than once"},
@@ -83,6 +94,7 @@ TEST(CommandLineTest, UsageErrorsNameTheProblem) {
       {{"-h", "--help"}, "option '--help' given more than once"},
       {{"--no-pause=no"}, "option '--no-pause' takes no value"},
       {{"--version=2"}, "option '--version' takes no value"},
+      {{"--help="}, "option '--help' takes no value"},
       // A usage error wins over --help.
       {{"--help", "extra"}, "unexpected argument 'extra'"},
   };

@@ -3,28 +3,21 @@
 # Drives the bash completion of both programs as bash does at a Tab: each
 # case sets COMP_WORDS and COMP_CWORD from a command line, the cursor at its
 # end, calls the program's completion function and compares the replies.
-#   completion_test.sh COMPLETION_DIR ACESSO_DIRETO ACESSO_INSPECT [AHEAD]...
+#   completion_test.sh COMPLETION_DIR ACESSO_DIRETO ACESSO_INSPECT
 # The options that the completion offers are held against each program's
-# --help; AHEAD names options, as PROGRAM:--option, that the completion
-# offers before the program has them.
+# --help.
 set -u
 completion_dir=$1 direto=$2 inspect=$3
-shift 3
-ahead=("$@")
 
 # Sourced as bash-completion would, with nothing of its own loaded.
 source "$completion_dir/acesso-direto" || exit 1
 source "$completion_dir/acesso-inspect" || exit 1
 
 # The options of a program's help: the option column of the lines of its
-# "Options:" block, each -x and --name in it; then AHEAD.
+# "Options:" block, each -x and --name in it.
 help_options() {
   "$2" --help | tr -d '\r' | sed -n '/^Options:$/,/^$/s/^  \(-.*\)/\1/p' |
     sed 's/  .*//' | grep -oE -- '(^| )--?[a-z][a-z-]*' | tr -d ' '
-  local option
-  for option in "${ahead[@]}"; do
-    [[ $option == "$1":* ]] && printf '%s\n' "${option#*:}"
-  done
 }
 declare -A all_options
 all_options[acesso-direto]=$(help_options acesso-direto "$direto" | sort -u)

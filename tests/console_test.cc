@@ -62,7 +62,7 @@ TEST_F(ConsoleTest, GatheredLinesWaitAndLeaveTheOutputPending) {
     console.report("second");
     EXPECT_EQ(contents(out_), "");  // not flushed for the lines
     EXPECT_EQ(contents(err_), "");
-    console.pause();  // shows both before it waits
+    console.pause(Console::Pause::kContinue);  // shows both before it waits
     EXPECT_EQ(contents(out_), "record\n");
     EXPECT_EQ(contents(err_), "acesso-direto: first\nacesso-direto: second\n");
     console.report("third");
@@ -114,12 +114,12 @@ TEST_F(ConsoleTest, PausesTakeOneCharacterUnlessSkipped) {
   std::rewind(in_);
   OutputBuffer buffer(out_);
   Console console(buffer, err_, in_, false);
-  console.pause();
+  console.pause(Console::Pause::kContinue);
   EXPECT_EQ(contents(err_), "");
   console.skipPauses();
   buffer.append("after\n", 6);
   console.report("gathered");
-  console.pause();
+  console.pause(Console::Pause::kContinue);
   EXPECT_EQ(contents(out_), "after\n");
   EXPECT_EQ(contents(err_), "acesso-direto: gathered\n");
   std::string unread;

@@ -7,6 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "program_runner.h"
 #include "program_tree.h"
 #include "test_files.h"
@@ -125,5 +130,29 @@ TEST_F(InputNotOutputTest, FileReachedThroughAnotherNameIsRefused) {
   EXPECT_EQ(readFile(student_file()), students());
   EXPECT_FALSE(fs::exists(data_file()));
 }
+
+#ifndef _WIN32
+// Standard input read as the student or the query file that is the data
+// file: a data file written in place would be emptied under the read.
+TEST_F(InputNotOutputTest, StandardInputThatIsTheDataFileIsRefused) {
+  for (char const* option : {"--students=-", "--queries=-"}) {
+    SCOPED_TRACE(option);
+    writeFile(student_file(), students());
+    writeFile(query_file(), kQueries);
+    writeFile(data_file(), kOldData);
+    int const fd = open(data_file().string().c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    RunOptions options;
+    options.args = {option};
+    options.stdin_fd = fd;
+    RunResult const r = runProgram(work(), options);
+    close(fd);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "acesso-direto: ../AcessoDireto.dsk: is standard input\n");
+    EXPECT_EQ(readFile(data_file()), kOldData);
+  }
+}
+#endif
 
 }  // namespace

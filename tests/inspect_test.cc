@@ -1,5 +1,9 @@
 // acesso-inspect run as a user runs it, in a temporary tree: <root>/work is
 // its working directory, so its default file is <root>/AcessoDireto.dsk.
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -30,10 +34,12 @@ struct Tree {
   explicit Tree(std::string const& data) : Tree() {
     writeFile(root / "AcessoDireto.dsk", data);
   }
-  RunResult run(std::vector<std::string> args) const {
+  RunResult run(std::vector<std::string> args,
+                std::string const& input = "") const {
     RunOptions options;
     options.program = ACESSO_INSPECT_PROGRAM;
     options.args = std::move(args);
+    options.input = input;
     return runProgram(root / "work", options);
   }
 };
@@ -217,6 +223,135 @@ TEST(InspectTest, EachFaultAndIgnoredNameShowsOnItsRow) {
     EXPECT_EQ(line.substr(78), names) << line;
   }
 }
+
+// The rows of a table before its summary, and the rest from the empty line.
+std::vector<std::string> tableRows(std::string const& table,
+                                   std::string* summary) {
+  std::size_t const end = table.find("\n\n");
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < end;) {
+    std::size_t const next = table.find('\n', at);
+    rows.push_back(table.substr(at, next - at));
+    at = next + 1;
+  }
+  *summary = table.substr(end + 1);
+  return rows;
+}
+
+// --faults keeps the heading and the rows of the slots that have a fault or
+// an ignored name, as the full form gives them, and the whole summary; on a
+// clean file no row at all. The status and the error lines stay those of
+// the full form.
+TEST(InspectTest, FaultsShowsOnlyTheSlotsWithAFaultOrAnIgnoredName) {
+  std::string first = cleanBucket();
+  first[4 + 88 + 4] = '\x01';  // bucket 1, slot 2: a header word, ignored
+  std::string third = cleanBucket();
+  third[180] = '\x09';  // bucket 3, slot 3: a state, a fault
+  struct Case {
+    std::string data;
+    std::vector<std::size_t> rows;  // those kept, 1 for the first slot's
+  } const cases[] = {
+      {first + cleanBucket() + third, {2, 9}},
+      {cleanBucket() + cleanBucket(), {}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.rows.size());
+    Tree const tree(c.data);
+    RunResult const all = tree.run({});
+    RunResult const faults = tree.run({"--faults"});
+    EXPECT_EQ(faults.status, all.status);
+    EXPECT_EQ(faults.err, all.err);
+    std::string all_summary;
+    std::string summary;
+    std::vector<std::string> const all_rows = tableRows(all.out, &all_summary);
+    std::vector<std::string> expected = {all_rows[0]};
+    for (std::size_t row : c.rows) expected.push_back(all_rows[row]);
+    EXPECT_EQ(tableRows(faults.out, &summary), expected);
+    EXPECT_EQ(summary, all_summary);
+
+    RunResult const all_csv = tree.run({"--csv"});
+    RunResult const csv = tree.run({"--faults", "--csv"});
+    EXPECT_EQ(csv.status, all_csv.status);
+    EXPECT_EQ(csv.err, all_csv.err);
+    std::vector<Row> const all_records = parseCsv(all_csv.out);
+    std::vector<Row> expected_records = {kHeader};
+    for (std::size_t row : c.rows) {
+      expected_records.push_back(all_records[row]);
+    }
+    EXPECT_EQ(parseCsv(csv.out), expected_records);
+  }
+}
+
+// "-" reads the data file from standard input, front to back, in every
+// form; messages name it "standard input".
+TEST(InspectTest, StandardInputIsReadFrontToBack) {
+  Tree const tree;
+  std::string const sample = sampleData();
+  fs::path const golden = kSource / "tests/golden";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string out;
+    std::string err;
+  } const cases[] = {
+      {{"-"}, sample, 0, readFile(golden / "sample.inspect.txt"), ""},
+      {{"--csv", "-"}, sample, 0, readFile(golden / "sample.inspect.csv"), ""},
+      {{"--bucket", "2", "-"},
+       sample,
+       0,
+       readFile(golden / "sample.bucket2.txt"),
+       ""},
+      {{"--bucket=6", "-"},
+       sample + "xyz",
+       1,
+       "",
+       "acesso-inspect: standard input: no bucket 6: the file holds 5 whole "
+       "buckets\nacesso-inspect: standard input: 3 bytes past the last whole "
+       "bucket\n"},
+      {{"--bucket=1", "-"}, "", 1, "",
+       "acesso-inspect: standard input: no bucket 1: the file holds 0 whole "
+       "buckets\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    RunResult const r = tree.run(c.args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+#ifndef _WIN32
+// A file whose size the system does not give, a pipe here, is read front to
+// back for one bucket as for all, by any name.
+TEST(InspectTest, BucketOfAPipeIsFoundReadingForward) {
+  Tree const tree;
+  std::string const sample = sampleData();
+  for (char const* name : {"-", "/dev/stdin"}) {
+    for (char const* bucket : {"5", "2"}) {
+      SCOPED_TRACE(std::string(name) + " " + bucket);
+      int ends[2];
+      ASSERT_EQ(pipe(ends), 0);
+      // The sample fits in the pipe's buffer: written whole before the run.
+      ASSERT_EQ(write(ends[1], sample.data(), sample.size()),
+                static_cast<ssize_t>(sample.size()));
+      close(ends[1]);
+      RunOptions options;
+      options.program = ACESSO_INSPECT_PROGRAM;
+      options.args = {"--bucket", bucket, name};
+      options.stdin_fd = ends[0];
+      RunResult const r = runProgram(tree.root / "work", options);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+      RunResult const direct = tree.run({"--bucket", bucket, "-"}, sample);
+      EXPECT_EQ(r.out, direct.out);
+      EXPECT_EQ(r.out.rfind(std::string("bucket ") + bucket + " of 5,", 0), 0u)
+          << r.out;
+    }
+  }
+}
+#endif
 
 TEST(InspectTest, ReservedWordIsNamedOnEachOfItsBucketsRows) {
   std::string second = cleanBucket();
@@ -440,6 +575,23 @@ TEST(InspectTest, CommandLineGivesStatusAndStreams) {
            tail},
       {{"--bucket", "005"}, 1, true, tail},
       {{"--csv=yes"}, 2, false, usage("option '--csv' takes no value")},
+      {{"--csv=true"}, 2, false, usage("option '--csv' takes no value")},
+      {{"--faults="}, 2, false, usage("option '--faults' takes no value")},
+      {{"--help=true"}, 2, false, usage("option '--help' takes no value")},
+      {{"--version="}, 2, false, usage("option '--version' takes no value")},
+      {{"--bucket=", "2"},
+       2,
+       false,
+       usage("option '--bucket' needs a bucket number")},
+      {{"--faults", "--faults"},
+       2,
+       false,
+       usage("option '--faults' given more than once")},
+      {{"--faults", "--bucket", "1"},
+       2,
+       false,
+       usage("option '--faults' cannot be given with '--bucket'")},
+      {{"--faults"}, 1, true, tail},
       {{"--help", "--frobnicate"},
        2,
        false,

@@ -1,15 +1,12 @@
 # SPDX-License-Identifier: MIT
 # Checks one man page, run as
 #   cmake -DPAGE=<page> -DVERSION=<x.y.z> [-DGROFF=<groff>]
-#         [-DPROGRAM=<program> [-DAHEAD=<options>]] -P man_page_test.cmake
+#         [-DPROGRAM=<program>] -P man_page_test.cmake
 # - With GROFF: groff formats the page with every warning on and prints
 #   nothing, for its default device and for terminals of several widths.
 # - The page's header names this version of the programs.
 # - With PROGRAM: the options that the page's OPTIONS section lists are the
-#   options that `PROGRAM --help` lists, as two sets. AHEAD names options,
-#   one comma apart, that the page documents before the program has them;
-#   each of them may be missing from the help, and once there it is
-#   compared as any other.
+#   options that `PROGRAM --help` lists, as two sets.
 
 file(READ ${PAGE} text)
 get_filename_component(name ${PAGE} NAME)
@@ -106,10 +103,6 @@ list(REMOVE_DUPLICATES page_options)
 list(REMOVE_DUPLICATES help_options)
 set(only_page ${page_options})
 list(REMOVE_ITEM only_page ${help_options})
-if(AHEAD)
-  string(REPLACE "," ";" AHEAD "${AHEAD}")
-  list(REMOVE_ITEM only_page ${AHEAD})
-endif()
 set(only_help ${help_options})
 list(REMOVE_ITEM only_help ${page_options})
 if(only_page OR only_help)

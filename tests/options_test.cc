@@ -80,7 +80,8 @@ TEST(OptionsTest, EachArgumentListGivesItsStatusTextAndFiles) {
     int status;
     std::string out;
     std::string err;
-    Files made;  // files besides the inputs after the run
+    Files made;              // files besides the inputs after the run
+    std::string input = "";  // standard input
   } const cases[] = {
       {{}, 0, listing_a, "", {"AcessoDireto.dsk"}},
       {{"--"}, 0, listing_a, "", {"AcessoDireto.dsk"}},
@@ -152,6 +153,68 @@ TEST(OptionsTest, EachArgumentListGivesItsStatusTextAndFiles) {
        usage("option '--no-pause' takes no value"),
        {}},
       {{"--help", "--bogus"}, 2, "", usage("unknown option '--bogus'"), {}},
+      // An empty name after '=' is no name, whatever follows it.
+      {{"--data=", "../alt/dados.dsk"},
+       2,
+       "",
+       usage("option '--data' needs a file name"),
+       {}},
+      {{"--students=", "../alt/alunos.txt"},
+       2,
+       "",
+       usage("option '--students' needs a file name"),
+       {}},
+      // A flag takes no value, not even "true" or an empty one.
+      {{"--no-pause=true"},
+       2,
+       "",
+       usage("option '--no-pause' takes no value"),
+       {}},
+      {{"--no-pause="}, 2, "", usage("option '--no-pause' takes no value"), {}},
+      {{"--help=true"}, 2, "", usage("option '--help' takes no value"), {}},
+      {{"--version="}, 2, "", usage("option '--version' takes no value"), {}},
+      {{"--", "--version="},
+       2,
+       "",
+       usage("unexpected argument '--version='"),
+       {}},
+      // "-" is standard input, for the students or the queries; the pauses
+      // then take nothing from it.
+      {{"--students", "-", "--queries=../alt/consultas.txt"},
+       0,
+       listing_alt,
+       "",
+       {"AcessoDireto.dsk"},
+       record("2000001", "Carla") + record("2000002", "Davi")},
+      {{"--queries", "-"}, 0, listing_a, "", {"AcessoDireto.dsk"}, "1 1\n"},
+      {{"--queries=-"},
+       0,
+       echo_a + "\n",
+       "acesso-direto: standard input:1: reading stops at 'x': not an "
+       "integer\n",
+       {"AcessoDireto.dsk"},
+       "x\n\n"},
+      {{"--students=-"},
+       0,
+       text("2000001", "Carla") + "\n\n" + heading(1, 1) +
+           text("2000001", "Carla") + " \n",
+       "acesso-direto: standard input:2: the records end at this empty line; "
+       "1 line after it is not loaded\n",
+       {"AcessoDireto.dsk"},
+       record("2000001", "Carla") + "\n" + record("2000002", "Davi")},
+      {{"--data", "-"},
+       2,
+       "",
+       usage("option '--data' cannot be '-' (standard input)"),
+       {},
+       record("2000001", "Carla")},
+      {{"--students=-", "--queries", "-"},
+       2,
+       "",
+       usage("options '--students' and '--queries' cannot both be '-' "
+             "(standard input)"),
+       {},
+       record("2000001", "Carla")},
       // The data file may not be an input: the load would replace it.
       {{"--data=../TORVA32.txt"},
        1,
@@ -171,6 +234,7 @@ TEST(OptionsTest, EachArgumentListGivesItsStatusTextAndFiles) {
     std::string const students = readFile(root / "TORVA32.txt");
     RunOptions options;
     options.args = c.args;
+    options.input = c.input;
     RunResult const r = runProgram(root / "work", options);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
@@ -180,6 +244,23 @@ TEST(OptionsTest, EachArgumentListGivesItsStatusTextAndFiles) {
     EXPECT_EQ(filesUnder(root.path()), expected);
     EXPECT_EQ(readFile(root / "TORVA32.txt"), students);
   }
+}
+
+// Standard input is no file on disk: a file named "-" beside the run is
+// another file, which may be the data file that the load replaces.
+TEST(OptionsTest, StandardInputIsNoFileNamedDash) {
+  TempDir root;
+  layOut(root.path());
+  writeFile(root / "work" / "-", "old data");
+  RunOptions options;
+  options.args = {"--students", "-", "--data=./-"};
+  options.input = record("2000001", "Carla");
+  RunResult const r = runProgram(root / "work", options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, text("2000001", "Carla") + "\n\n" + heading(1, 1) +
+                       text("2000001", "Carla") + " \n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(fs::file_size(root / "work" / "-"), 268u);
 }
 
 // The help and the version are output like any other: when standard output

@@ -1,11 +1,49 @@
 #include "app/argument_rules.h"
 
+#include <algorithm>
+
 #include "io/escape.h"
 
 void configureApp(CLI::App* app) {
   app->set_help_flag();
   app->allow_extras();
   app->allow_windows_style_options(false);
+}
+
+std::vector<std::string> spellArguments(CLI::App const& app, int argc,
+                                        char const* const* argv,
+                                        std::string* problem) {
+  std::vector<std::string> arguments;
+  bool after_separator = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string const argument = argv[i];
+    std::size_t const equals = argument.find('=');
+    if (after_separator || argument.rfind("--", 0) != 0 ||
+        equals == std::string::npos) {
+      after_separator = after_separator || argument == "--";
+      arguments.push_back(argument);
+      continue;
+    }
+    std::string const name = argument.substr(0, equals);
+    CLI::Option const* const option = app.get_option_no_throw(name);
+    if (option != nullptr && option->get_expected_max() == 0) {
+      if (problem->empty()) {
+        *problem = "option " + quoted(name) + " takes no value";
+      }
+    } else if (option != nullptr && equals + 1 == argument.size()) {
+      arguments.push_back(name);
+      arguments.emplace_back();
+      continue;
+    }
+    arguments.push_back(argument);
+  }
+  return arguments;
+}
+
+void parseArguments(CLI::App* app, std::vector<std::string> arguments) {
+  // CLI11 takes such a list last argument first.
+  std::reverse(arguments.begin(), arguments.end());
+  app->parse(arguments);
 }
 
 std::string quoted(std::string const& argument) {
@@ -21,12 +59,8 @@ std::string parseProblem(CLI::ParseError const& error) {
 }
 
 std::string checkFlag(CLI::Option const& flag) {
-  std::string const name = quoted(flag.get_name());
-  if (flag.count() > 1) return "option " + name + " given more than once";
-  for (std::string const& value : flag.results()) {
-    if (value != "true") return "option " + name + " takes no value";
-  }
-  return "";
+  if (flag.count() <= 1) return "";
+  return "option " + quoted(flag.get_name()) + " given more than once";
 }
 
 std::string takeOperands(std::vector<std::string> const& extras,

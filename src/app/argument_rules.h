@@ -14,6 +14,19 @@
 // "/name" for a file name on Windows too.
 void configureApp(CLI::App* app);
 
+// The arguments of argv[1..argc-1] as *app is to read them. CLI11 reads
+// "--name=" as "--name" alone: an option that takes a value would take the
+// next argument for it, and a flag would not know it was given one. So, up
+// to a "--", "--name=" of an option that takes a value becomes "--name" and
+// an empty argument, which the option's own check refuses, and a flag given
+// a value after '=', empty or not, is the problem returned in *problem.
+std::vector<std::string> spellArguments(CLI::App const& app, int argc,
+                                        char const* const* argv,
+                                        std::string* problem);
+
+// Parses arguments, as spellArguments gives them, with *app.
+void parseArguments(CLI::App* app, std::vector<std::string> arguments);
+
 // An argument as a message shows it: quoted, its control bytes escaped.
 std::string quoted(std::string const& argument);
 
@@ -21,8 +34,8 @@ std::string quoted(std::string const& argument);
 // may quote an argument as it is.
 std::string parseProblem(CLI::ParseError const& error);
 
-// The problem with a flag: given more than once, or given a value. CLI11
-// reads a bare flag, and also the flag with "=true" or "=", as "true".
+// The problem with a flag given more than once; a value given to it is
+// found by spellArguments.
 std::string checkFlag(CLI::Option const& flag);
 
 // Takes the arguments that no option took, in order, as operands (file

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <utility>
 #include <vector>
 
 #include "app/argument_rules.h"
@@ -41,6 +42,19 @@ std::string checkExtras(std::vector<std::string> const& extras) {
   return takeOperands(extras, 0, &operands);
 }
 
+// The problem with the names that are standard input, or "": the data file
+// is written and then read again, and standard input can be read once.
+std::string checkStandardInput(Options const& options) {
+  if (options.data == kStandardInput) {
+    return "option '--data' cannot be '-' (standard input)";
+  }
+  if (options.students == kStandardInput && options.queries == kStandardInput) {
+    return "options '--students' and '--queries' cannot both be '-' "
+           "(standard input)";
+  }
+  return "";
+}
+
 CommandLine usageError(std::string problem) {
   CommandLine line;
   line.action = CommandLine::Action::kUsageError;
@@ -59,8 +73,12 @@ CommandLine parseCommandLine(int argc, char const* const* argv) {
   CLI::Option* const no_pause = app.add_flag("--no-pause");
   CLI::Option* const help = app.add_flag("-h,--help");
   CLI::Option* const version = app.add_flag("--version");
+  std::string spelling;
+  std::vector<std::string> arguments =
+      spellArguments(app, argc, argv, &spelling);
+  if (!spelling.empty()) return usageError(spelling);
   try {
-    app.parse(argc, argv);
+    parseArguments(&app, std::move(arguments));
   } catch (CLI::ParseError const& e) {
     return usageError(parseProblem(e));
   }
@@ -73,6 +91,8 @@ CommandLine parseCommandLine(int argc, char const* const* argv) {
         checkFlag(*help), checkFlag(*version), checkExtras(app.remaining())}) {
     if (!problem.empty()) return usageError(problem);
   }
+  std::string const input_problem = checkStandardInput(options);
+  if (!input_problem.empty()) return usageError(input_problem);
   options.pause = no_pause->count() == 0;
   if (help->count() != 0) {
     line.action = CommandLine::Action::kHelp;
@@ -101,6 +121,7 @@ std::string helpText() {
          "A FILE may also follow its option after '=', as in "
          "--students=FILE.\n"
          "It names the file as written, relative to the working directory.\n"
+         "The students' or the queries' FILE '-' is standard input.\n"
          "\n"
          "Exit status:\n"
          "  0  normal end\n"

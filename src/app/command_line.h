@@ -5,6 +5,9 @@
 
 #include <string>
 
+// The file name that stands for standard input, as InputFile reads it.
+constexpr char kStandardInput[] = "-";
+
 // The files of a run and whether it pauses at the end. Every name is used as
 // it was given, relative to the working directory unless absolute.
 struct Options {
@@ -25,8 +28,9 @@ struct CommandLine {
 // --queries FILE (each also as --name=FILE), --no-pause, -h or --help and
 // --version. An unknown option, an argument that is not an option, an option
 // given more than once, and a file option without a name (or with an empty
-// one) are usage errors; so is a value given to a flag. Usage errors take
-// precedence over --help, and --help over --version.
+// one) are usage errors; so is a value given to a flag. "-" names standard
+// input: for --students or --queries, not both, and never for --data. Usage
+// errors take precedence over --help, and --help over --version.
 CommandLine parseCommandLine(int argc, char const* const* argv);
 
 // The help text, for standard output.

@@ -71,14 +71,19 @@ InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
   CLI::App app("", kInspectName);
   configureApp(&app);
   CLI::Option* const csv = app.add_flag("--csv");
+  CLI::Option* const faults = app.add_flag("--faults");
   CLI::Option* const bucket =
       app.add_option("--bucket")
           ->expected(0, 1)
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   CLI::Option* const help = app.add_flag("-h,--help");
   CLI::Option* const version = app.add_flag("--version");
+  std::string spelling;
+  std::vector<std::string> arguments =
+      spellArguments(app, argc, argv, &spelling);
+  if (!spelling.empty()) return usageError(spelling);
   try {
-    app.parse(argc, argv);
+    parseArguments(&app, std::move(arguments));
   } catch (CLI::ParseError const& e) {
     return usageError(parseProblem(e));
   }
@@ -86,11 +91,16 @@ InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
   InspectCommandLine line;
   InspectOptions& options = line.options;
   for (std::string const& problem :
-       {checkFlag(*csv), takeBucket(*bucket, &options.bucket), checkFlag(*help),
+       {checkFlag(*csv), checkFlag(*faults),
+        takeBucket(*bucket, &options.bucket), checkFlag(*help),
         checkFlag(*version), takeFile(app.remaining(), &options.path)}) {
     if (!problem.empty()) return usageError(problem);
   }
   options.csv = csv->count() != 0;
+  options.faults = faults->count() != 0;
+  if (options.faults && options.bucket != 0) {
+    return usageError("option '--faults' cannot be given with '--bucket'");
+  }
   if (help->count() != 0) {
     line.action = InspectCommandLine::Action::kHelp;
   } else if (version->count() != 0) {
@@ -107,12 +117,15 @@ std::string inspectHelpText() {
          "\n"
          "Options:\n"
          "  --csv         write CSV (RFC 4180) instead of the table\n"
+         "  --faults      show only the slots that have a fault or an\n"
+         "                ignored name (the summary still counts all)\n"
          "  --bucket N    show only bucket N (from 1): in the table form\n"
          "                field by field, with --csv its three rows\n"
          "  -h, --help    print this help and exit\n"
          "  --version     print the version and exit\n"
          "\n"
          "N may also follow its option after '=', as in --bucket=N.\n"
+         "FILE '-' is standard input, read front to back.\n"
          "\n"
          "Exit status:\n"
          "  0  no slot has a fault and the file ends at a whole bucket\n"

@@ -16,12 +16,13 @@ struct InspectCommandLine {
   std::string problem;
 };
 
-// Parses argv[1..argc-1]: --csv, --bucket N (also --bucket=N), -h or --help,
-// --version, and at most one FILE. N is decimal digits, from 1 to the
-// largest 64-bit signed value. An unknown option, a second FILE, an option
-// given more than once, --bucket without a number or with anything else,
-// and a value given to a flag are usage errors. Usage errors take
-// precedence over --help, and --help over --version.
+// Parses argv[1..argc-1]: --csv, --faults, --bucket N (also --bucket=N),
+// -h or --help, --version, and at most one FILE ("-" for standard input). N
+// is decimal digits, from 1 to the largest 64-bit signed value. An unknown
+// option, a second FILE, an option given more than once, --bucket without a
+// number or with anything else, a value given to a flag, and --faults with
+// --bucket are usage errors. Usage errors take precedence over --help, and
+// --help over --version.
 InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv);
 
 // The help text, for standard output.

@@ -41,12 +41,25 @@ int run(Options const& options) {
   // Error lines are kept in order with the output only where both show in
   // one place; elsewhere they cost no flush of the output.
   Console console(output, stderr, stdin, sameDestination(stdout, stderr));
-  if (!options.pause) console.skipPauses();
+  // Standard input that carried the students or the queries has been read
+  // for them: it holds no answer to a pause.
+  if (!options.pause || options.students == kStandardInput ||
+      options.queries == kStandardInput) {
+    console.skipPauses();
+  }
 
-  if (!checkInputNotOutput(options.students, options.data, options.queries,
-                           stdout, stderr, console) ||
-      !checkDistinctFiles(options.students, options.data, options.queries,
-                          console)) {
+  // "-" is standard input, no name on disk: the checks are given a name
+  // that leads to no file in its place.
+  auto const onDisk = [](std::string const& name) {
+    return name == kStandardInput ? std::string() : name;
+  };
+  std::string const students = onDisk(options.students);
+  std::string const queries = onDisk(options.queries);
+  bool const reads_standard_input = students.empty() || queries.empty();
+  if (!checkInputNotOutput(students, options.data, queries,
+                           reads_standard_input ? stdin : nullptr, stdout,
+                           stderr, console) ||
+      !checkDistinctFiles(students, options.data, queries, console)) {
     return 1;
   }
   // The listing reads the data file that this load wrote, whatever takes
@@ -56,12 +69,12 @@ int run(Options const& options) {
       runLoad(options.students, options.data, console, &data_descriptor);
   bool const listed =
       loaded && console.finishOutput() &&
-      checkQueriesAreNotData(options.data, options.queries, data_descriptor,
+      checkQueriesAreNotData(options.data, queries, data_descriptor,
                              console) &&
       imprimir(options.data, options.queries, console, data_descriptor);
   closeDescriptor(data_descriptor);
   if (!listed || !console.finishOutput()) return 1;
-  console.pause();
+  console.pause(Console::Pause::kExit);
   return console.finishOutput() ? 0 : 1;
 }
 

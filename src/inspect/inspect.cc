@@ -1,6 +1,8 @@
 #include "inspect/inspect.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "format/bucket_check.h"
 #include "inspect/bucket_scan.h"
@@ -9,6 +11,7 @@
 #include "inspect/inspect_summary.h"
 #include "inspect/inspect_table.h"
 #include "io/escape.h"
+#include "io/input_file.h"
 #include "listing/bucket_file.h"
 
 namespace {
@@ -22,7 +25,7 @@ class Reporter {
  public:
   Reporter(OutputBuffer& out, std::FILE* err, std::string const& path)
       : out_(out), err_(err) {
-    appendEscapedName(&path_, path);
+    appendEscapedName(&path_, InputFile::messageName(path.c_str()));
   }
 
   OutputBuffer& out() { return out_; }
@@ -86,6 +89,7 @@ int inspectAll(InspectOptions const& options, Reporter& reporter) {
     for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
       SlotReport const slot = checkSlot(image, i);
       summary.add(slot);
+      if (options.faults && slot.faults == 0 && slot.ignored == 0) continue;
       if (options.csv) {
         appendCsvRow(&text, summary.buckets, i, slot);
       } else {
@@ -110,26 +114,82 @@ int inspectAll(InspectOptions const& options, Reporter& reporter) {
   return finish(reporter, summary.tail, summary.slots_with_faults);
 }
 
+// One bucket of a file and what the file holds around it.
+struct FoundBucket {
+  unsigned char const* image = nullptr;  // null when the file has none
+  std::uint64_t buckets = 0;             // whole buckets in the file
+  std::uint64_t tail = 0;                // bytes past the last of them
+};
+
+// True when the system gives path's size beforehand: a regular file, not
+// empty as it says (files under /proc say so and hold text).
+bool sizeKnown(std::string const& path) {
+  if (InputFile::namesStandardInput(path.c_str())) return false;
+  std::error_code ignored;  // what cannot be asked is read front to back
+  std::filesystem::path const name(path);
+  if (!std::filesystem::is_regular_file(name, ignored)) return false;
+  std::uintmax_t const size = std::filesystem::file_size(name, ignored);
+  return size != 0 && size != static_cast<std::uintmax_t>(-1);
+}
+
+// Finds bucket number by its position in file. False, the problem
+// reported, when it cannot be read.
+bool findByPosition(BucketFile& file, std::uint64_t number,
+                    Reporter& reporter, FoundBucket* found) {
+  found->buckets = file.buckets();
+  found->tail = file.size() % TAMANHO_BUCKET;
+  if (number > found->buckets) return true;
+  BucketFile::Miss miss = BucketFile::Miss::kNone;
+  found->image = file.read(static_cast<std::int64_t>(number), &miss);
+  if (found->image != nullptr) return true;
+  reporter.fileProblem(std::strerror(file.error()));
+  return false;
+}
+
+// Finds bucket number by reading the whole file front to back, as the scan
+// of every bucket does, its image kept in *copy. False, the problem
+// reported, when it cannot be read.
+bool findByScan(BucketScan& scan, std::uint64_t number,
+                unsigned char (&copy)[TAMANHO_BUCKET], Reporter& reporter,
+                FoundBucket* found) {
+  while (unsigned char const* image = scan.next()) {
+    if (++found->buckets == number) {
+      std::memcpy(copy, image, TAMANHO_BUCKET);
+      found->image = copy;
+    }
+  }
+  if (scan.failed()) {
+    reporter.fileProblem(std::strerror(scan.error()));
+    return false;
+  }
+  found->tail = scan.tail();
+  return true;
+}
+
 int inspectOne(InspectOptions const& options, Reporter& reporter) {
+  char const* const path = options.path.c_str();
   BucketFile file;
-  if (!file.open(options.path.c_str())) {
-    reporter.fileProblem(std::strerror(file.error()));
+  BucketScan scan;
+  unsigned char copy[TAMANHO_BUCKET];
+  bool const by_position = sizeKnown(options.path);
+  if (by_position ? !file.open(path) : !scan.open(path)) {
+    reporter.fileProblem(
+        std::strerror(by_position ? file.error() : scan.error()));
     return 1;
   }
-  std::uint64_t const buckets = file.buckets();
-  std::uint64_t const tail = file.size() % TAMANHO_BUCKET;
-  if (options.bucket < 1 || options.bucket > buckets) {
+  FoundBucket found;
+  if (by_position ? !findByPosition(file, options.bucket, reporter, &found)
+                  : !findByScan(scan, options.bucket, copy, reporter, &found)) {
+    return 1;
+  }
+  std::uint64_t const buckets = found.buckets;
+  std::uint64_t const tail = found.tail;
+  unsigned char const* const image = found.image;
+  if (image == nullptr) {
     reporter.fileProblem("no bucket " + std::to_string(options.bucket) +
                          ": the file holds " + std::to_string(buckets) +
                          (buckets == 1 ? " whole bucket" : " whole buckets"));
     finish(reporter, tail, 0);
-    return 1;
-  }
-  BucketFile::Miss miss = BucketFile::Miss::kNone;
-  unsigned char const* const image =
-      file.read(static_cast<std::int64_t>(options.bucket), &miss);
-  if (image == nullptr) {
-    reporter.fileProblem(std::strerror(file.error()));
     return 1;
   }
   std::string text;

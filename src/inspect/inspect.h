@@ -14,8 +14,12 @@
 constexpr char kInspectName[] = "acesso-inspect";
 
 struct InspectOptions {
+  // The data file; "-" for standard input, which is read front to back.
   std::string path = "../AcessoDireto.dsk";
   bool csv = false;
+  // Only the rows of slots that have a fault or an ignored name, when all
+  // buckets are shown.
+  bool faults = false;
   std::uint64_t bucket = 0;  // the one bucket to show, from 1; 0 for all
 };
 
@@ -23,7 +27,11 @@ struct InspectOptions {
 // failure, and returns the exit status: 0 when no slot shown has a fault and
 // the file ends at a whole bucket, 1 otherwise, and 1 when the file cannot
 // be opened or read, when the bucket asked for is not one of the file's
-// whole buckets, or when out cannot be written.
+// whole buckets, or when out cannot be written. One bucket is read by its
+// position where the file is a regular file of known size, and otherwise
+// found by reading the file front to back (standard input, a pipe, a file
+// whose size the system does not give, as under /proc), with the same
+// result.
 int runInspect(InspectOptions const& options, OutputBuffer& out,
                std::FILE* err);
 

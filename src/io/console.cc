@@ -60,16 +60,27 @@ void Console::warn(char const* file, std::uint64_t line,
   report(text.c_str());
 }
 
-void Console::pause() {
-  out_.flush();
-  writeGathered();
+void Console::pause(Pause which) {
+  showPending();
   if (!pauses_) return;
   // No line end: the key that the user presses ends the prompt's line.
   if (isTerminal(in_)) {
-    std::fputs("Press Enter to continue... ", err_);
-    std::fflush(err_);
+    char const* const prompt = which == Pause::kContinue
+                                   ? "Press Enter to continue... "
+                                   : "Press Enter to exit... ";
+    if (isTerminal(err_)) {
+      std::fputs(prompt, err_);
+      std::fflush(err_);
+    } else {
+      writeToTerminal(prompt);
+    }
   }
   std::getc(in_);
+}
+
+void Console::showPending() {
+  out_.flush();
+  writeGathered();
 }
 
 bool Console::finishOutput() {

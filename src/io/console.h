@@ -48,13 +48,22 @@ class Console {
   // file name escaped (appendEscapedName); message is written as it is.
   void warn(char const* file, std::uint64_t line, std::string_view message);
 
+  // Which of the run's pauses: the one after the listing, or the last.
+  enum class Pause { kContinue, kExit };
+
   // Shows what is pending on the output and writes what is gathered, then
   // reads one character from the input, which is discarded. At the end of
-  // the input it returns at once. When the input is a terminal, a prompt on
-  // the error stream says first what the pause waits for. After
-  // skipPauses() it only shows and writes what is pending.
-  void pause();
+  // the input it returns at once. When the input is a terminal, a prompt
+  // says first what the pause waits for ("Press Enter to continue... ",
+  // "Press Enter to exit... "), where the user sees it: on the error stream
+  // when that is a terminal, else on the controlling terminal, never into
+  // a file or a pipe. After skipPauses() it only shows and writes what is
+  // pending.
+  void pause(Pause which);
   void skipPauses() { pauses_ = false; }
+
+  // Shows what is pending on the output and writes what is gathered.
+  void showPending();
 
   // Flushes the output; when any write to it has failed, reports that once
   // and returns false.

@@ -1,8 +1,11 @@
 #include "io/input_file.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "port/last_error.h"
+#include "port/std_streams.h"
+#include "port/terminal.h"
 
 InputFile::InputFile(std::size_t buffer_size)
     : size_(buffer_size), buffer_(new char[buffer_size]) {
@@ -11,22 +14,42 @@ InputFile::InputFile(std::size_t buffer_size)
 
 InputFile::~InputFile() { close(); }
 
+bool InputFile::namesStandardInput(char const* path) {
+  return std::strcmp(path, "-") == 0;
+}
+
+char const* InputFile::messageName(char const* path) {
+  return namesStandardInput(path) ? "standard input" : path;
+}
+
 bool InputFile::open(char const* path) {
   close();
   error_ = 0;
   eof_ = false;
   pos_ = end_ = buffer_.get();
-  // An open that waits (a FIFO without a writer) and is interrupted by a
-  // signal that the program survives is tried again.
-  do {
-    errno = 0;
-    file_ = std::fopen(path, "rb");
-  } while (file_ == nullptr && errno == EINTR);
+  standard_input_ = namesStandardInput(path);
+  interactive_ = standard_input_ && isTerminal(stdin);
+  errno = 0;
+  if (standard_input_) {
+    // A console keeps its text mode, in which Ctrl-Z ends the input.
+    file_ = stdin;
+    if (!interactive_) readStandardInputAsBytes();
+  } else {
+    // An open that waits (a FIFO without a writer) and is interrupted by a
+    // signal that the program survives is tried again.
+    do {
+      errno = 0;
+      file_ = std::fopen(path, "rb");
+    } while (file_ == nullptr && errno == EINTR);
+  }
   if (file_ == nullptr) {
     error_ = lastError();
     return false;
   }
-  // The file's own stdio buffer would only copy every byte twice.
+  // A terminal is read a line at a time through the stream's own buffer,
+  // which takes what one read gives; elsewhere that buffer would only copy
+  // every byte twice.
+  if (interactive_) return true;
   std::setvbuf(file_, nullptr, _IONBF, 0);
   refill();
   return !failed();
@@ -35,6 +58,7 @@ bool InputFile::open(char const* path) {
 bool InputFile::refill() {
   pos_ = end_ = buffer_.get();
   if (file_ == nullptr || eof_ || failed()) return false;
+  if (interactive_) return refillLine();
   std::size_t n = 0;
   while (n < size_) {
     errno = 0;
@@ -55,7 +79,33 @@ bool InputFile::refill() {
   return n > 0;
 }
 
+bool InputFile::refillLine() {
+  char* const begin = buffer_.get();
+  char* p = begin;
+  while (p != begin + size_) {
+    errno = 0;
+    int const c = std::getc(file_);
+    if (c == EOF) {
+      if (!std::ferror(file_)) {
+        eof_ = true;
+        break;
+      }
+      // A wait for the line that a signal interrupts goes on.
+      if (errno == EINTR) {
+        std::clearerr(file_);
+        continue;
+      }
+      error_ = lastError();
+      break;
+    }
+    *p++ = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  end_ = p;
+  return p != begin;
+}
+
 void InputFile::close() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ != nullptr && !standard_input_) std::fclose(file_);
   file_ = nullptr;
 }

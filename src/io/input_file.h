@@ -1,5 +1,5 @@
-// InputFile: a file read front to back through a fixed buffer, with the
-// system's reason kept when opening or reading fails.
+// InputFile: a file, or standard input, read front to back through a fixed
+// buffer, with the system's reason kept when opening or reading fails.
 #ifndef ACESSO_IO_INPUT_FILE_H_
 #define ACESSO_IO_INPUT_FILE_H_
 
@@ -20,8 +20,22 @@ class InputFile {
 
   // Opens path in binary mode and reads the first block, so that a name that
   // opens but cannot be read (a directory) fails here, before any output.
-  // On failure error() holds the errno value.
+  // On failure error() holds the errno value. The name "-" stands for
+  // standard input, read from where it stands and left open by close().
+  // When that is a terminal, nothing is read ahead: each block is what one
+  // line typed gives, up to its line end, or less at the buffer's size or
+  // at the end of the input (Ctrl-D).
   bool open(char const* path);
+
+  // Whether path is "-", standard input.
+  static bool namesStandardInput(char const* path);
+  // How a message names the file of path: "standard input" for "-", path
+  // itself otherwise.
+  static char const* messageName(char const* path);
+
+  // True when the file is standard input on a terminal: each refill then
+  // waits for a line typed.
+  bool interactive() const { return interactive_; }
 
   // The unread bytes of the current block: [begin(), end()).
   char const* begin() const { return pos_; }
@@ -38,9 +52,14 @@ class InputFile {
   void close();
 
  private:
+  // refill() from a terminal: the bytes up to and with the next line end.
+  bool refillLine();
+
   std::size_t const size_;
   std::unique_ptr<char[]> buffer_;
   std::FILE* file_ = nullptr;
+  bool standard_input_ = false;
+  bool interactive_ = false;
   char const* pos_ = nullptr;
   char const* end_ = nullptr;
   bool eof_ = false;

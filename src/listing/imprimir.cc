@@ -116,6 +116,7 @@ void warnUnread(QueryReader const& reader, char const* name, Console& console) {
 
 bool imprimir(std::string const& data_path, std::string const& queries_path,
               Console& console, int data_descriptor) {
+  char const* const queries = InputFile::messageName(queries_path.c_str());
   BucketFile data_file;
   InputFile query_file;
   bool const data_open = data_descriptor >= 0
@@ -123,15 +124,18 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
                              : data_file.open(data_path.c_str());
   bool const queries_open = query_file.open(queries_path.c_str());
   if (!data_open) console.reportError(data_path.c_str(), data_file.error());
-  if (!queries_open) {
-    console.reportError(queries_path.c_str(), query_file.error());
-  }
+  if (!queries_open) console.reportError(queries, query_file.error());
   if (!data_open || !queries_open) return false;
 
+  // Pairs typed at a terminal are answered one by one, each as soon as its
+  // line is entered: nothing is read ahead, and what a pair printed is
+  // shown before the next is waited for.
+  bool const typed = query_file.interactive();
   OutputBuffer& out = console.out();
   out.append('\n');
+  if (typed) console.showPending();
   QueryReader pairs(query_file);
-  QueryWindow window(pairs, data_file);
+  QueryWindow window(pairs, data_file, !typed);
   QueryPair pair;
   while (out.ok() && window.next(&pair)) {
     writeHeading(pair.bucket, pair.slot, out);
@@ -143,16 +147,17 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
       writeEmptyRecordLine(out);
       reportMiss(pair.bucket, pair.slot, reason, console);
     }
+    if (typed) console.showPending();
   }
   bool const read_error = pairs.failed();
   query_file.close();
   data_file.close();
   if (read_error) {
-    console.reportError(queries_path.c_str(), query_file.error());
+    console.reportError(queries, query_file.error());
     return false;
   }
   // Only a listing that ran to its end tells what it left unread.
-  if (out.ok()) warnUnread(pairs, queries_path.c_str(), console);
-  console.pause();
+  if (out.ok()) warnUnread(pairs, queries, console);
+  console.pause(Console::Pause::kContinue);
   return true;
 }

@@ -16,6 +16,12 @@
 // stream says why. Where the reading of the query file stopped early, one
 // warning line says so.
 //
+// queries_path "-" reads standard input, which messages call "standard
+// input". When that is a terminal, each pair is answered as soon as its line
+// is entered: no pair is read ahead, and the heading and the record line (or
+// the miss's line) are shown before the next line is waited for. The end of
+// the input (Ctrl-D; Ctrl-Z Enter on Windows) ends the listing.
+//
 // After the last pair it closes both files, pauses for one character of
 // input and returns true. A read error in the query file is reported and
 // makes it return false, without the pause.

@@ -1,7 +1,7 @@
 #include "listing/query_window.h"
 
 void QueryWindow::fill() {
-  while (!ended_ && read_ - listed_ < kDepth) {
+  while (!ended_ && read_ - listed_ < depth_) {
     QueryPair& pair = ring_[read_ % kDepth];
     if (!pairs_.next(&pair.slot, &pair.bucket)) {
       ended_ = true;

@@ -26,13 +26,16 @@ class QueryWindow {
   // How many pairs are read ahead of the one being listed.
   static constexpr std::size_t kDepth = 16;
 
-  QueryWindow(QueryReader& pairs, BucketFile& file)
-      : pairs_(pairs), file_(file) {}
+  // ahead false reads no pair before the one before it is handed out, as
+  // pairs typed at a terminal need: each is answered before the next is
+  // waited for.
+  QueryWindow(QueryReader& pairs, BucketFile& file, bool ahead = true)
+      : pairs_(pairs), file_(file), depth_(ahead ? kDepth : 1) {}
   QueryWindow(QueryWindow const&) = delete;
   QueryWindow& operator=(QueryWindow const&) = delete;
 
   // The next pair, in the query file's order, with up to kDepth - 1 pairs
-  // after it already read and hinted. False when no pair is left.
+  // after it already read and hinted (none when not reading ahead). False when no pair is left.
   bool next(QueryPair* pair) {
     fill();
     if (listed_ == read_) return false;
@@ -46,6 +49,7 @@ class QueryWindow {
 
   QueryReader& pairs_;
   BucketFile& file_;
+  std::size_t const depth_;  // kDepth, or 1
   QueryPair ring_[kDepth];
   std::size_t read_ = 0;    // pairs read so far
   std::size_t listed_ = 0;  // pairs handed out so far

@@ -17,8 +17,12 @@ void reportFile(std::string const& path, char const* what, Console& console) {
 
 bool checkInputNotOutput(std::string const& students_path,
                          std::string const& data_path,
-                         std::string const& queries_path, std::FILE* out,
-                         std::FILE* err, Console& console) {
+                         std::string const& queries_path, std::FILE* in,
+                         std::FILE* out, std::FILE* err, Console& console) {
+  if (in != nullptr && streamIsFile(in, data_path.c_str())) {
+    reportFile(data_path, "is standard input", console);
+    return false;
+  }
   struct Stream {
     std::FILE* file;
     char const* is_it;
@@ -26,7 +30,7 @@ bool checkInputNotOutput(std::string const& students_path,
                        {err, "is standard error"}};
   for (Stream const& stream : streams) {
     for (std::string const* input : {&students_path, &queries_path}) {
-      if (streamIsFile(stream.file, input->c_str())) {
+      if (!input->empty() && streamIsFile(stream.file, input->c_str())) {
         reportFile(*input, "input file is output file", console);
         return false;
       }

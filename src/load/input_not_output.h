@@ -15,10 +15,14 @@
 // "acesso-direto: <name>: input file is output file" for the student or the
 // query file, "acesso-direto: <data>: is standard output" (or "is standard
 // error") for the data file. A terminal, a pipe or a device is never such
-// a file, even where it is an input too.
+// a file, even where it is an input too. An empty name names no file.
+//
+// in, when not null, is the standard input that the run reads as the
+// student or the query file: when it is the data file, which the load may
+// write in place, the line is "acesso-direto: <data>: is standard input".
 bool checkInputNotOutput(std::string const& students_path,
                          std::string const& data_path,
-                         std::string const& queries_path, std::FILE* out,
-                         std::FILE* err, Console& console);
+                         std::string const& queries_path, std::FILE* in,
+                         std::FILE* out, std::FILE* err, Console& console);
 
 #endif  // ACESSO_LOAD_INPUT_NOT_OUTPUT_H_

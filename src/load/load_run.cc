@@ -58,13 +58,13 @@ void warnUnloadedLines(LineReader& lines, InputFile const& file,
 bool runLoad(std::string const& students_path, std::string const& data_path,
              Console& console, int* data_descriptor) {
   if (data_descriptor != nullptr) *data_descriptor = -1;
-  char const* const students = students_path.c_str();
+  char const* const students = InputFile::messageName(students_path.c_str());
   char const* const data = data_path.c_str();
   Bucket bucket;
   InputFile student_file;
   BucketWriter data_file;
 
-  if (!student_file.open(students)) {
+  if (!student_file.open(students_path.c_str())) {
     console.reportError(students, student_file.error());
     return false;
   }
@@ -91,6 +91,8 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
     extrairAluno(line, free_slot.aluno);
     free_slot.status = SLOT_OCUPADO;
     echoRecord(free_slot.aluno, console.out());
+    // Each line typed at a terminal is echoed as soon as it is entered.
+    if (student_file.interactive()) console.out().flush();
     group_open = true;
     if (i == SLOTS_POR_BUCKET - 1) {
       group_open = false;
@@ -100,8 +102,10 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   }
 
   // The lines after the empty line are read to their end too, so that a
-  // read error anywhere in the file fails the load.
-  if (ended_by_empty_line && !student_file.failed()) {
+  // read error anywhere in the file fails the load. At a terminal the empty
+  // line ends the input: what would follow it is not typed yet.
+  if (ended_by_empty_line && !student_file.failed() &&
+      !student_file.interactive()) {
     warnUnloadedLines(lines, student_file, students, lines_read, console);
   }
   if (student_file.failed()) {

@@ -14,6 +14,11 @@
 // ends the records are counted and warned about once, and a read
 // error there fails the load as one before it does.
 //
+// students_path "-" reads standard input, which messages call "standard
+// input" (InputFile). When that is a terminal, each record is echoed as soon
+// as its line is entered, and the empty line ends the input: nothing after
+// it is waited for.
+//
 // The buckets go to a new file that takes data_path's place once it is
 // whole (BucketWriter, ReplacingFile). Returns true when the whole student
 // file was read and the data file written, closed and put in place.

@@ -21,4 +21,10 @@
 // Where the system has neither descriptors nor SIGPIPE it does nothing.
 void prepareStandardStreams();
 
+// Makes standard input give its bytes as they are, as a file opened in
+// binary mode does: on Windows no CR LF is read as LF and no Ctrl-Z ends a
+// pipe early. Call before the first read from it; elsewhere it does
+// nothing.
+void readStandardInputAsBytes();
+
 #endif  // ACESSO_PORT_STD_STREAMS_H_

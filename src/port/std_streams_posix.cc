@@ -31,3 +31,5 @@ void prepareStandardStreams() {
   openClosedDescriptors();
   std::signal(SIGPIPE, SIG_IGN);
 }
+
+void readStandardInputAsBytes() {}

@@ -1,6 +1,6 @@
-// isTerminal on Windows. _isatty is true for every character device,
-// the null device among them, so the console is asked for the handle's
-// console mode instead, which only a console has.
+// The terminal on Windows: the console. _isatty is true for every character
+// device, the null device among them, so the console is asked for the
+// handle's console mode instead, which only a console has.
 #ifndef NOMINMAX
 #define NOMINMAX  // windows.h defines no min and max macros
 #endif
@@ -9,6 +9,8 @@
 
 #include <io.h>
 #include <stdio.h>
+
+#include <cstring>
 
 #include "port/terminal.h"
 
@@ -19,4 +21,18 @@ bool isTerminal(std::FILE* stream) {
   if (handle == -1) return false;
   DWORD mode = 0;
   return GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
+}
+
+bool writeToTerminal(char const* text) {
+  HANDLE const console =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                  0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) return false;
+  DWORD const length = static_cast<DWORD>(std::strlen(text));
+  DWORD written = 0;
+  bool const ok = WriteFile(console, text, length, &written, nullptr) != 0 &&
+                  written == length;
+  CloseHandle(console);
+  return ok;
 }
