@@ -30,8 +30,7 @@ std::string queryText(std::size_t bytes) {
 }
 
 template <typename Count>
-double bestSeconds(std::string const& text, std::size_t expected,
-                   Count count) {
+double bestSeconds(std::string const& text, std::size_t expected, Count count) {
   double best = 1e9;
   for (int round = 0; round < kRounds; ++round) {
     auto const start = std::chrono::steady_clock::now();
@@ -55,9 +54,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string const text = queryText(static_cast<std::size_t>(mib) << 20);
-  auto const expected = static_cast<std::size_t>(
-      std::count(text.begin(), text.end(), '\n'));
-  double const words = bestSeconds(text, expected, countLineEnds);
+  auto const expected =
+      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  double const words = bestSeconds(text, expected, acesso::countLineEnds);
   double const standard =
       bestSeconds(text, expected, [](char const* begin, char const* end) {
         return static_cast<std::size_t>(std::count(begin, end, '\n'));

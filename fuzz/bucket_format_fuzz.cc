@@ -13,6 +13,8 @@
 #include "format/bucket_format.h"
 #include "fuzz_check.h"
 
+namespace acesso {
+
 namespace {
 
 // A text field of the image: from offset, up to the first NUL or width bytes.
@@ -97,3 +99,5 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
         "encoding is stable");
   return 0;
 }
+
+}  // namespace acesso

@@ -10,6 +10,8 @@
 #include "record/aluno.h"
 #include "record/extrair_aluno.h"
 
+namespace acesso {
+
 namespace {
 
 // What a field must hold: the line from its column, at most its width, up to
@@ -65,3 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   check(text.size() <= kMaxTextLength, "text form too long");
   return 0;
 }
+
+}  // namespace acesso

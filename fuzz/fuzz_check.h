@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace acesso {
+
 inline void check(bool ok, char const* what) {
   if (ok) return;
   std::fprintf(stderr, "check failed: %s\n", what);
   std::abort();
 }
+
+}  // namespace acesso
 
 #endif  // ACESSO_FUZZ_FUZZ_CHECK_H_

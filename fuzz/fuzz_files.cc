@@ -7,6 +7,8 @@
 #include "fuzz_check.h"
 #include "io/input_file.h"
 
+namespace acesso {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -45,3 +47,5 @@ void writeScratch(std::string const& path, std::uint8_t const* data,
 std::size_t blockSizeFrom(std::uint8_t byte) {
   return byte % 16 == 0 ? InputFile::kDefaultBufferSize : byte % 16u;
 }
+
+}  // namespace acesso

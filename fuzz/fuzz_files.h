@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace acesso {
+
 // The path of name inside the process's scratch directory.
 std::string scratchPath(char const* name);
 
@@ -19,5 +21,7 @@ void writeScratch(std::string const& path, std::uint8_t const* data,
 // byte: 1 to 15 bytes, so that block boundaries fall everywhere, or the
 // program's own size when the byte is a multiple of 16.
 std::size_t blockSizeFrom(std::uint8_t byte);
+
+}  // namespace acesso
 
 #endif  // ACESSO_FUZZ_FUZZ_FILES_H_

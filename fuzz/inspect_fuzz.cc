@@ -17,6 +17,8 @@
 #include "inspect/inspect.h"
 #include "io/output_buffer.h"
 
+namespace acesso {
+
 namespace {
 
 std::string readAll(std::FILE* file) {
@@ -83,3 +85,5 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   }
   return 0;
 }
+
+}  // namespace acesso

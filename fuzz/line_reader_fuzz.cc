@@ -13,6 +13,8 @@
 #include "load/line_reader.h"
 #include "record/extrair_aluno.h"
 
+namespace acesso {
+
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
                                       std::size_t size) {
   if (size == 0) return 0;
@@ -35,3 +37,5 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   check(!input.failed(), "read error");
   return 0;
 }
+
+}  // namespace acesso

@@ -18,6 +18,8 @@
 #include "listing/imprimir.h"
 #include "load/load_run.h"
 
+namespace acesso {
+
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
                                       std::size_t size) {
   if (size == 0) return 0;
@@ -54,3 +56,5 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   check(console.finishOutput(), "the output failed");
   return 0;
 }
+
+}  // namespace acesso

@@ -13,6 +13,8 @@
 #include "listing/query_reader.h"
 #include "number_model.h"
 
+namespace acesso {
+
 namespace {
 
 std::uint64_t lineOf(std::string_view text, std::size_t at) {
@@ -78,3 +80,5 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   check(!reader.next(&slot, &bucket), "a pair after the end");
   return 0;
 }
+
+}  // namespace acesso

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+namespace acesso {
+
 namespace {
 
 std::string bytes(char const* field, std::size_t size) {
@@ -115,3 +117,5 @@ TEST(AlunoTest, CopyAssignmentCopiesWholeFields) {
 }
 
 }  // namespace
+
+}  // namespace acesso

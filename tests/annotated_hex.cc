@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace acesso {
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -105,3 +107,5 @@ std::string bytesFromAnnotatedHex(std::string const& text) {
   }
   return bytes;
 }
+
+}  // namespace acesso

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace acesso {
+
 // Each line that is not empty or a comment (first non-blank character '#')
 // holds the offset of its first byte (hex), then its bytes, then optionally
 // "|" and free text. A byte is a hex pair ("0a"); "text" is its characters,
@@ -14,5 +16,7 @@
 // offset is not the count of bytes on the lines before it, so that a slip of
 // the hand shows where it is.
 std::string bytesFromAnnotatedHex(std::string const& text);
+
+}  // namespace acesso
 
 #endif  // ACESSO_TESTS_ANNOTATED_HEX_H_

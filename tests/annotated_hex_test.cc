@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace acesso {
+
 namespace {
 
 TEST(AnnotatedHexTest, ReadsEachKindOfByte) {
@@ -40,3 +42,5 @@ TEST(AnnotatedHexTest, RefusesSlipsOfTheHand) {
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -9,6 +9,8 @@
 
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 // path opened for writing without stdio's own buffer, as the writer's
@@ -111,3 +113,5 @@ TEST(BlockWriterTest, EndingWaitsForTheBlockInFlight) {
 }
 
 }  // namespace
+
+}  // namespace acesso

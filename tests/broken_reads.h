@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+namespace acesso {
+
 // The descriptor that the next file opened gets: the lowest one free.
 // -1 where descriptors cannot be told.
 int nextDescriptor();
@@ -30,5 +32,7 @@ bool breakReads(int fd, std::filesystem::path const& path);
 std::string drainWhileBreakingReads(
     std::filesystem::path const& path,
     std::function<void(std::FILE* out)> const& phase, bool* broken);
+
+}  // namespace acesso
 
 #endif  // ACESSO_TESTS_BROKEN_READS_H_

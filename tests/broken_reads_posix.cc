@@ -7,6 +7,8 @@
 #include "broken_reads.h"
 #include "sanitizers.h"
 
+namespace acesso {
+
 int nextDescriptor() {
   int const fd = open("/dev/null", O_RDONLY);
   if (fd >= 0) close(fd);
@@ -82,3 +84,5 @@ std::string drainWhileBreakingReads(
   close(ends[0]);
   return text;
 }
+
+}  // namespace acesso

@@ -2,6 +2,8 @@
 // holds, so the tests that need failing reads skip.
 #include "broken_reads.h"
 
+namespace acesso {
+
 int nextDescriptor() { return -1; }
 
 bool breakReads(int, std::filesystem::path const&) { return false; }
@@ -12,3 +14,5 @@ std::string drainWhileBreakingReads(std::filesystem::path const&,
   *broken = false;
   return {};
 }
+
+}  // namespace acesso

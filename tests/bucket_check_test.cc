@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+namespace acesso {
+
 namespace {
 
 using Image = std::array<unsigned char, 268>;
@@ -117,3 +119,5 @@ TEST(BucketCheckTest, StatesHaveNamesOnlyForTheThreeStates) {
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -8,6 +8,8 @@
 
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -139,3 +141,5 @@ TEST(BucketFileTest, MissingFileFailsToOpen) {
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+namespace acesso {
+
 namespace {
 
 using Image = std::array<unsigned char, TAMANHO_BUCKET>;
@@ -206,3 +208,5 @@ TEST(BucketFormatTest, AddressesBucketsInSixtyFourBits) {
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -7,6 +7,8 @@
 
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 // A file of n bytes, byte i holding i * 7 modulo 251, so that every image
@@ -50,3 +52,5 @@ TEST(BucketScanTest, NamesThatCannotBeReadFailToOpen) {
 }
 
 }  // namespace
+
+}  // namespace acesso

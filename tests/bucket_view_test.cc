@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace acesso {
+
 namespace {
 
 std::vector<std::string> lines(std::string const& text) {
@@ -84,3 +86,5 @@ TEST(BucketViewTest, BytesValueAndNamesOfADamagedField) {
 }
 
 }  // namespace
+
+}  // namespace acesso

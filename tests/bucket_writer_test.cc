@@ -6,6 +6,8 @@
 
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 // A bucket whose records tell it apart from every other: its number is in
@@ -56,3 +58,5 @@ TEST(BucketWriterTest, ImagesAcrossBlockBoundariesAreWrittenWhole) {
 }
 
 }  // namespace
+
+}  // namespace acesso

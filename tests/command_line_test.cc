@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace acesso {
+
 namespace {
 
 using Action = CommandLine::Action;
@@ -125,3 +127,5 @@ TEST(CommandLineTest, TextsNameEveryOptionAndStatus) {
 }
 
 }  // namespace
+
+}  // namespace acesso

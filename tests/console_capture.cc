@@ -4,6 +4,8 @@
 
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 std::FILE* temporary() {
@@ -53,3 +55,5 @@ std::string ConsoleCapture::out() {
 std::string ConsoleCapture::err() { return whole(err_file_); }
 
 std::string ConsoleCapture::unread() { return rest(in_file_); }
+
+}  // namespace acesso

@@ -9,6 +9,8 @@
 #include "io/console.h"
 #include "io/output_buffer.h"
 
+namespace acesso {
+
 class ConsoleCapture {
  public:
   explicit ConsoleCapture(std::string const& input = "");
@@ -29,5 +31,7 @@ class ConsoleCapture {
   OutputBuffer buffer_;
   Console console_;
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_TESTS_CONSOLE_CAPTURE_H_

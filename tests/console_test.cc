@@ -10,6 +10,8 @@
 #include "io/output_buffer.h"
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 // What the file holds now, from its start.
@@ -128,3 +130,5 @@ TEST_F(ConsoleTest, PausesTakeOneCharacterUnlessSkipped) {
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -30,6 +30,8 @@
 #include "sanitizers.h"
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -794,3 +796,5 @@ TEST_F(DataFileReplaceTest, FifoAsTheDataFileIsWrittenAndListedAsEmpty) {
 #endif
 
 }  // namespace
+
+}  // namespace acesso

@@ -5,6 +5,8 @@
 #include <climits>
 #include <string>
 
+namespace acesso {
+
 namespace {
 
 TEST(DecimalTest, WritesBaseTenWithMinusSign) {
@@ -35,3 +37,5 @@ TEST(DecimalTest, WritesBaseTenWithMinusSign) {
 }
 
 }  // namespace
+
+}  // namespace acesso

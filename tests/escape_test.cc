@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace acesso {
+
 namespace {
 
 std::string escaped(std::string const& bytes) {
@@ -27,7 +29,8 @@ TEST(EscapeTest, ControlsInvalidBytesAndBackslashBecomeHex) {
       {"C:\\dir", "<C:\\x5cdir"},
       {" ~", "< ~"},
       // Valid UTF-8 passes: accented letters, other scripts, 4-byte forms.
-      {"Jo\xc3\xa3o Concei\xc3\xa7\xc3\xa3o", "<Jo\xc3\xa3o Concei\xc3\xa7\xc3\xa3o"},
+      {"Jo\xc3\xa3o Concei\xc3\xa7\xc3\xa3o",
+       "<Jo\xc3\xa3o Concei\xc3\xa7\xc3\xa3o"},
       {"\xc2\xa0\xc2\xbf", "<\xc2\xa0\xc2\xbf"},
       {"\xe2\x82\xac \xf0\x9f\x98\x80", "<\xe2\x82\xac \xf0\x9f\x98\x80"},
       // U+061B and U+2029, beside the controls, pass.
@@ -37,24 +40,30 @@ TEST(EscapeTest, ControlsInvalidBytesAndBackslashBecomeHex) {
       {"Jo\xe3o", "<Jo\\xe3o"},
       {"\xc3", "<\\xc3"},
       {"\xe2\x82", "<\\xe2\\x82"},
-      {"\xe2\x82" "A", "<\\xe2\\x82A"},
-      {"\xc0\xaf", "<\\xc0\\xaf"},              // overlong '/'
-      {"\xe0\x80\xaf", "<\\xe0\\x80\\xaf"},     // overlong '/'
-      {"\xed\xa0\x80", "<\\xed\\xa0\\x80"},     // a surrogate
+      {"\xe2\x82"
+       "A",
+       "<\\xe2\\x82A"},
+      {"\xc0\xaf", "<\\xc0\\xaf"},                    // overlong '/'
+      {"\xe0\x80\xaf", "<\\xe0\\x80\\xaf"},           // overlong '/'
+      {"\xed\xa0\x80", "<\\xed\\xa0\\x80"},           // a surrogate
       {"\xf4\x90\x80\x80", "<\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
       {"\xf5\x80\x80\x80", "<\\xf5\\x80\\x80\\x80"},
       // The C1 controls U+0080 to U+009F, as UTF-8.
       {"\xc2\x80", "<\\xc2\\x80"},
-      {"a\xc2\x9b" "31mb", "<a\\xc2\\x9b31mb"},
+      {"a\xc2\x9b"
+       "31mb",
+       "<a\\xc2\\x9b31mb"},
       {"\xc2\x9d\xc2\x9c", "<\\xc2\\x9d\\xc2\\x9c"},
       {"\xc2\x9f", "<\\xc2\\x9f"},
       // The bidirectional controls.
-      {"\xd8\x9c", "<\\xd8\\x9c"},                             // U+061C
+      {"\xd8\x9c", "<\\xd8\\x9c"},  // U+061C
       {"\xe2\x80\x8e\xe2\x80\x8f", "<\\xe2\\x80\\x8e\\xe2\\x80\\x8f"},
-      {"\xe2\x80\xaa", "<\\xe2\\x80\\xaa"},                    // U+202A
-      {"txt.\xe2\x80\xae" "exe", "<txt.\\xe2\\x80\\xaeexe"},  // U+202E
-      {"\xe2\x81\xa6", "<\\xe2\\x81\\xa6"},                    // U+2066
-      {"\xe2\x81\xa9", "<\\xe2\\x81\\xa9"},                    // U+2069
+      {"\xe2\x80\xaa", "<\\xe2\\x80\\xaa"},  // U+202A
+      {"txt.\xe2\x80\xae"
+       "exe",
+       "<txt.\\xe2\\x80\\xaeexe"},           // U+202E
+      {"\xe2\x81\xa6", "<\\xe2\\x81\\xa6"},  // U+2066
+      {"\xe2\x81\xa9", "<\\xe2\\x81\\xa9"},  // U+2069
   };
   for (Case const& c : cases) {
     EXPECT_EQ(escaped(c.bytes), c.want) << c.want;
@@ -86,7 +95,9 @@ TEST(EscapeTest, EveryTwoByteCharacterPassesButTheC1ControlsAndU061C) {
 
 TEST(EscapeTest, NamesKeepTheSystemsDirectorySeparator) {
   std::string out;
-  appendEscapedName(&out, "C:\\dir\\a\x1b" "b\\\xe2\x80\xae.txt");
+  appendEscapedName(&out,
+                    "C:\\dir\\a\x1b"
+                    "b\\\xe2\x80\xae.txt");
 #ifdef _WIN32
   EXPECT_EQ(out, "C:\\dir\\a\\x1bb\\\\xe2\\x80\\xae.txt");
 #else
@@ -98,3 +109,5 @@ TEST(EscapeTest, NamesKeepTheSystemsDirectorySeparator) {
 }
 
 }  // namespace
+
+}  // namespace acesso

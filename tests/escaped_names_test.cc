@@ -11,6 +11,8 @@
 #include "program_tree.h"
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,8 +38,13 @@ Name const kNames[] = {
     {"ESC, BEL and a line end", "no\x1b]0;TITLE\x07\x1b[31mRED\nfake line",
      "no\\x1b]0;TITLE\\x07\\x1b[31mRED\\x0afake line"},
     {"invalid UTF-8", "a\xff\xc3(b\xe2\x82", "a\\xff\\xc3(b\\xe2\\x82"},
-    {"a raw C1 byte", "c\x9b" "31m", "c\\x9b31m"},
-    {"UTF-8 C1 controls", "c\xc2\x9b" "31m\xc2\x9d\xc2\x9c",
+    {"a raw C1 byte",
+     "c\x9b"
+     "31m",
+     "c\\x9b31m"},
+    {"UTF-8 C1 controls",
+     "c\xc2\x9b"
+     "31m\xc2\x9d\xc2\x9c",
      "c\\xc2\\x9b31m\\xc2\\x9d\\xc2\\x9c"},
     {"right-to-left override", "alunos\xe2\x80\xaetxt.exe",
      "alunos\\xe2\\x80\\xaetxt.exe"},
@@ -110,8 +117,8 @@ TEST_F(EscapedNamesTest, WarningsAndRefusalsNameTheFileEscaped) {
       options.stdout_append = true;
       RunResult const r = runProgram(work(), options);
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, "acesso-direto: " + shown +
-                           ": input file is output file\n");
+      EXPECT_EQ(r.err,
+                "acesso-direto: " + shown + ": input file is output file\n");
     }
     EXPECT_EQ(readFile(file), records);
     fs::remove(file);
@@ -119,3 +126,5 @@ TEST_F(EscapedNamesTest, WarningsAndRefusalsNameTheFileEscaped) {
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -7,6 +7,8 @@
 #include "test_files.h"
 #include "test_text.h"
 
+namespace acesso {
+
 namespace {
 
 struct Case {
@@ -100,3 +102,5 @@ TEST(ExtrairAlunoTest, RefillingLeavesNothingOfTheLineBefore) {
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -10,6 +10,8 @@
 #include "test_files.h"
 #include "test_text.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -60,3 +62,5 @@ TEST(GoldenTest, SampleGivesTheHandWrittenDataFileAndListing) {
 }
 
 }  // namespace
+
+}  // namespace acesso

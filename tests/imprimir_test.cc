@@ -11,6 +11,8 @@
 #include "test_files.h"
 #include "test_text.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -186,3 +188,5 @@ TEST_F(ImprimirTest, QueryFileThatIsADirectoryIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace acesso

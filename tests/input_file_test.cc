@@ -7,6 +7,8 @@
 #include "broken_reads.h"
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 // What the reads give: every block's bytes, joined.
@@ -64,3 +66,5 @@ TEST(InputFileTest, ReadErrorAfterTheFirstBlockFailsAndKeepsTheReason) {
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -16,6 +16,8 @@
 #include "program_tree.h"
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -113,7 +115,9 @@ TEST_F(InputNotOutputTest, DeviceThatIsAlsoAnInputIsAllowed) {
   options.stdout_path = null_device;
   RunResult const r = runProgram(work(), options);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "acesso-direto: Bucket 1 Slot 1: the data file ends before this bucket\n");
+  EXPECT_EQ(r.err,
+            "acesso-direto: Bucket 1 Slot 1: the data file ends before this "
+            "bucket\n");
 }
 
 // A file given as two names, one of them the redirect's, is still one file.
@@ -126,7 +130,8 @@ TEST_F(InputNotOutputTest, FileReachedThroughAnotherNameIsRefused) {
   options.stdout_append = true;
   RunResult const r = runProgram(work(), options);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "acesso-direto: ../TORVA32.txt: input file is output file\n");
+  EXPECT_EQ(r.err,
+            "acesso-direto: ../TORVA32.txt: input file is output file\n");
   EXPECT_EQ(readFile(student_file()), students());
   EXPECT_FALSE(fs::exists(data_file()));
 }
@@ -156,3 +161,5 @@ TEST_F(InputNotOutputTest, StandardInputThatIsTheDataFileIsRefused) {
 #endif
 
 }  // namespace
+
+}  // namespace acesso

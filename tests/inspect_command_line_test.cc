@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace acesso {
+
 namespace {
 
 using Action = InspectCommandLine::Action;
@@ -111,3 +113,5 @@ TEST(InspectCommandLineTest, ArgumentsInProblemsAreEscaped) {
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace acesso {
+
 namespace {
 
 TEST(InspectCsvTest, FieldsWithACommaOrAQuoteAreQuoted) {
@@ -46,3 +48,5 @@ TEST(InspectCsvTest, RowHasTheAbsoluteOffsetAndSignedWords) {
 }
 
 }  // namespace
+
+}  // namespace acesso

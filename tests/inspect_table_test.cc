@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace acesso {
+
 namespace {
 
 std::string cell(std::string const& text, std::size_t width) {
@@ -36,9 +38,15 @@ TEST(InspectTableTest, CellsAreEscapedCutAndPadded) {
       {"\xc3\xa3\xc3\xa3\xc3\xa3", 2, "[\xc3\xa3>]"},
       // A C1 or bidirectional control is escaped byte by byte, and goes
       // whole or not at all.
-      {"a\xc2\x9b" "b", 10, "[a\\xc2\\x9bb]"},
-      {"a\xc2\x9b" "b", 8, "[a>      ]"},
-      {"\xe2\x80\xae" "ab", 14, "[\\xe2\\x80\\xaeab]"},
+      {"a\xc2\x9b"
+       "b",
+       10, "[a\\xc2\\x9bb]"},
+      {"a\xc2\x9b"
+       "b",
+       8, "[a>      ]"},
+      {"\xe2\x80\xae"
+       "ab",
+       14, "[\\xe2\\x80\\xaeab]"},
       {"x\x9b", 5, "[x\\x9b]"},
   };
   for (Case const& c : cases) {
@@ -107,3 +115,5 @@ TEST(InspectTableTest, SummaryCountsEachName) {
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -19,6 +19,8 @@
 #include "program_runner.h"
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -309,7 +311,10 @@ TEST(InspectTest, StandardInputIsReadFrontToBack) {
        "acesso-inspect: standard input: no bucket 6: the file holds 5 whole "
        "buckets\nacesso-inspect: standard input: 3 bytes past the last whole "
        "bucket\n"},
-      {{"--bucket=1", "-"}, "", 1, "",
+      {{"--bucket=1", "-"},
+       "",
+       1,
+       "",
        "acesso-inspect: standard input: no bucket 1: the file holds 0 whole "
        "buckets\n"},
   };
@@ -689,3 +694,5 @@ TEST(InspectTest, FailedOutputEndsWithStatusOne) {
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+namespace acesso {
+
 namespace {
 
 // Every length up to a few words, at every offset into a word, with line
@@ -48,3 +50,5 @@ TEST(LineCountTest, CountsLongRunsExactly) {
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace acesso {
+
 // The line of text that starts at *pos, and *pos moved past its end: a line
 // ends at LF or at the end of the text, a CR just before that end is not
 // part of it, and it is cut at its first NUL. Call it while *pos <
@@ -19,5 +21,7 @@ inline std::string_view modelLine(std::string_view text, std::size_t* pos) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line.substr(0, line.find('\0'));
 }
+
+}  // namespace acesso
 
 #endif  // ACESSO_TESTS_LINE_MODEL_H_

@@ -8,6 +8,8 @@
 #include "broken_reads.h"
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 // Every line that LineReader gives for the bytes, read through a buffer of
@@ -82,3 +84,5 @@ TEST(LineReaderTest, ReadErrorAfterTheFirstBlockEndsTheLines) {
 }
 
 }  // namespace
+
+}  // namespace acesso

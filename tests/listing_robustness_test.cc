@@ -1,7 +1,7 @@
 // The listing when its surroundings are hostile or unusual: where standard
 // error goes, a data file emptied while the listing runs, a bus error sent
-// while it waits, an address space too small to map the data file. Each case runs the built program in a
-// temporary tree, as program_test.cc does.
+// while it waits, an address space too small to map the data file. Each case
+// runs the built program in a temporary tree, as program_test.cc does.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,6 +24,8 @@
 #include "sanitizers.h"
 #include "test_files.h"
 #include "test_text.h"
+
+namespace acesso {
 
 namespace {
 
@@ -147,8 +149,7 @@ char processState(int pid) {
   std::string all((std::istreambuf_iterator<char>(stat)),
                   std::istreambuf_iterator<char>());
   std::size_t const end = all.rfind(')');
-  return end == std::string::npos || end + 2 >= all.size() ? '?'
-                                                           : all[end + 2];
+  return end == std::string::npos || end + 2 >= all.size() ? '?' : all[end + 2];
 }
 
 // A SIGBUS that another process sends while the listing waits for its query
@@ -271,3 +272,5 @@ TEST_F(ListingRobustnessTest, AddressSpaceTooSmallForTheMapping) {
 #endif  // !_WIN32
 
 }  // namespace
+
+}  // namespace acesso

@@ -18,6 +18,8 @@
 #include "test_files.h"
 #include "test_text.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -364,3 +366,5 @@ TEST_P(ModelTest, ProgramMatchesTheModel) {
 INSTANTIATE_TEST_SUITE_P(Seeds, ModelTest, ::testing::Range(0, kBlocks));
 
 }  // namespace
+
+}  // namespace acesso

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace acesso {
+
 namespace {
 
 // Every position of a NUL in pieces of the widths that the program uses and
@@ -41,3 +43,5 @@ TEST(NulSearchTest, FindsTheFirstNulOfEveryWidth) {
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace acesso {
+
 // What a scan of a query file finds: the numbers of text up to the first
 // item that is not a decimal integer with an optional sign or does not fit
 // 32 bits; where that item starts (text.size() when the end came first)
@@ -58,5 +60,7 @@ inline NumberScan modelScan(std::string_view text) {
 inline std::vector<std::int64_t> modelNumbers(std::string_view text) {
   return modelScan(text).numbers;
 }
+
+}  // namespace acesso
 
 #endif  // ACESSO_TESTS_NUMBER_MODEL_H_

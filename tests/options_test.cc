@@ -13,6 +13,8 @@
 #include "test_files.h"
 #include "test_text.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -304,3 +306,5 @@ TEST(OptionsTest, ReadmeShowsTheHelpText) {
 }
 
 }  // namespace
+
+}  // namespace acesso

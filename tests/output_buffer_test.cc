@@ -8,6 +8,8 @@
 
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 std::string contents(std::FILE* file) {
@@ -62,3 +64,5 @@ TEST(OutputBufferTest, KeepsTheFirstWriteError) {
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -9,6 +9,8 @@
 #include "test_files.h"
 #include "test_text.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,3 +45,5 @@ TEST(PauseTest, ProgramEndsAtTheSecondCharacterAndNotBefore) {
 #endif
 
 }  // namespace
+
+}  // namespace acesso

@@ -22,6 +22,8 @@
 
 #include "test_files.h"
 
+namespace acesso {
+
 // Set by tests/CMakeLists.txt in a build for another machine.
 #ifndef ACESSO_PROGRAM_EMULATOR
 #define ACESSO_PROGRAM_EMULATOR ""
@@ -123,9 +125,9 @@ StartedProgram::StartedProgram(fs::path const& workdir,
       close(ends[0]);
       close(ends[1]);
     } else {
-      redirect(out_target.c_str(),
-               O_WRONLY | O_CREAT | (options.stdout_append ? O_APPEND : O_TRUNC),
-               1);
+      redirect(
+          out_target.c_str(),
+          O_WRONLY | O_CREAT | (options.stdout_append ? O_APPEND : O_TRUNC), 1);
     }
     if (options.stderr_to_stdout && dup2(1, 2) < 0) _exit(126);
     if (options.file_size_limit != 0) {
@@ -306,3 +308,5 @@ void makeFifo(fs::path const& path) {
     throw std::runtime_error("cannot make the FIFO " + path.string());
   }
 }
+
+}  // namespace acesso

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+namespace acesso {
+
 struct RunOptions {
   // The program to run (when empty, acesso-direto) and the arguments after
   // its name.
   std::string program;
   std::vector<std::string> args;
-  std::string input;          // standard input's bytes
-  std::string stdout_path;    // when set, standard output goes there
+  std::string input;        // standard input's bytes
+  std::string stdout_path;  // when set, standard output goes there
   // Standard output is appended to stdout_path, as with ">>", instead of
   // replacing what it holds.
   bool stdout_append = false;
@@ -169,5 +171,7 @@ class ClosedDirectory {
 // Makes a FIFO at path. Not on Windows.
 void makeFifo(std::filesystem::path const& path);
 #endif
+
+}  // namespace acesso
 
 #endif  // ACESSO_TESTS_PROGRAM_RUNNER_H_

@@ -13,6 +13,8 @@
 #include "program_runner.h"
 #include "test_files.h"
 
+namespace acesso {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -167,3 +169,5 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
   result.err = withLinuxLineEnds(readFile(err));
   return result;
 }
+
+}  // namespace acesso

@@ -14,6 +14,8 @@
 #include "test_files.h"
 #include "test_text.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -513,3 +515,5 @@ TEST_F(ProgramTest, EndedInputDoesNotHang) {
 }
 
 }  // namespace
+
+}  // namespace acesso

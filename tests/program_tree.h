@@ -10,6 +10,8 @@
 
 #include "test_files.h"
 
+namespace acesso {
+
 class ProgramTree : public ::testing::Test {
  public:
   std::filesystem::path work() const { return root_ / "work"; }
@@ -22,5 +24,7 @@ class ProgramTree : public ::testing::Test {
  protected:
   TempDir root_;
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_TESTS_PROGRAM_TREE_H_

@@ -26,6 +26,8 @@
 #include "test_files.h"
 #include "test_text.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -123,9 +125,8 @@ class TerminalSession {
   int finish() {
     if (status_ != kRunning) return status_;
     int wstatus = 0;
-    bool const ended = waitUntil([&] {
-      return waitpid(pid_, &wstatus, WNOHANG) == pid_;
-    });
+    bool const ended =
+        waitUntil([&] { return waitpid(pid_, &wstatus, WNOHANG) == pid_; });
     if (!ended) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
@@ -249,12 +250,11 @@ TEST_F(PromptTest, TypedLookupsAreAnsweredLineByLine) {
 TEST_F(PromptTest, TypedRecordsAreEchoedLineByLine) {
   TerminalSession session(root_.path(), {"--students", "-"}, false, false);
   session.type(recordLine("1000002", "Bia", "Rua", '2') + "\n");
-  ASSERT_TRUE(session.waitUntil(
-      [&] { return session.out() == student(2) + "\n"; }));
+  ASSERT_TRUE(
+      session.waitUntil([&] { return session.out() == student(2) + "\n"; }));
   session.type(recordLine("1000001", "Ana", "Rua", '1') + "\n");
-  ASSERT_TRUE(session.waitUntil([&] {
-    return session.out() == student(2) + "\n" + student(1) + "\n";
-  }));
+  ASSERT_TRUE(session.waitUntil(
+      [&] { return session.out() == student(2) + "\n" + student(1) + "\n"; }));
   session.type("\n");
   EXPECT_EQ(session.finish(), 0);
   EXPECT_EQ(session.out(), student(2) + "\n" + student(1) + "\n\n" +
@@ -264,3 +264,5 @@ TEST_F(PromptTest, TypedRecordsAreEchoedLineByLine) {
 }
 
 }  // namespace
+
+}  // namespace acesso

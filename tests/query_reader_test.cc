@@ -9,6 +9,8 @@
 #include "broken_reads.h"
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 using Pairs = std::vector<std::pair<int, int>>;
@@ -145,3 +147,5 @@ TEST(QueryReaderTest, ReadErrorAfterTheFirstBlockEndsThePairs) {
 }
 
 }  // namespace
+
+}  // namespace acesso

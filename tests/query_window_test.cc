@@ -7,6 +7,8 @@
 
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 // Hands out every pair of a query file through a window over a data file of
@@ -69,3 +71,5 @@ TEST(QueryWindowTest, FewerPairsThanTheWindowAndNone) {
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -7,6 +7,8 @@
 
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -153,3 +155,5 @@ INSTANTIATE_TEST_SUITE_P(MappingAllowedOrRefused, RandomAccessFileTest,
                          ::testing::Values(false, true));
 
 }  // namespace
+
+}  // namespace acesso

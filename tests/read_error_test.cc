@@ -19,6 +19,8 @@
 #include "test_files.h"
 #include "test_text.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -123,3 +125,5 @@ TEST(ReadErrorTest, ListingStopsAtAQueryFileThatFailsAfterItsFirstBlock) {
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -13,6 +13,8 @@
 
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -136,3 +138,5 @@ TEST_F(ReplacingFileTest, KeptDescriptorReadsTheFileCommitted) {
 #endif
 
 }  // namespace
+
+}  // namespace acesso

@@ -3,6 +3,8 @@
 #ifndef ACESSO_TESTS_SANITIZERS_H_
 #define ACESSO_TESTS_SANITIZERS_H_
 
+namespace acesso {
+
 #if defined(__SANITIZE_ADDRESS__)
 #define ACESSO_TEST_ASAN 1
 #elif defined(__has_feature)
@@ -35,5 +37,7 @@ constexpr bool kSanitizerTakesSignals = true;
 #else
 constexpr bool kSanitizerTakesSignals = false;
 #endif
+
+}  // namespace acesso
 
 #endif  // ACESSO_TESTS_SANITIZERS_H_

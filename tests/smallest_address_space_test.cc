@@ -15,6 +15,8 @@
 #include "sanitizers.h"
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,8 +37,8 @@ TEST_F(SmallestAddressSpaceTest, EveryLimitEndsCleanly) {
   }
   std::string students;
   for (int n = 1; n <= 30; ++n) {
-    students += recordLine(std::to_string(2000000 + n), "Aluno", "Rua", '1') +
-                "\n";
+    students +=
+        recordLine(std::to_string(2000000 + n), "Aluno", "Rua", '1') + "\n";
   }
   writeFile(student_file(), students);
   writeFile(query_file(), "1 1 2 10\n");
@@ -96,3 +98,5 @@ TEST_F(SmallestAddressSpaceTest, EveryLimitEndsCleanly) {
 }
 
 }  // namespace
+
+}  // namespace acesso

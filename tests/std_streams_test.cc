@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 
+namespace acesso {
 namespace {
 
 // What a child process started with the given standard descriptors closed
@@ -87,5 +88,6 @@ TEST(StdStreamsTest, OpenDescriptorsAreLeftAsTheyAre) {
 }
 
 }  // namespace
+}  // namespace acesso
 
 #endif

@@ -12,6 +12,8 @@
 
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 TEST(StreamDestinationTest, TellsOneFileFromTwo) {
@@ -73,3 +75,5 @@ TEST(StreamDestinationTest, ADeviceOrAPipeIsNoNamedFile) {
 }
 
 }  // namespace
+
+}  // namespace acesso

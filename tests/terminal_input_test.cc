@@ -24,6 +24,8 @@
 #include "test_files.h"
 #include "test_text.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,8 +38,7 @@ char processState(int pid) {
   std::string all((std::istreambuf_iterator<char>(stat)),
                   std::istreambuf_iterator<char>());
   std::size_t const end = all.rfind(')');
-  return end == std::string::npos || end + 2 >= all.size() ? '?'
-                                                           : all[end + 2];
+  return end == std::string::npos || end + 2 >= all.size() ? '?' : all[end + 2];
 }
 
 class TerminalInputTest : public ProgramTree {};
@@ -46,9 +47,9 @@ TEST_F(TerminalInputTest, TerminalThatHangsUpFailsTheLoad) {
   std::string const records = recordLine("2000001", "Ana", "Rua 1", '1') +
                               "\n" +
                               recordLine("2000002", "Bia", "Rua 2", '2') + "\n";
-  std::string const echo =
-      "2000001 " + pad("Ana", 32) + " " + pad("Rua 1", 32) + " 1\n" +
-      "2000002 " + pad("Bia", 32) + " " + pad("Rua 2", 32) + " 2\n";
+  std::string const echo = "2000001 " + pad("Ana", 32) + " " +
+                           pad("Rua 1", 32) + " 1\n" + "2000002 " +
+                           pad("Bia", 32) + " " + pad("Rua 2", 32) + " 2\n";
   // Lines after the empty line, past the load's first read block.
   std::string unloaded;
   while (unloaded.size() < 2 * InputFile::kDefaultBufferSize) {
@@ -95,8 +96,8 @@ TEST_F(TerminalInputTest, TerminalThatHangsUpFailsTheLoad) {
     // Typed while the program reads: more than the terminal holds waits
     // for the program to take it.
     for (std::size_t done = 0; done < c.typed.size();) {
-      ssize_t const n = write(master, c.typed.data() + done,
-                              c.typed.size() - done);
+      ssize_t const n =
+          write(master, c.typed.data() + done, c.typed.size() - done);
       ASSERT_GT(n, 0);
       done += static_cast<std::size_t>(n);
     }
@@ -116,10 +117,12 @@ TEST_F(TerminalInputTest, TerminalThatHangsUpFailsTheLoad) {
     RunResult const r = program.wait();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "acesso-direto: " + terminal + ": " +
-                         std::strerror(EIO) + "\n");
+    EXPECT_EQ(r.err,
+              "acesso-direto: " + terminal + ": " + std::strerror(EIO) + "\n");
     EXPECT_EQ(readFile(data_file()), kOldData);
   }
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace acesso {
+
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
@@ -106,3 +108,5 @@ std::string recordLine(std::string const& matricula, std::string const& nome,
   return column(matricula, 7) + column(nome, 32) + column(endereco, 32) +
          periodo;
 }
+
+}  // namespace acesso

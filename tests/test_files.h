@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+namespace acesso {
+
 class TempDir {
  public:
   TempDir();
@@ -58,5 +60,7 @@ std::string readFile(std::filesystem::path const& path);
 // to its width (or cut to it), then the period character.
 std::string recordLine(std::string const& matricula, std::string const& nome,
                        std::string const& endereco, char periodo);
+
+}  // namespace acesso
 
 #endif  // ACESSO_TESTS_TEST_FILES_H_

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+namespace acesso {
+
 std::string pad(std::string text, std::size_t width) {
   text.resize(width, ' ');
   return text;
@@ -41,3 +43,5 @@ std::string escaped(std::string const& bytes) {
   out << '"';
   return out.str();
 }
+
+}  // namespace acesso

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+namespace acesso {
+
 // text, padded with spaces (or cut) to width.
 std::string pad(std::string text, std::size_t width);
 
@@ -20,5 +22,7 @@ std::string firstDifference(std::string const& got, std::string const& want);
 // bytes as a C string literal: printable ASCII as it is, the rest escaped,
 // a new literal after each LF.
 std::string escaped(std::string const& bytes);
+
+}  // namespace acesso
 
 #endif  // ACESSO_TESTS_TEST_TEXT_H_

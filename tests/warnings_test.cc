@@ -11,6 +11,8 @@
 #include "program_runner.h"
 #include "test_files.h"
 
+namespace acesso {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -130,3 +132,5 @@ TEST(WarningsTest, NameTheFilesAsGiven) {
 }
 
 }  // namespace
+
+}  // namespace acesso

@@ -4,6 +4,8 @@
 
 #include "io/escape.h"
 
+namespace acesso {
+
 void configureApp(CLI::App* app) {
   app->set_help_flag();
   app->allow_extras();
@@ -84,3 +86,5 @@ std::string usageErrorLines(char const* program, std::string const& problem) {
   return std::string(program) + ": " + problem + "\nTry '" + program +
          " --help' for more information.\n";
 }
+
+}  // namespace acesso

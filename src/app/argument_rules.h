@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace acesso {
+
 // An application that leaves the help text to the program, keeps the
 // arguments that no option takes for looking at after the parse, and takes
 // "/name" for a file name on Windows too.
@@ -48,5 +50,7 @@ std::string takeOperands(std::vector<std::string> const& extras,
 // The two lines of a usage error of program, for standard error: the
 // problem, then where to find the usage.
 std::string usageErrorLines(char const* program, std::string const& problem);
+
+}  // namespace acesso
 
 #endif  // ACESSO_APP_ARGUMENT_RULES_H_

@@ -9,6 +9,8 @@
 #include "app/version.h"
 #include "io/console.h"
 
+namespace acesso {
+
 namespace {
 
 // A file option. Its results are looked at after the parse, so that each
@@ -135,3 +137,5 @@ std::string versionText() { return versionLines(kProgramName); }
 std::string usageErrorText(std::string const& problem) {
   return usageErrorLines(kProgramName, problem);
 }
+
+}  // namespace acesso

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace acesso {
+
 // The file name that stands for standard input, as InputFile reads it.
 constexpr char kStandardInput[] = "-";
 
@@ -42,5 +44,7 @@ std::string versionText();
 // The two lines of a usage error, for standard error: the problem, then
 // where to find the usage.
 std::string usageErrorText(std::string const& problem);
+
+}  // namespace acesso
 
 #endif  // ACESSO_APP_COMMAND_LINE_H_

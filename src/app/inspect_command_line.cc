@@ -9,6 +9,8 @@
 #include "app/argument_rules.h"
 #include "app/version.h"
 
+namespace acesso {
+
 namespace {
 
 // The bucket number that digits give, or the problem with them.
@@ -140,3 +142,5 @@ std::string inspectVersionText() { return versionLines(kInspectName); }
 std::string inspectUsageErrorText(std::string const& problem) {
   return usageErrorLines(kInspectName, problem);
 }
+
+}  // namespace acesso

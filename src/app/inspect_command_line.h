@@ -7,6 +7,8 @@
 
 #include "inspect/inspect.h"
 
+namespace acesso {
+
 struct InspectCommandLine {
   enum class Action { kRun, kHelp, kVersion, kUsageError };
   Action action = Action::kRun;
@@ -34,5 +36,7 @@ std::string inspectVersionText();
 // The two lines of a usage error, for standard error: the problem, then
 // where to find the usage.
 std::string inspectUsageErrorText(std::string const& problem);
+
+}  // namespace acesso
 
 #endif  // ACESSO_APP_INSPECT_COMMAND_LINE_H_

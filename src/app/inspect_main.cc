@@ -11,6 +11,7 @@
 #include "io/output_buffer.h"
 #include "port/std_streams.h"
 
+namespace acesso {
 namespace {
 
 // Before every other static object: see MemoryReserve.
@@ -34,25 +35,27 @@ int usageError(std::string const& problem) {
 }
 
 }  // namespace
+}  // namespace acesso
 
 // Memory that cannot be had ends the run as a failure, from the first
 // allocation on (MemoryReserve).
 int main(int argc, char** argv) try {
-  prepareStandardStreams();
-  InspectCommandLine const line = parseInspectCommandLine(argc, argv);
+  acesso::prepareStandardStreams();
+  acesso::InspectCommandLine const line =
+      acesso::parseInspectCommandLine(argc, argv);
   switch (line.action) {
-    case InspectCommandLine::Action::kHelp:
-      return printText(inspectHelpText());
-    case InspectCommandLine::Action::kVersion:
-      return printText(inspectVersionText());
-    case InspectCommandLine::Action::kUsageError:
-      return usageError(line.problem);
-    case InspectCommandLine::Action::kRun:
+    case acesso::InspectCommandLine::Action::kHelp:
+      return acesso::printText(acesso::inspectHelpText());
+    case acesso::InspectCommandLine::Action::kVersion:
+      return acesso::printText(acesso::inspectVersionText());
+    case acesso::InspectCommandLine::Action::kUsageError:
+      return acesso::usageError(line.problem);
+    case acesso::InspectCommandLine::Action::kRun:
       break;
   }
-  OutputBuffer out(stdout);
-  return runInspect(line.options, out, stderr);
+  acesso::OutputBuffer out(stdout);
+  return acesso::runInspect(line.options, out, stderr);
 } catch (std::bad_alloc const&) {
-  std::fprintf(stderr, "%s: out of memory\n", kInspectName);
+  std::fprintf(stderr, "%s: out of memory\n", acesso::kInspectName);
   return 1;
 }

@@ -16,6 +16,7 @@
 #include "port/std_streams.h"
 #include "port/stream_destination.h"
 
+namespace acesso {
 namespace {
 
 // Before every other static object: see MemoryReserve.
@@ -69,8 +70,7 @@ int run(Options const& options) {
       runLoad(options.students, options.data, console, &data_descriptor);
   bool const listed =
       loaded && console.finishOutput() &&
-      checkQueriesAreNotData(options.data, queries, data_descriptor,
-                             console) &&
+      checkQueriesAreNotData(options.data, queries, data_descriptor, console) &&
       imprimir(options.data, options.queries, console, data_descriptor);
   closeDescriptor(data_descriptor);
   if (!listed || !console.finishOutput()) return 1;
@@ -79,25 +79,26 @@ int run(Options const& options) {
 }
 
 }  // namespace
+}  // namespace acesso
 
 // Memory that cannot be had ends the run as a failure, from the first
 // allocation on (MemoryReserve); the objects that held files have removed
 // what they made by the time the handler runs.
 int main(int argc, char** argv) try {
-  prepareStandardStreams();
-  CommandLine const line = parseCommandLine(argc, argv);
+  acesso::prepareStandardStreams();
+  acesso::CommandLine const line = acesso::parseCommandLine(argc, argv);
   switch (line.action) {
-    case CommandLine::Action::kHelp:
-      return printText(helpText());
-    case CommandLine::Action::kVersion:
-      return printText(versionText());
-    case CommandLine::Action::kUsageError:
-      return usageError(line.problem);
-    case CommandLine::Action::kRun:
+    case acesso::CommandLine::Action::kHelp:
+      return acesso::printText(acesso::helpText());
+    case acesso::CommandLine::Action::kVersion:
+      return acesso::printText(acesso::versionText());
+    case acesso::CommandLine::Action::kUsageError:
+      return acesso::usageError(line.problem);
+    case acesso::CommandLine::Action::kRun:
       break;
   }
-  return run(line.options);
+  return acesso::run(line.options);
 } catch (std::bad_alloc const&) {
-  std::fprintf(stderr, "%s: out of memory\n", kProgramName);
+  std::fprintf(stderr, "%s: out of memory\n", acesso::kProgramName);
   return 1;
 }

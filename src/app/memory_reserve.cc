@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+namespace acesso {
+
 namespace {
 
 void* reserve = nullptr;
@@ -31,3 +33,5 @@ MemoryReserve::MemoryReserve(char const* program_name) {
   std::free(room);
   std::set_new_handler(giveBackReserve);
 }
+
+}  // namespace acesso

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+namespace acesso {
+
 // Made the first of a program's static objects, where the compiler lets a
 // program order them (GCC and Clang).
 #if defined(__GNUC__)
@@ -35,5 +37,7 @@ class MemoryReserve {
   MemoryReserve(MemoryReserve const&) = delete;
   MemoryReserve& operator=(MemoryReserve const&) = delete;
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_APP_MEMORY_RESERVE_H_

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace acesso {
+
 // "<program> X.Y.Z", the copyright line and the licence line, each ending
 // in a line end.
 inline std::string versionLines(char const* program) {
@@ -15,5 +17,7 @@ inline std::string versionLines(char const* program) {
          "Copyright (c) 2026 The acesso-direto authors\n"
          "License MIT <https://opensource.org/licenses/MIT>.\n";
 }
+
+}  // namespace acesso
 
 #endif  // ACESSO_APP_VERSION_H_

@@ -7,6 +7,8 @@
 
 #include "record/aluno.h"
 
+namespace acesso {
+
 constexpr int SLOTS_POR_BUCKET = 3;
 
 // Slot states. A free slot is any slot whose state is not SLOT_OCUPADO.
@@ -23,5 +25,7 @@ struct Bucket {
   std::uint32_t reservado = 0;  // carries no information
   Slot slots[SLOTS_POR_BUCKET];
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_FORMAT_BUCKET_H_

@@ -6,6 +6,8 @@
 #include "format/bucket_format.h"
 #include "format/coding.h"
 
+namespace acesso {
+
 namespace {
 
 char const* const kFaultNames[kFaultKinds] = {
@@ -112,3 +114,5 @@ SlotReport checkSlot(unsigned char const* image, int index) {
   }
   return r;
 }
+
+}  // namespace acesso

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace acesso {
+
 // Faults, one bit each, in the order they are named.
 enum Fault : unsigned {
   kFaultState = 1u << 0,                  // the state is not 0, 1 or 2
@@ -56,5 +58,7 @@ struct SlotReport {
 
 // Checks the slot at index (0 to 2) of the TAMANHO_BUCKET bytes at image.
 SlotReport checkSlot(unsigned char const* image, int index);
+
+}  // namespace acesso
 
 #endif  // ACESSO_FORMAT_BUCKET_CHECK_H_

@@ -6,6 +6,8 @@
 #include "format/coding.h"
 #include "record/nul_search.h"
 
+namespace acesso {
+
 namespace {
 
 void encodeField(unsigned char* dst, char const* text, std::size_t size) {
@@ -73,3 +75,5 @@ std::size_t writeSlotText(unsigned char const* image, int index, char* dst) {
                          storedField<COMPRIMENTO_END>(src + kEnderecoOffset),
                          decodeSignedFixed32(src + kPeriodoOffset));
 }
+
+}  // namespace acesso

@@ -9,6 +9,8 @@
 
 #include "format/bucket.h"
 
+namespace acesso {
+
 // Layout of one image. Integers are 32-bit two's complement, little-endian.
 // Text fields hold their text followed by NUL bytes to the field's end.
 //
@@ -127,5 +129,7 @@ void decodeBucket(unsigned char const* image, Bucket& bucket);
 // NUL or at its width. Bytes of that room past the text may change too. The
 // listing prints records this way, with no copy of the record in between.
 std::size_t writeSlotText(unsigned char const* image, int index, char* dst);
+
+}  // namespace acesso
 
 #endif  // ACESSO_FORMAT_BUCKET_FORMAT_H_

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace acesso {
+
 inline void encodeFixed32(unsigned char* dst, std::uint32_t value) {
   dst[0] = static_cast<unsigned char>(value);
   dst[1] = static_cast<unsigned char>(value >> 8);
@@ -30,5 +32,7 @@ inline std::int32_t decodeSignedFixed32(unsigned char const* src) {
   return word <= 0x7fffffffu ? static_cast<std::int32_t>(word)
                              : -static_cast<std::int32_t>(~word) - 1;
 }
+
+}  // namespace acesso
 
 #endif  // ACESSO_FORMAT_CODING_H_

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace acesso {
+
 BucketScan::BucketScan(std::size_t buckets_per_block)
     : input_(buckets_per_block * TAMANHO_BUCKET) {}
 
@@ -34,3 +36,5 @@ unsigned char const* BucketScan::next() {
     }
   }
 }
+
+}  // namespace acesso

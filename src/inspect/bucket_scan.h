@@ -10,6 +10,8 @@
 #include "format/bucket_format.h"
 #include "io/input_file.h"
 
+namespace acesso {
+
 class BucketScan {
  public:
   // About 64 KiB: the input's own block size, rounded down to whole images.
@@ -40,5 +42,7 @@ class BucketScan {
   unsigned char gathered_[TAMANHO_BUCKET];
   std::size_t tail_ = 0;
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_INSPECT_BUCKET_SCAN_H_

@@ -8,6 +8,8 @@
 #include "format/coding.h"
 #include "io/escape.h"
 
+namespace acesso {
+
 namespace {
 
 constexpr std::size_t kOffsetColumn = 6;
@@ -172,3 +174,5 @@ void appendBucketView(std::string* dst, unsigned char const* image,
   appendLine(dst, image, reserved, first);
   for (int i = 0; i < SLOTS_POR_BUCKET; ++i) appendSlot(dst, image, start, i);
 }
+
+}  // namespace acesso

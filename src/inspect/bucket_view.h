@@ -9,9 +9,13 @@
 #include <cstdint>
 #include <string>
 
+namespace acesso {
+
 // Appends the view of image, which is bucket `number` (from 1) of a file of
 // `buckets` whole buckets.
 void appendBucketView(std::string* dst, unsigned char const* image,
                       std::uint64_t number, std::uint64_t buckets);
+
+}  // namespace acesso
 
 #endif  // ACESSO_INSPECT_BUCKET_VIEW_H_

@@ -14,6 +14,8 @@
 #include "io/input_file.h"
 #include "listing/bucket_file.h"
 
+namespace acesso {
+
 namespace {
 
 // Each piece of text goes to the output once it is this long, so memory
@@ -134,8 +136,8 @@ bool sizeKnown(std::string const& path) {
 
 // Finds bucket number by its position in file. False, the problem
 // reported, when it cannot be read.
-bool findByPosition(BucketFile& file, std::uint64_t number,
-                    Reporter& reporter, FoundBucket* found) {
+bool findByPosition(BucketFile& file, std::uint64_t number, Reporter& reporter,
+                    FoundBucket* found) {
   found->buckets = file.buckets();
   found->tail = file.size() % TAMANHO_BUCKET;
   if (number > found->buckets) return true;
@@ -213,3 +215,5 @@ int runInspect(InspectOptions const& options, OutputBuffer& out,
   return options.bucket == 0 ? inspectAll(options, reporter)
                              : inspectOne(options, reporter);
 }
+
+}  // namespace acesso

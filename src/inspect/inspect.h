@@ -10,6 +10,8 @@
 
 #include "io/output_buffer.h"
 
+namespace acesso {
+
 // The name that starts every line acesso-inspect writes on the error stream.
 constexpr char kInspectName[] = "acesso-inspect";
 
@@ -34,5 +36,7 @@ struct InspectOptions {
 // result.
 int runInspect(InspectOptions const& options, OutputBuffer& out,
                std::FILE* err);
+
+}  // namespace acesso
 
 #endif  // ACESSO_INSPECT_INSPECT_H_

@@ -3,6 +3,8 @@
 #include "format/bucket_format.h"
 #include "io/escape.h"
 
+namespace acesso {
+
 namespace {
 
 bool needsQuotes(std::string_view text) {
@@ -62,3 +64,5 @@ void appendCsvRow(std::string* dst, std::uint64_t bucket, int index,
   appendIgnoredNames(dst, slot.ignored);
   dst->push_back('\n');
 }
+
+}  // namespace acesso

@@ -10,6 +10,8 @@
 
 #include "format/bucket_check.h"
 
+namespace acesso {
+
 // Appends the escaped text as one CSV field.
 void appendCsvField(std::string* dst, std::string_view text);
 
@@ -20,5 +22,7 @@ void appendCsvHeading(std::string* dst);
 // end.
 void appendCsvRow(std::string* dst, std::uint64_t bucket, int index,
                   SlotReport const& slot);
+
+}  // namespace acesso
 
 #endif  // ACESSO_INSPECT_INSPECT_CSV_H_

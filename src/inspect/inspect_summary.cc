@@ -2,6 +2,8 @@
 
 #include "format/bucket.h"
 
+namespace acesso {
+
 void InspectSummary::add(SlotReport const& slot) {
   switch (slot.status) {
     case SLOT_VAZIO:
@@ -26,3 +28,5 @@ void InspectSummary::add(SlotReport const& slot) {
     if (slot.ignored & (1u << k)) ++ignored[k];
   }
 }
+
+}  // namespace acesso

@@ -8,6 +8,8 @@
 
 #include "format/bucket_check.h"
 
+namespace acesso {
+
 struct InspectSummary {
   std::uint64_t buckets = 0;
   std::uint64_t empty = 0;
@@ -23,5 +25,7 @@ struct InspectSummary {
   // Counts one slot.
   void add(SlotReport const& slot);
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_INSPECT_INSPECT_SUMMARY_H_

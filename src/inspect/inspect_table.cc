@@ -3,6 +3,8 @@
 #include "format/bucket_format.h"
 #include "io/escape.h"
 
+namespace acesso {
+
 namespace {
 
 constexpr std::size_t kBucketColumn = 6;
@@ -96,11 +98,11 @@ void appendTableHeading(std::string* dst) {
   dst->push_back(' ');
   appendLeft(dst, "state", kStateColumn);
   dst->push_back(' ');
-  appendLeft(dst, "matricula", kMatriculaColumn);
+  appendLeft(dst, "matricula", kMatriculaWidth);
   dst->push_back(' ');
-  appendLeft(dst, "nome", kNomeColumn);
+  appendLeft(dst, "nome", kNomeWidth);
   dst->push_back(' ');
-  appendLeft(dst, "endereco", kEnderecoColumn);
+  appendLeft(dst, "endereco", kEnderecoWidth);
   dst->push_back(' ');
   appendRight(dst, "periodo", kPeriodoColumn);
   dst->push_back('\n');
@@ -118,11 +120,11 @@ void appendTableRow(std::string* dst, std::uint64_t bucket, int index,
   dst->push_back(' ');
   appendState(dst, slot.status);
   dst->push_back(' ');
-  appendCell(dst, slot.matricula, kMatriculaColumn);
+  appendCell(dst, slot.matricula, kMatriculaWidth);
   dst->push_back(' ');
-  appendCell(dst, slot.nome, kNomeColumn);
+  appendCell(dst, slot.nome, kNomeWidth);
   dst->push_back(' ');
-  appendCell(dst, slot.endereco, kEnderecoColumn);
+  appendCell(dst, slot.endereco, kEnderecoWidth);
   dst->push_back(' ');
   appendNumber(dst, slot.periodo, kPeriodoColumn);
   if (slot.faults != 0) {
@@ -190,3 +192,5 @@ void appendTableSummary(std::string* dst, InspectSummary const& s) {
   }
   dst->push_back('\n');
 }
+
+}  // namespace acesso

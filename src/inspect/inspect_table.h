@@ -20,10 +20,12 @@
 #include "format/bucket_check.h"
 #include "inspect/inspect_summary.h"
 
+namespace acesso {
+
 // Width of a text column, in terminal columns, and the mark of a cut.
-constexpr std::size_t kMatriculaColumn = 9;
-constexpr std::size_t kNomeColumn = 14;
-constexpr std::size_t kEnderecoColumn = 14;
+constexpr std::size_t kMatriculaWidth = 9;
+constexpr std::size_t kNomeWidth = 14;
+constexpr std::size_t kEnderecoWidth = 14;
 constexpr char kCutMark = '>';
 
 // Appends to dst the escaped text, cut to width terminal columns and padded
@@ -39,5 +41,7 @@ void appendTableRow(std::string* dst, std::uint64_t bucket, int index,
 
 // The summary, after an empty line.
 void appendTableSummary(std::string* dst, InspectSummary const& summary);
+
+}  // namespace acesso
 
 #endif  // ACESSO_INSPECT_INSPECT_TABLE_H_

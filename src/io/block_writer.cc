@@ -7,6 +7,8 @@
 
 #include "port/last_error.h"
 
+namespace acesso {
+
 BlockWriter::BlockWriter(std::FILE* stream, std::size_t block_size)
     : stream_(stream),
       block_size_(block_size),
@@ -110,3 +112,5 @@ void BlockWriter::writeLoop() {
     changed_.notify_all();
   }
 }
+
+}  // namespace acesso

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+namespace acesso {
+
 class BlockWriter {
  public:
   // Two buffers of block_size bytes: the caller fills one while the other is
@@ -88,5 +90,7 @@ class BlockWriter {
   bool in_hand_ = false;  // a block is handed over and not yet written
   bool stopping_ = false;
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_IO_BLOCK_WRITER_H_

@@ -6,6 +6,8 @@
 #include "io/escape.h"
 #include "port/terminal.h"
 
+namespace acesso {
+
 Console::Console(OutputBuffer& out, std::FILE* err, std::FILE* in,
                  bool interleaved)
     : out_(out),
@@ -98,3 +100,5 @@ void Console::writeGathered() {
   std::fflush(err_);
   gathered_size_ = 0;
 }
+
+}  // namespace acesso

@@ -12,6 +12,8 @@
 
 #include "io/output_buffer.h"
 
+namespace acesso {
+
 // The name that starts every line on the error stream.
 constexpr char kProgramName[] = "acesso-direto";
 
@@ -81,5 +83,7 @@ class Console {
   bool output_failure_reported_ = false;
   bool pauses_ = true;
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_IO_CONSOLE_H_

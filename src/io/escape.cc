@@ -1,5 +1,7 @@
 #include "io/escape.h"
 
+namespace acesso {
+
 namespace {
 
 bool isContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
@@ -84,7 +86,8 @@ void appendEscaped(std::string* dst, std::string_view bytes) {
 
 void appendEscapedName(std::string* dst, std::string_view name) {
 #ifdef _WIN32
-  for (std::size_t slash; (slash = name.find('\\')) != std::string_view::npos;) {
+  for (std::size_t slash;
+       (slash = name.find('\\')) != std::string_view::npos;) {
     appendEscaped(dst, name.substr(0, slash));
     dst->push_back('\\');
     name.remove_prefix(slash + 1);
@@ -92,3 +95,5 @@ void appendEscapedName(std::string* dst, std::string_view name) {
 #endif
   appendEscaped(dst, name);
 }
+
+}  // namespace acesso

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace acesso {
+
 // The first character of bytes (which is not empty) as appendEscaped sees
 // it: its length in bytes and whether it is written escaped, each of its
 // bytes as \xHH. Escaped are the bytes below 0x20, 0x7F and the backslash
@@ -29,5 +31,7 @@ void appendEscaped(std::string* dst, std::string_view bytes);
 // Appends a file name as appendEscaped does, except on Windows, where the
 // backslash separates directories: there it is written as it is.
 void appendEscapedName(std::string* dst, std::string_view name);
+
+}  // namespace acesso
 
 #endif  // ACESSO_IO_ESCAPE_H_

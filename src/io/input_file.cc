@@ -7,6 +7,8 @@
 #include "port/std_streams.h"
 #include "port/terminal.h"
 
+namespace acesso {
+
 InputFile::InputFile(std::size_t buffer_size)
     : size_(buffer_size), buffer_(new char[buffer_size]) {
   pos_ = end_ = buffer_.get();
@@ -109,3 +111,5 @@ void InputFile::close() {
   if (file_ != nullptr && !standard_input_) std::fclose(file_);
   file_ = nullptr;
 }
+
+}  // namespace acesso

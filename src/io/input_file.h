@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace acesso {
+
 class InputFile {
  public:
   // Small enough to stay in the processor's cache between the system's copy
@@ -65,5 +67,7 @@ class InputFile {
   bool eof_ = false;
   int error_ = 0;
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_IO_INPUT_FILE_H_

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace acesso {
+
 namespace {
 
 constexpr std::uint64_t kLf = 0x0a0a0a0a0a0a0a0au;
@@ -51,3 +53,5 @@ std::size_t countLineEnds(char const* begin, char const* end) {
   for (; p != end; ++p) count += *p == '\n';
   return count;
 }
+
+}  // namespace acesso

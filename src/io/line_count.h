@@ -5,7 +5,11 @@
 
 #include <cstddef>
 
+namespace acesso {
+
 // The LF bytes in [begin, end).
 std::size_t countLineEnds(char const* begin, char const* end);
+
+}  // namespace acesso
 
 #endif  // ACESSO_IO_LINE_COUNT_H_

@@ -1,5 +1,7 @@
 #include "io/output_buffer.h"
 
+namespace acesso {
+
 namespace {
 
 // Turns off the stream's own buffer before the writer is made.
@@ -48,3 +50,5 @@ bool OutputBuffer::flush() {
   restart();
   return written;
 }
+
+}  // namespace acesso

@@ -11,6 +11,8 @@
 
 #include "io/block_writer.h"
 
+namespace acesso {
+
 class OutputBuffer {
  public:
   // Large writes cost the system less per byte; 1 MiB is where the
@@ -59,5 +61,7 @@ class OutputBuffer {
   char* pos_;
   char* limit_;
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_IO_OUTPUT_BUFFER_H_

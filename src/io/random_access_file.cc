@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+namespace acesso {
+
 bool RandomAccessFile::open(char const* path) {
   close();
   error_ = 0;
@@ -68,3 +70,5 @@ void RandomAccessFile::close() {
   mapped_open_ = false;
   empty_ = false;
 }
+
+}  // namespace acesso

@@ -10,6 +10,8 @@
 #include "io/stream_file.h"
 #include "port/mapped_file.h"
 
+namespace acesso {
+
 class RandomAccessFile {
  public:
   RandomAccessFile() = default;
@@ -73,5 +75,7 @@ class RandomAccessFile {
   bool empty_ = false;  // a FIFO or a socket, read as an empty file
   int error_ = 0;
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_IO_RANDOM_ACCESS_FILE_H_

@@ -7,6 +7,8 @@
 
 #include "port/last_error.h"
 
+namespace acesso {
+
 // Positions past 4 GiB reach the stream as std::streamoff, which must be
 // 64-bit (it is under glibc, MinGW-w64 and MSVC alike).
 static_assert(sizeof(std::streamoff) >= 8, "64-bit stream positions");
@@ -58,3 +60,5 @@ std::streamoff StreamFile::length() {
   file_->clear();
   return size;
 }
+
+}  // namespace acesso

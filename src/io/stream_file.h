@@ -8,6 +8,8 @@
 #include <fstream>
 #include <memory>
 
+namespace acesso {
+
 class StreamFile {
  public:
   StreamFile() = default;
@@ -38,5 +40,7 @@ class StreamFile {
   std::uint64_t size_ = 0;
   int error_ = 0;
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_IO_STREAM_FILE_H_

@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+namespace acesso {
+
 bool BucketFile::open(char const* path) { return file_.open(path); }
 
 void BucketFile::willRead(Location const& where, int index) {
@@ -51,3 +53,5 @@ char const* describeMiss(BucketFile::Miss miss) {
   }
   return "unknown";
 }
+
+}  // namespace acesso

@@ -8,6 +8,8 @@
 #include "format/bucket_format.h"
 #include "io/random_access_file.h"
 
+namespace acesso {
+
 class BucketFile {
  public:
   // Why a bucket number has no image.
@@ -91,5 +93,7 @@ class BucketFile {
 
 // A short English phrase for a miss, for the error stream.
 char const* describeMiss(BucketFile::Miss miss);
+
+}  // namespace acesso
 
 #endif  // ACESSO_LISTING_BUCKET_FILE_H_

@@ -13,6 +13,8 @@
 #include "listing/query_window.h"
 #include "record/decimal.h"
 
+namespace acesso {
+
 namespace {
 
 // Appends a text literal, its terminator left out, with a copy of constant
@@ -161,3 +163,5 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
   console.pause(Console::Pause::kContinue);
   return true;
 }
+
+}  // namespace acesso

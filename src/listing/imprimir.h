@@ -7,6 +7,8 @@
 
 #include "io/console.h"
 
+namespace acesso {
+
 // Opens data_path and queries_path; when either fails, reports each that
 // failed on the error stream and returns false, having printed nothing.
 // Otherwise prints "\n", then for every pair of the query file the heading
@@ -31,5 +33,7 @@
 // messages; the descriptor stays the caller's.
 bool imprimir(std::string const& data_path, std::string const& queries_path,
               Console& console, int data_descriptor = -1);
+
+}  // namespace acesso
 
 #endif  // ACESSO_LISTING_IMPRIMIR_H_

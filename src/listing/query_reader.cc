@@ -5,6 +5,8 @@
 
 #include "io/line_count.h"
 
+namespace acesso {
+
 namespace {
 
 // Tab, LF, vertical tab, form feed and CR are the codes 9 to 13.
@@ -126,3 +128,5 @@ bool QueryReader::nextNumber(std::int32_t* value) {
   *value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
   return true;
 }
+
+}  // namespace acesso

@@ -9,6 +9,8 @@
 
 #include "io/input_file.h"
 
+namespace acesso {
+
 // The numbers are decimal with an optional sign, separated by white space
 // (space, tab, LF, CR, vertical tab, form feed). A number ends at the first
 // byte that is not a digit; the next one starts after the white space that
@@ -93,5 +95,7 @@ class QueryReader {
   char const* item_begin_ = nullptr;
   std::string item_;
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_LISTING_QUERY_READER_H_

@@ -1,5 +1,7 @@
 #include "listing/query_window.h"
 
+namespace acesso {
+
 void QueryWindow::fill() {
   while (!ended_ && read_ - listed_ < depth_) {
     QueryPair& pair = ring_[read_ % kDepth];
@@ -14,3 +16,5 @@ void QueryWindow::fill() {
     ++read_;
   }
 }
+
+}  // namespace acesso

@@ -10,6 +10,8 @@
 #include "listing/bucket_file.h"
 #include "listing/query_reader.h"
 
+namespace acesso {
+
 // One (slot, bucket) pair of the query file and where its bucket lies.
 struct QueryPair {
   std::int32_t slot = 0;
@@ -35,7 +37,8 @@ class QueryWindow {
   QueryWindow& operator=(QueryWindow const&) = delete;
 
   // The next pair, in the query file's order, with up to kDepth - 1 pairs
-  // after it already read and hinted (none when not reading ahead). False when no pair is left.
+  // after it already read and hinted (none when not reading ahead). False when
+  // no pair is left.
   bool next(QueryPair* pair) {
     fill();
     if (listed_ == read_) return false;
@@ -55,5 +58,7 @@ class QueryWindow {
   std::size_t listed_ = 0;  // pairs handed out so far
   bool ended_ = false;
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_LISTING_QUERY_WINDOW_H_

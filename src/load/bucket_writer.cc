@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cstring>
 
+namespace acesso {
+
 BucketWriter::BucketWriter(std::size_t block_size) : block_size_(block_size) {
   assert(block_size >= TAMANHO_BUCKET);
 }
@@ -60,3 +62,5 @@ bool BucketWriter::close() {
   }
   return ok();
 }
+
+}  // namespace acesso

@@ -13,6 +13,8 @@
 #include "io/block_writer.h"
 #include "load/replace_file.h"
 
+namespace acesso {
+
 class BucketWriter {
  public:
   // The file is written in whole blocks of this size, each at an offset
@@ -63,5 +65,7 @@ class BucketWriter {
   std::size_t buffered_ = 0;             // bytes in block()
   int error_ = 0;
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_LOAD_BUCKET_WRITER_H_

@@ -7,6 +7,8 @@
 #include "io/escape.h"
 #include "port/mapped_file.h"
 
+namespace acesso {
+
 namespace {
 
 bool sameFile(char const* a, char const* b) {
@@ -48,3 +50,5 @@ bool checkQueriesAreNotData(std::string const& data_path,
   reportSame(data_path, queries_path, console);
   return false;
 }
+
+}  // namespace acesso

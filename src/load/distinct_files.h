@@ -7,6 +7,8 @@
 
 #include "io/console.h"
 
+namespace acesso {
+
 // True when data_path names neither the file that students_path names
 // nor the one that queries_path names, through any symbolic or hard
 // link. Otherwise reports "acesso-direto: <data>: is the same file as
@@ -24,5 +26,7 @@ bool checkDistinctFiles(std::string const& students_path,
 bool checkQueriesAreNotData(std::string const& data_path,
                             std::string const& queries_path,
                             int data_descriptor, Console& console);
+
+}  // namespace acesso
 
 #endif  // ACESSO_LOAD_DISTINCT_FILES_H_

@@ -3,6 +3,8 @@
 #include "io/escape.h"
 #include "port/stream_destination.h"
 
+namespace acesso {
+
 namespace {
 
 void reportFile(std::string const& path, char const* what, Console& console) {
@@ -26,8 +28,7 @@ bool checkInputNotOutput(std::string const& students_path,
   struct Stream {
     std::FILE* file;
     char const* is_it;
-  } const streams[] = {{out, "is standard output"},
-                       {err, "is standard error"}};
+  } const streams[] = {{out, "is standard output"}, {err, "is standard error"}};
   for (Stream const& stream : streams) {
     for (std::string const* input : {&students_path, &queries_path}) {
       if (!input->empty() && streamIsFile(stream.file, input->c_str())) {
@@ -42,3 +43,5 @@ bool checkInputNotOutput(std::string const& students_path,
   }
   return true;
 }
+
+}  // namespace acesso

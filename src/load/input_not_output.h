@@ -9,6 +9,8 @@
 
 #include "io/console.h"
 
+namespace acesso {
+
 // True when neither out nor err is open on the regular file that
 // students_path, queries_path or data_path names (streamIsFile). Otherwise
 // reports one line on the console's error stream and returns false:
@@ -24,5 +26,7 @@ bool checkInputNotOutput(std::string const& students_path,
                          std::string const& data_path,
                          std::string const& queries_path, std::FILE* in,
                          std::FILE* out, std::FILE* err, Console& console);
+
+}  // namespace acesso
 
 #endif  // ACESSO_LOAD_INPUT_NOT_OUTPUT_H_

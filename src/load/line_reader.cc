@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace acesso {
+
 namespace {
 
 // The kept part of a line of length bytes at data, the LF left out: its first
@@ -61,3 +63,5 @@ bool LineReader::next(std::string_view* line) {
   *line = keptPart(line_, length, last);
   return true;
 }
+
+}  // namespace acesso

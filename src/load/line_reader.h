@@ -9,6 +9,8 @@
 #include "io/input_file.h"
 #include "record/extrair_aluno.h"
 
+namespace acesso {
+
 class LineReader {
  public:
   explicit LineReader(InputFile& input) : input_(input) {}
@@ -24,5 +26,7 @@ class LineReader {
   InputFile& input_;
   char line_[kRecordLineLength];
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_LOAD_LINE_READER_H_

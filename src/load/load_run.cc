@@ -11,6 +11,8 @@
 #include "record/aluno.h"
 #include "record/extrair_aluno.h"
 
+namespace acesso {
+
 namespace {
 
 void echoRecord(Aluno const& aluno, OutputBuffer& out) {
@@ -122,3 +124,5 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
     *data_descriptor = data_file.releaseReadable();
   return true;
 }
+
+}  // namespace acesso

@@ -7,6 +7,8 @@
 
 #include "io/console.h"
 
+namespace acesso {
+
 // Loads students_path into data_path: each record line, up to the first
 // empty line or the end of the file, is echoed on the console's output as
 // the record's text form, and the records go three to a bucket, the last
@@ -32,5 +34,7 @@
 // it (closeDescriptor).
 bool runLoad(std::string const& students_path, std::string const& data_path,
              Console& console, int* data_descriptor = nullptr);
+
+}  // namespace acesso
 
 #endif  // ACESSO_LOAD_LOAD_RUN_H_

@@ -10,6 +10,8 @@
 #include "port/last_error.h"
 #include "port/replace_file_platform.h"
 
+namespace acesso {
+
 namespace {
 
 // Names tried before the creation gives up: each is taken only when another
@@ -95,7 +97,7 @@ bool ReplacingFile::createBeside(int* error) {
 
 bool ReplacingFile::openInPlace(char const* name) {
   int error = 0;
-  file_ = ::openInPlace(name, &error);
+  file_ = acesso::openInPlace(name, &error);
   if (file_ == nullptr) {
     error_ = error;
     return false;
@@ -155,3 +157,5 @@ void ReplacingFile::removeNew() {
   closeDirectory(directory_);
   directory_ = -1;
 }
+
+}  // namespace acesso

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+namespace acesso {
+
 struct ReplaceTarget;
 
 class ReplacingFile {
@@ -67,5 +69,7 @@ class ReplacingFile {
   int readable_ = -1;     // after a commit, what releaseReadable gives
   int error_ = 0;
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_LOAD_REPLACE_FILE_H_

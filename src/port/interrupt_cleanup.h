@@ -5,6 +5,8 @@
 #ifndef ACESSO_PORT_INTERRUPT_CLEANUP_H_
 #define ACESSO_PORT_INTERRUPT_CLEANUP_H_
 
+namespace acesso {
+
 // Holds the signals back while it lives, so that a file created and armed
 // within its life is never left behind by a signal that comes in between.
 // One at a time.
@@ -30,5 +32,7 @@ bool armInterruptCleanup(int directory, char const* name);
 // Signals act as before the arming again. Call it while no
 // InterruptsDeferred lives.
 void disarmInterruptCleanup();
+
+}  // namespace acesso
 
 #endif  // ACESSO_PORT_INTERRUPT_CLEANUP_H_

@@ -9,6 +9,8 @@
 
 #include "port/interrupt_cleanup.h"
 
+namespace acesso {
+
 namespace {
 
 // Every signal whose default action ends the process, where the system
@@ -125,3 +127,5 @@ void disarmInterruptCleanup() {
   file_size_ignored = false;
   armed = 0;
 }
+
+}  // namespace acesso

@@ -10,6 +10,8 @@
 
 #include "port/interrupt_cleanup.h"
 
+namespace acesso {
+
 namespace {
 
 // The console's handler runs on a thread of its own; the lock keeps it from
@@ -53,3 +55,5 @@ void disarmInterruptCleanup() {
   ReleaseSRWLockExclusive(&lock);
   SetConsoleCtrlHandler(removeOnInterrupt, FALSE);
 }
+
+}  // namespace acesso

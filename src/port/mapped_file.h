@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace acesso {
+
 // Built from mapped_file_posix.cc where the system maps files, and from
 // mapped_file_none.cc elsewhere, where no file is ever mapped.
 class MappedFile {
@@ -80,5 +82,7 @@ void refuseMappingsForTesting(bool refuse);
 // A name that opens the file that descriptor reads afresh, for reads that
 // do without the mapping, or "" where the system has none.
 std::string descriptorName(int descriptor);
+
+}  // namespace acesso
 
 #endif  // ACESSO_PORT_MAPPED_FILE_H_

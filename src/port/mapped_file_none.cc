@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace acesso {
+
 MappedFile::Opened MappedFile::open(char const*) { return Opened::kNotMapped; }
 
 MappedFile::Opened MappedFile::openDescriptor(int) {
@@ -29,3 +31,5 @@ std::string descriptorName(int descriptor) {
   return "/dev/fd/" + std::to_string(descriptor);
 #endif
 }
+
+}  // namespace acesso

@@ -17,6 +17,8 @@
 
 #include "port/mapped_file.h"
 
+namespace acesso {
+
 namespace {
 
 std::atomic<bool> refuse_mappings{false};
@@ -226,3 +228,5 @@ void refuseMappingsForTesting(bool refuse) { refuse_mappings.store(refuse); }
 std::string descriptorName(int descriptor) {
   return "/dev/fd/" + std::to_string(descriptor);
 }
+
+}  // namespace acesso

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+namespace acesso {
+
 // What a name leads to once every symbolic link on the way is followed.
 struct ReplaceTarget {
   enum Kind {
@@ -78,5 +80,7 @@ std::FILE* openInPlace(char const* name, int* error);
 // gives none. closeDescriptor closes it.
 int keepForReading(std::FILE* file);
 void closeDescriptor(int descriptor);
+
+}  // namespace acesso
 
 #endif  // ACESSO_PORT_REPLACE_FILE_PLATFORM_H_

@@ -14,6 +14,8 @@
 #include "port/last_error.h"
 #include "port/replace_file_platform.h"
 
+namespace acesso {
+
 namespace {
 
 // As many links as the system itself follows before it gives up (ELOOP).
@@ -222,3 +224,5 @@ int keepForReading(std::FILE* file) {
 void closeDescriptor(int descriptor) {
   if (descriptor >= 0) close(descriptor);
 }
+
+}  // namespace acesso

@@ -17,6 +17,8 @@
 #include "port/interrupt_cleanup.h"
 #include "port/replace_file_platform.h"
 
+namespace acesso {
+
 namespace {
 
 // The errno value closest to a Win32 error code.
@@ -153,3 +155,5 @@ std::FILE* openInPlace(char const* name, int* error) {
 int keepForReading(std::FILE*) { return -1; }
 
 void closeDescriptor(int) {}
+
+}  // namespace acesso

@@ -3,6 +3,8 @@
 #ifndef ACESSO_PORT_STD_STREAMS_H_
 #define ACESSO_PORT_STD_STREAMS_H_
 
+namespace acesso {
+
 // Call first in main, before any open.
 //
 // A program started with standard input, output or error closed would get
@@ -26,5 +28,7 @@ void prepareStandardStreams();
 // pipe early. Call before the first read from it; elsewhere it does
 // nothing.
 void readStandardInputAsBytes();
+
+}  // namespace acesso
 
 #endif  // ACESSO_PORT_STD_STREAMS_H_

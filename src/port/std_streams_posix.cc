@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csignal>
 
+namespace acesso {
+
 namespace {
 
 bool isOpen(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
@@ -33,3 +35,5 @@ void prepareStandardStreams() {
 }
 
 void readStandardInputAsBytes() {}
+
+}  // namespace acesso

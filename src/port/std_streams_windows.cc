@@ -8,6 +8,10 @@
 
 #include "port/std_streams.h"
 
+namespace acesso {
+
 void prepareStandardStreams() {}
 
 void readStandardInputAsBytes() { _setmode(_fileno(stdin), _O_BINARY); }
+
+}  // namespace acesso

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace acesso {
+
 // True when a and b are open on the same file, pipe or terminal, and when
 // that cannot be told apart (the system gives no identity for them), so
 // that a caller that keeps their texts in order keeps them so. Built from
@@ -17,5 +19,7 @@ bool sameDestination(std::FILE* a, std::FILE* b);
 // and file index on Windows. False for a terminal, a pipe or a device, for
 // a name that leads to no file, and when the system tells neither.
 bool streamIsFile(std::FILE* stream, char const* path);
+
+}  // namespace acesso
 
 #endif  // ACESSO_PORT_STREAM_DESTINATION_H_

@@ -5,6 +5,8 @@
 
 #include "port/stream_destination.h"
 
+namespace acesso {
+
 bool sameDestination(std::FILE* a, std::FILE* b) {
   struct stat first;
   struct stat second;
@@ -23,3 +25,5 @@ bool streamIsFile(std::FILE* stream, char const* path) {
   if (::stat(path, &named) != 0) return false;
   return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
 }
+
+}  // namespace acesso

@@ -7,6 +7,8 @@
 
 #include "port/stream_destination.h"
 
+namespace acesso {
+
 namespace {
 
 HANDLE handleOf(std::FILE* stream) {
@@ -53,10 +55,10 @@ bool streamIsFile(std::FILE* stream, char const* path) {
   }
   // Only the file's attributes are read, and every other opener may go on
   // reading, writing or deleting it.
-  HANDLE const named = CreateFileA(
-      path, FILE_READ_ATTRIBUTES,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE const named =
+      CreateFileA(path, FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (named == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION other;
   bool const same =
@@ -64,3 +66,5 @@ bool streamIsFile(std::FILE* stream, char const* path) {
   CloseHandle(named);
   return same;
 }
+
+}  // namespace acesso

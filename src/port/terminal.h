@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+namespace acesso {
+
 // True when stream is open on a terminal (a console on Windows), false for a
 // file, a pipe or a device such as the null device.
 bool isTerminal(std::FILE* stream);
@@ -13,5 +15,7 @@ bool isTerminal(std::FILE* stream);
 // CONOUT$, on Windows), whatever its standard streams lead to. False when it
 // has none or the write fails; nothing is written elsewhere then.
 bool writeToTerminal(char const* text);
+
+}  // namespace acesso
 
 #endif  // ACESSO_PORT_TERMINAL_H_

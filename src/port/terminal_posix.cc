@@ -8,6 +8,8 @@
 
 #include "port/terminal.h"
 
+namespace acesso {
+
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
 bool writeToTerminal(char const* text) {
@@ -26,3 +28,5 @@ bool writeToTerminal(char const* text) {
   ::close(fd);
   return left == 0;
 }
+
+}  // namespace acesso

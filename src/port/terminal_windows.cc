@@ -14,6 +14,8 @@
 
 #include "port/terminal.h"
 
+namespace acesso {
+
 bool isTerminal(std::FILE* stream) {
   int const fd = _fileno(stream);
   if (fd < 0) return false;
@@ -24,10 +26,9 @@ bool isTerminal(std::FILE* stream) {
 }
 
 bool writeToTerminal(char const* text) {
-  HANDLE const console =
-      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                  0, nullptr);
+  HANDLE const console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
   if (console == INVALID_HANDLE_VALUE) return false;
   DWORD const length = static_cast<DWORD>(std::strlen(text));
   DWORD written = 0;
@@ -36,3 +37,5 @@ bool writeToTerminal(char const* text) {
   CloseHandle(console);
   return ok;
 }
+
+}  // namespace acesso

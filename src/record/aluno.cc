@@ -5,6 +5,8 @@
 #include "record/decimal.h"
 #include "record/nul_search.h"
 
+namespace acesso {
+
 namespace {
 
 // copyField for a piece shorter than the field, into a field of
@@ -126,3 +128,5 @@ std::string Aluno::toString() const {
   char text[kMaxTextLength];
   return std::string(text, writeText(text));
 }
+
+}  // namespace acesso

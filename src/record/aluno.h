@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace acesso {
+
 // Widths of the text fields, in characters, without the terminating NUL.
 constexpr std::int32_t COMPRIMENTO_MAT = 7;    // registration number
 constexpr std::int32_t COMPRIMENTO_NOME = 32;  // name
@@ -91,5 +93,7 @@ class Aluno {
   std::uint8_t nome_length_;
   std::uint8_t endereco_length_;
 };
+
+}  // namespace acesso
 
 #endif  // ACESSO_RECORD_ALUNO_H_

@@ -6,11 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace acesso {
+
 // Room for the longest text, "-2147483648".
 constexpr std::size_t kMaxDecimalLength = 11;
 
 // Writes the decimal text of value to dst, which has room for
 // kMaxDecimalLength bytes, with no terminator, and returns its length.
 std::size_t writeDecimal(std::int32_t value, char* dst);
+
+}  // namespace acesso
 
 #endif  // ACESSO_RECORD_DECIMAL_H_

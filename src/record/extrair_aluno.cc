@@ -1,5 +1,7 @@
 #include "record/extrair_aluno.h"
 
+namespace acesso {
+
 namespace {
 
 // The piece of the line at [start, start + width), shortened where the
@@ -35,3 +37,5 @@ void extrairAluno(std::string_view line, Aluno& aluno) {
   std::string_view const periodo = piece(line, kPeriodoColumn, 1);
   aluno.setPeriodo(digitValue(periodo.empty() ? '\0' : periodo[0]));
 }
+
+}  // namespace acesso

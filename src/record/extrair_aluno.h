@@ -8,6 +8,8 @@
 
 #include "record/aluno.h"
 
+namespace acesso {
+
 // Columns of a record line (0-based start, length):
 //
 //   piece                start  length
@@ -29,5 +31,7 @@ constexpr std::size_t kRecordLineLength = kPeriodoColumn + 1;
 // period is the value of the digit in column 71, and 0 when that column holds
 // anything else or is missing. Nothing is trimmed or validated.
 void extrairAluno(std::string_view line, Aluno& aluno);
+
+}  // namespace acesso
 
 #endif  // ACESSO_RECORD_EXTRAIR_ALUNO_H_

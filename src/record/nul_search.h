@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace acesso {
+
 // The bytes of a word that hold zero, each marked by its high bit: a word w
 // holds a zero byte exactly when (w - 0x01...01) & ~w & 0x80...80 is not
 // zero. Only whether the result is zero is used, so the order of the bytes in
@@ -57,5 +59,7 @@ inline std::size_t lengthToNul(char const* p) {
   return static_cast<std::size_t>(
       static_cast<char const*>(std::memchr(p, '\0', N)) - p);
 }
+
+}  // namespace acesso
 
 #endif  // ACESSO_RECORD_NUL_SEARCH_H_
