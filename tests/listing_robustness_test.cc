@@ -229,6 +229,11 @@ void sendBusErrorWhileTheListingWaits(ProgramTree const& tree, bool ignored) {
 }
 
 TEST_F(ListingRobustnessTest, SentBusErrorEndsTheRunAsABusError) {
+#ifdef ACESSO_TEST_TSAN
+  GTEST_SKIP() << "ThreadSanitizer holds a signal sent during a blocking "
+                  "open back until the call returns, and the FIFO's open "
+                  "never returns";
+#endif
   sendBusErrorWhileTheListingWaits(*this, false);
 }
 
