@@ -57,8 +57,8 @@ void writeEmptyRecordLine(OutputBuffer& out) {
   out.commit(p);
 }
 
-void reportMiss(std::int32_t bucket, std::int32_t slot, char const* reason,
-                Console& console) {
+void reportMiss(Console& console, std::int32_t bucket, std::int32_t slot,
+                char const* reason) {
   static constexpr char kBucket[] = "Bucket ";
   static constexpr char kSlot[] = " Slot ";
   static constexpr char kColon[] = ": ";
@@ -94,7 +94,7 @@ SlotView lookup(BucketFile& data_file, QueryPair const& pair,
 
 // One warning line for each kind of input that the reading left unread: the
 // item where it stopped, or a last number without its pair.
-void warnUnread(QueryReader const& reader, char const* name, Console& console) {
+void warnUnread(Console& console, QueryReader const& reader, char const* name) {
   QueryReader::Stop const stop = reader.stop();
   if (stop == QueryReader::Stop::kNotANumber ||
       stop == QueryReader::Stop::kOutOfRange) {
@@ -148,7 +148,7 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
       writeRecordLine(out, slot);
     } else {
       writeEmptyRecordLine(out);
-      reportMiss(pair.bucket, pair.slot, reason, console);
+      reportMiss(console, pair.bucket, pair.slot, reason);
     }
     if (typed) console.showPending();
   }
@@ -160,7 +160,7 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
     return false;
   }
   // Only a listing that ran to its end tells what it left unread.
-  if (out.ok()) warnUnread(pairs, queries, console);
+  if (out.ok()) warnUnread(console, pairs, queries);
   console.pause(Console::Pause::kContinue);
   return true;
 }
