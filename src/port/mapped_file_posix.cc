@@ -22,6 +22,7 @@ namespace acesso {
 
 namespace {
 
+// Set by refuseMappingsForTesting.
 std::atomic<bool> g_refuse_mappings{false};
 
 // Where a fault during a read's copy returns to; set only while that thread
