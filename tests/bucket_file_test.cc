@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -248,6 +249,32 @@ TEST_P(BucketFileTest, OpenFailuresNameTheFileAsGiven) {
   Status const none = file.open(missing.c_str());
   EXPECT_EQ(none.code(), ENOENT);
   EXPECT_EQ(none.file(), missing);
+}
+
+#if !defined(_WIN32)
+// Windows names no descriptor for the reads without a mapping, so there the
+// load keeps none and this open always fails.
+TEST_P(BucketFileTest, ADescriptorReadsTheFileItWasOpenedOn) {
+  fs::path const path = dir_ / "d";
+  writeFile(path, image(1) + image(2));
+  std::FILE* const held = std::fopen(path.string().c_str(), "rb");
+  ASSERT_NE(held, nullptr);
+  // The name goes; the descriptor still reads the file.
+  fs::remove(path);
+  BucketFile file;
+  ASSERT_TRUE(file.openDescriptor(fileno(held), "the data file").ok());
+  EXPECT_EQ(file.mapped(), expectMapped());
+  EXPECT_EQ(bucketAt(file, 2), image(2));
+  file.close();
+  std::fclose(held);
+}
+#endif
+
+TEST_P(BucketFileTest, ADescriptorThatReadsNothingFailsUnderTheGivenName) {
+  BucketFile file;
+  Status const opened = file.openDescriptor(-1, "the data file");
+  EXPECT_NE(opened.code(), 0);
+  EXPECT_EQ(opened.file(), "the data file");
 }
 
 INSTANTIATE_TEST_SUITE_P(MappingAllowedOrRefused, BucketFileTest,
