@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "bucket_decode.h"
 #include "format/bucket.h"
 #include "format/bucket_format.h"
 #include "fuzz_check.h"
@@ -57,9 +58,10 @@ void checkSlot(Slot const& slot, unsigned char const* image, int i) {
 void checkSlotText(unsigned char const* image, int i) {
   std::unique_ptr<char[]> direct(new char[kMaxTextLength]);
   std::unique_ptr<char[]> decoded(new char[kMaxTextLength]);
-  std::size_t const n = writeSlotText(image, i, direct.get());
+  std::size_t const n =
+      writeSlotText(direct.get(), SlotView::inImage(image, i));
   Slot slot;
-  decodeSlot(image, i, slot);
+  decodeSlot(slot, image, i);
   std::size_t const m = slot.aluno.writeText(decoded.get());
   check(n == m && std::memcmp(direct.get(), decoded.get(), n) == 0,
         "text straight from the slot");
@@ -75,11 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   std::memcpy(image.get(), data, size < TAMANHO_BUCKET ? size : TAMANHO_BUCKET);
 
   Bucket bucket;
-  decodeBucket(image.get(), bucket);
+  decodeBucket(bucket, image.get());
   for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
     checkSlot(bucket.slots[i], image.get(), i);
     Slot one;
-    decodeSlot(image.get(), i, one);
+    decodeSlot(one, image.get(), i);
     checkSlot(one, image.get(), i);
     checkSlotText(image.get(), i);
   }
@@ -88,13 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   // records and encodes to itself.
   std::unique_ptr<unsigned char[]> again(new unsigned char[TAMANHO_BUCKET]);
   std::unique_ptr<unsigned char[]> third(new unsigned char[TAMANHO_BUCKET]);
-  encodeBucket(bucket, again.get());
+  encodeBucket(again.get(), bucket);
   Bucket copy;
-  decodeBucket(again.get(), copy);
+  decodeBucket(copy, again.get());
   for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
     checkSlot(copy.slots[i], image.get(), i);
   }
-  encodeBucket(copy, third.get());
+  encodeBucket(third.get(), copy);
   check(std::memcmp(again.get(), third.get(), TAMANHO_BUCKET) == 0,
         "encoding is stable");
   return 0;

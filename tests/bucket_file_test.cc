@@ -1,11 +1,14 @@
-#include "listing/bucket_file.h"
+#include "datafile/bucket_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "port/mapped_file_testing.h"
 #include "test_files.h"
 
 namespace acesso {
@@ -15,16 +18,59 @@ namespace {
 namespace fs = std::filesystem;
 using Miss = BucketFile::Miss;
 
+// Whether the system maps files in this build.
+#if defined(ACESSO_TEST_MAPPING)
+constexpr bool kMapsFiles = true;
+#else
+constexpr bool kMapsFiles = false;
+#endif
+
 // An image whose every byte is the bucket's number, so a read shows where it
 // came from.
 std::string image(char mark) { return std::string(TAMANHO_BUCKET, mark); }
 
-TEST(BucketFileTest, ReadsWholeImagesAndNamesEveryMiss) {
-  TempDir dir;
+// Bytes whose value tells their position, so a read shows where it came
+// from.
+std::string positions(std::size_t n) {
+  std::string bytes(n, '\0');
+  for (std::size_t k = 0; k < n; ++k) bytes[k] = static_cast<char>(k * 7 % 251);
+  return bytes;
+}
+
+// The whole image of bucket number, or "(miss)".
+std::string bucketAt(BucketFile& file, std::int64_t number) {
+  Miss miss = Miss::kNone;
+  unsigned char const* got = file.read(number, &miss);
+  if (got == nullptr) return "(miss)";
+  return std::string(reinterpret_cast<char const*>(got), TAMANHO_BUCKET);
+}
+
+// The bytes of slot index of bucket number as the file is now located, or
+// "(miss)"; *miss says which.
+std::string slotAt(BucketFile& file, BucketFile::Location const& where,
+                   int index, Miss* miss) {
+  SlotView const slot = file.readSlot(where, index, miss);
+  if (!slot.valid()) return "(miss)";
+  return std::string(reinterpret_cast<char const*>(slot.bytes()), kSlotSize);
+}
+
+// Run once with the mapping allowed and once with it refused, as when the
+// system has no address space left for it: the results are the same.
+class BucketFileTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { refuseMappingsForTesting(GetParam()); }
+  void TearDown() override { refuseMappingsForTesting(false); }
+  bool expectMapped() const { return kMapsFiles && !GetParam(); }
+
+  TempDir dir_;
+};
+
+TEST_P(BucketFileTest, ReadsWholeImagesAndNamesEveryMiss) {
   // Two and a half buckets.
-  writeFile(dir / "d", image(1) + image(2) + image(3).substr(0, 134));
+  writeFile(dir_ / "d", image(1) + image(2) + image(3).substr(0, 134));
   BucketFile file;
-  ASSERT_TRUE(file.open((dir / "d").string().c_str()));
+  ASSERT_TRUE(file.open((dir_ / "d").string().c_str()).ok());
+  EXPECT_EQ(file.mapped(), expectMapped());
   EXPECT_EQ(file.buckets(), 2u);
 
   struct Case {
@@ -62,26 +108,20 @@ TEST(BucketFileTest, ReadsWholeImagesAndNamesEveryMiss) {
     }
     // A slot's read finds the same miss, or that slot's bytes.
     for (int index = 0; index < SLOTS_POR_BUCKET; ++index) {
-      unsigned char const* slot =
-          file.readSlot(file.locate(c.number), index, &miss);
+      std::string const slot =
+          slotAt(file, file.locate(c.number), index, &miss);
       EXPECT_EQ(miss, c.miss);
-      if (c.miss != Miss::kNone) {
-        EXPECT_EQ(slot, nullptr);
-        continue;
-      }
-      ASSERT_NE(slot, nullptr);
-      EXPECT_EQ(
-          std::string(reinterpret_cast<char const*>(slot) + offsetSlot(index),
-                      kSlotSize),
-          std::string(kSlotSize, static_cast<char>(c.mark)));
+      EXPECT_EQ(slot, c.miss != Miss::kNone
+                          ? "(miss)"
+                          : std::string(kSlotSize, static_cast<char>(c.mark)));
     }
   }
+  EXPECT_TRUE(file.status().ok());
 }
 
-TEST(BucketFileTest, ReadsBucketsPastFourGiB) {
-  TempDir dir;
+TEST_P(BucketFileTest, ReadsBucketsPastFourGiB) {
   std::int64_t const far = 16025999;  // starts at 4294967464
-  fs::path const path = dir / "sparse";
+  fs::path const path = dir_ / "sparse";
   writeFile(path, image(1));
   extendSparse(path, offsetBucket(far));
   {
@@ -89,21 +129,18 @@ TEST(BucketFileTest, ReadsBucketsPastFourGiB) {
     out << image(9);
   }
   BucketFile file;
-  ASSERT_TRUE(file.open(path.string().c_str()));
+  ASSERT_TRUE(file.open(path.string().c_str()).ok());
+  EXPECT_EQ(bucketAt(file, far), image(9));
   Miss miss;
-  unsigned char const* got = file.read(far, &miss);
-  ASSERT_NE(got, nullptr);
-  EXPECT_EQ(got[0], 9);
-  EXPECT_EQ(got[TAMANHO_BUCKET - 1], 9);
   EXPECT_EQ(file.read(far + 1, &miss), nullptr);
   EXPECT_EQ(miss, Miss::kPastEnd);
 }
 
-TEST(BucketFileTest, EmptyFileOpensAndHoldsNoBucket) {
-  TempDir dir;
-  writeFile(dir / "empty", "");
+TEST_P(BucketFileTest, EmptyFileOpensAndHoldsNoBucket) {
+  writeFile(dir_ / "empty", "");
   BucketFile file;
-  ASSERT_TRUE(file.open((dir / "empty").string().c_str()));
+  ASSERT_TRUE(file.open((dir_ / "empty").string().c_str()).ok());
+  EXPECT_EQ(file.size(), 0u);
   EXPECT_EQ(file.buckets(), 0u);
   file.willRead(file.locate(1), 0);
   Miss miss = Miss::kNone;
@@ -111,34 +148,137 @@ TEST(BucketFileTest, EmptyFileOpensAndHoldsNoBucket) {
   EXPECT_EQ(miss, Miss::kPastEnd);
 }
 
-// Through the stream reads; the mapping's case is in
-// random_access_file_test.cc, over whole pages.
-TEST(BucketFileTest, FileThatShrinksAfterTheOpenGivesMissesAsItNowEnds) {
-  refuseMappingsForTesting(true);
-  TempDir dir;
-  fs::path const path = dir / "d";
+TEST_P(BucketFileTest, FileThatShrinksAfterTheOpenGivesMissesAsItNowEnds) {
+  fs::path const path = dir_ / "d";
   writeFile(path, image(1) + image(2) + image(3));
   BucketFile file;
-  ASSERT_TRUE(file.open(path.string().c_str()));
+  ASSERT_TRUE(file.open(path.string().c_str()).ok());
+  BucketFile::Location const second = file.locate(2);
   fs::resize_file(path, TAMANHO_BUCKET + TAMANHO_BUCKET / 2);
   Miss miss = Miss::kNone;
   EXPECT_EQ(file.read(3, &miss), nullptr);
   EXPECT_EQ(miss, Miss::kPastEnd);
-  EXPECT_EQ(file.readSlot(file.locate(2), 2, &miss), nullptr);
+  EXPECT_EQ(slotAt(file, second, 2, &miss), "(miss)");
   EXPECT_EQ(miss, Miss::kCutShort);
   // A failed read leaves the reads after it unaffected.
-  unsigned char const* got = file.read(1, &miss);
-  ASSERT_NE(got, nullptr);
-  EXPECT_EQ(got[0], 1);
-  refuseMappingsForTesting(false);
+  EXPECT_EQ(bucketAt(file, 1), image(1));
 }
 
-TEST(BucketFileTest, MissingFileFailsToOpen) {
-  TempDir dir;
+TEST_P(BucketFileTest, ABucketPastWhatAShrunkFileHoldsIsAMiss) {
+  // Several pages, so that the mapping's pages past the new end go away.
+  std::string const content = positions(5 * 65536);
+  fs::path const path = dir_ / "f";
+  writeFile(path, content);
   BucketFile file;
-  EXPECT_FALSE(file.open((dir / "none").string().c_str()));
-  EXPECT_NE(file.error(), 0);
+  ASSERT_TRUE(file.open(path.string().c_str()).ok());
+  EXPECT_EQ(file.mapped(), expectMapped());
+  std::int64_t const far = 4 * 65536 / TAMANHO_BUCKET;
+  BucketFile::Location const where = file.locate(far);
+  ASSERT_EQ(where.miss, Miss::kNone);
+  std::error_code error;
+  fs::resize_file(path, 1000, error);
+  if (error) GTEST_SKIP() << "this system cannot shrink an open file";
+  Miss miss = Miss::kNone;
+  EXPECT_EQ(slotAt(file, where, 0, &miss), "(miss)");
+  EXPECT_EQ(miss, Miss::kPastEnd);
+  EXPECT_EQ(file.size(), 1000u);  // taken afresh
+  // What is left still reads, and later reads past it miss without a fault.
+  EXPECT_EQ(bucketAt(file, 1), content.substr(0, TAMANHO_BUCKET));
+  EXPECT_EQ(bucketAt(file, 300), "(miss)");
+  // Emptied: nothing reads.
+  fs::resize_file(path, 0);
+  EXPECT_EQ(slotAt(file, file.locate(1), 0, &miss), "(miss)");
+  EXPECT_EQ(bucketAt(file, 1), "(miss)");
+  EXPECT_EQ(file.size(), 0u);
 }
+
+TEST_P(BucketFileTest, ASlotThatRunsPastWhereAShrunkFileEndsIsAMiss) {
+  // The file now ends at a page boundary, inside slot 2 of bucket 245: its
+  // first half is still the file's, the rest lies in a page that the file no
+  // longer holds.
+  std::string const content = positions(3 * 65536);
+  fs::path const path = dir_ / "f";
+  writeFile(path, content);
+  BucketFile file;
+  ASSERT_TRUE(file.open(path.string().c_str()).ok());
+  BucketFile::Location const where = file.locate(245);
+  std::size_t const slot = static_cast<std::size_t>(where.start) + 92;
+  ASSERT_LT(slot, 65536u);
+  ASSERT_GT(slot + kSlotSize, 65536u);
+  std::error_code error;
+  fs::resize_file(path, 65536, error);
+  if (error) GTEST_SKIP() << "this system cannot shrink an open file";
+  Miss miss = Miss::kNone;
+  EXPECT_EQ(slotAt(file, where, 1, &miss), "(miss)");
+  EXPECT_EQ(miss, Miss::kCutShort);
+  EXPECT_EQ(file.size(), 65536u);
+  // The slot before it lies wholly within what the file still holds.
+  EXPECT_EQ(slotAt(file, where, 0, &miss),
+            content.substr(slot - kSlotSize, kSlotSize));
+}
+
+TEST_P(BucketFileTest, ABucketInTheRestOfAShrunkFilesLastPageIsAMiss) {
+  // The mapping still reaches the rest of the page where the file now ends,
+  // and the system supplies zero bytes there: those are no part of the file.
+  std::string const content = positions(4 * TAMANHO_BUCKET);
+  fs::path const path = dir_ / "f";
+  writeFile(path, content);
+  BucketFile file;
+  ASSERT_TRUE(file.open(path.string().c_str()).ok());
+  BucketFile::Location const third = file.locate(3);
+  std::error_code error;
+  fs::resize_file(path, TAMANHO_BUCKET, error);
+  if (error) GTEST_SKIP() << "this system cannot shrink an open file";
+  Miss miss = Miss::kNone;
+  EXPECT_EQ(slotAt(file, third, 1, &miss), "(miss)");
+  EXPECT_EQ(miss, Miss::kPastEnd);
+  EXPECT_EQ(file.size(), TAMANHO_BUCKET);
+  EXPECT_EQ(bucketAt(file, 1), content.substr(0, TAMANHO_BUCKET));
+  // Zero bytes that the file does hold read as they are.
+  writeFile(path, std::string(2 * TAMANHO_BUCKET, '\0'));
+  BucketFile zeros;
+  ASSERT_TRUE(zeros.open(path.string().c_str()).ok());
+  EXPECT_EQ(bucketAt(zeros, 2), std::string(TAMANHO_BUCKET, '\0'));
+  EXPECT_EQ(slotAt(zeros, zeros.locate(2), 2, &miss),
+            std::string(kSlotSize, '\0'));
+}
+
+TEST_P(BucketFileTest, OpenFailuresNameTheFileAsGiven) {
+  BucketFile file;
+  std::string const missing = (dir_ / "none").string();
+  Status const none = file.open(missing.c_str());
+  EXPECT_EQ(none.code(), ENOENT);
+  EXPECT_EQ(none.file(), missing);
+}
+
+#if !defined(_WIN32)
+// Windows names no descriptor for the reads without a mapping, so there the
+// load keeps none and this open always fails.
+TEST_P(BucketFileTest, ADescriptorReadsTheFileItWasOpenedOn) {
+  fs::path const path = dir_ / "d";
+  writeFile(path, image(1) + image(2));
+  std::FILE* const held = std::fopen(path.string().c_str(), "rb");
+  ASSERT_NE(held, nullptr);
+  // The name goes; the descriptor still reads the file.
+  fs::remove(path);
+  BucketFile file;
+  ASSERT_TRUE(file.openDescriptor(fileno(held), "the data file").ok());
+  EXPECT_EQ(file.mapped(), expectMapped());
+  EXPECT_EQ(bucketAt(file, 2), image(2));
+  file.close();
+  std::fclose(held);
+}
+#endif
+
+TEST_P(BucketFileTest, ADescriptorThatReadsNothingFailsUnderTheGivenName) {
+  BucketFile file;
+  Status const opened = file.openDescriptor(-1, "the data file");
+  EXPECT_NE(opened.code(), 0);
+  EXPECT_EQ(opened.file(), "the data file");
+}
+
+INSTANTIATE_TEST_SUITE_P(MappingAllowedOrRefused, BucketFileTest,
+                         ::testing::Values(false, true));
 
 }  // namespace
 

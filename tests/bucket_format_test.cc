@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+#include "bucket_decode.h"
+
 namespace acesso {
 
 namespace {
@@ -60,7 +62,7 @@ TEST(BucketFormatTest, EncodesAtTheTableOffsets) {
 
   Image image;
   image.fill(0xaa);
-  encodeBucket(bucket, image.data());
+  encodeBucket(image.data(), bucket);
   for (std::size_t i = 0; i < TAMANHO_BUCKET; ++i) {
     EXPECT_EQ(image[i], expected[i]) << "byte " << i;
   }
@@ -73,9 +75,9 @@ TEST(BucketFormatTest, DecodesWhatItEncodes) {
   bucket.slots[2] = {
       -5, aluno("3333333", std::string(32, 'x').c_str(), "", INT32_MIN)};
   Image image;
-  encodeBucket(bucket, image.data());
+  encodeBucket(image.data(), bucket);
   Bucket decoded;
-  decodeBucket(image.data(), decoded);
+  decodeBucket(decoded, image.data());
   for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
     SCOPED_TRACE(i);
     Slot const& a = bucket.slots[i];
@@ -95,12 +97,12 @@ TEST(BucketFormatTest, IgnoresReservedHeaderAndAlignmentBytes) {
   Bucket bucket;
   bucket.slots[1] = {SLOT_OCUPADO, aluno("7654321", "Bia", "Av. C", 5)};
   Image image;
-  encodeBucket(bucket, image.data());
+  encodeBucket(image.data(), bucket);
   Image noisy = image;
   for (std::size_t offset : {0u, 96u, 174u, 175u}) noisy[offset] = 0x5a;
   Slot plain, from_noisy;
-  decodeSlot(image.data(), 1, plain);
-  decodeSlot(noisy.data(), 1, from_noisy);
+  decodeSlot(plain, image.data(), 1);
+  decodeSlot(from_noisy, noisy.data(), 1);
   EXPECT_EQ(from_noisy.aluno.toString(), plain.aluno.toString());
   EXPECT_EQ(from_noisy.aluno.toString(), "7654321 Bia Av. C 5");
 }
@@ -111,7 +113,7 @@ TEST(BucketFormatTest, UnterminatedFieldsAreCutAtTheirWidth) {
   Image image;
   image.fill('q');
   Bucket bucket;
-  decodeBucket(image.data(), bucket);
+  decodeBucket(bucket, image.data());
   for (Slot const& slot : bucket.slots) {
     EXPECT_EQ(slot.aluno.getMatricula(), std::string(7, 'q'));
     EXPECT_EQ(slot.aluno.getNome(), std::string(32, 'q'));
@@ -124,7 +126,7 @@ TEST(BucketFormatTest, UnterminatedFieldsAreCutAtTheirWidth) {
     for (unsigned char& byte : image) {
       byte = static_cast<unsigned char>(random());
     }
-    decodeBucket(image.data(), bucket);
+    decodeBucket(bucket, image.data());
     for (Slot const& slot : bucket.slots) {
       EXPECT_LE(slot.aluno.toString().size(), kMaxTextLength);
     }
@@ -191,7 +193,8 @@ TEST(BucketFormatTest, WritesASlotsTextFromItsBytes) {
       put(image, slot + 49, c.endereco);
       put(image, slot + 84, c.periodo);
       char text[kMaxTextLength];
-      std::size_t const n = writeSlotText(image.data(), i, text);
+      std::size_t const n =
+          writeSlotText(text, SlotView::inImage(image.data(), i));
       ASSERT_LE(n, kMaxTextLength);
       EXPECT_EQ(std::string(text, n), c.expected);
     }

@@ -1,7 +1,8 @@
-#include "inspect/bucket_scan.h"
+#include "datafile/bucket_scan.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,12 @@ TEST(BucketScanTest, GivesEveryWholeImageInOrderThenTheTail) {
       std::string const content = bytes(size);
       writeFile(dir / "data", content);
       BucketScan scan(per_block);
-      ASSERT_TRUE(scan.open((dir / "data").string().c_str()));
+      ASSERT_TRUE(scan.open((dir / "data").string().c_str()).ok());
       std::string seen;
       while (unsigned char const* image = scan.next()) {
         seen.append(reinterpret_cast<char const*>(image), 268);
       }
-      EXPECT_FALSE(scan.failed());
+      EXPECT_TRUE(scan.status().ok());
       EXPECT_EQ(seen, content.substr(0, size / 268 * 268));
       EXPECT_EQ(scan.tail(), size % 268);
       EXPECT_EQ(scan.next(), nullptr);
@@ -45,10 +46,11 @@ TEST(BucketScanTest, GivesEveryWholeImageInOrderThenTheTail) {
 TEST(BucketScanTest, NamesThatCannotBeReadFailToOpen) {
   TempDir dir;
   BucketScan scan;
-  EXPECT_FALSE(scan.open((dir / "missing").string().c_str()));
-  EXPECT_NE(scan.error(), 0);
-  EXPECT_FALSE(scan.open(dir.path().string().c_str()));
-  EXPECT_NE(scan.error(), 0);
+  std::string const missing = (dir / "missing").string();
+  Status const none = scan.open(missing.c_str());
+  EXPECT_EQ(none.code(), ENOENT);
+  EXPECT_EQ(none.file(), missing);
+  EXPECT_NE(scan.open(dir.path().string().c_str()).code(), 0);
 }
 
 }  // namespace

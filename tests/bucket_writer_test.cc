@@ -1,7 +1,8 @@
-#include "load/bucket_writer.h"
+#include "datafile/bucket_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "test_files.h"
@@ -25,7 +26,7 @@ Bucket numbered(int n) {
 
 std::string imageOf(Bucket const& bucket) {
   unsigned char image[TAMANHO_BUCKET];
-  encodeBucket(bucket, image);
+  encodeBucket(image, bucket);
   return std::string(reinterpret_cast<char const*>(image), TAMANHO_BUCKET);
 }
 
@@ -41,9 +42,10 @@ TEST(BucketWriterTest, ImagesAcrossBlockBoundariesAreWrittenWhole) {
     int const count = static_cast<int>(2 * block / TAMANHO_BUCKET) + 10;
     TempDir dir;
     BucketWriter writer(block);
-    ASSERT_TRUE(writer.open((dir / "d").string().c_str()));
+    ASSERT_TRUE(writer.open((dir / "d").string().c_str()).ok());
     for (int n = 1; n <= count; ++n) ASSERT_TRUE(writer.append(numbered(n)));
-    ASSERT_TRUE(writer.close());
+    ASSERT_TRUE(writer.close().ok());
+    EXPECT_TRUE(writer.status().ok());
 
     std::string const data = readFile(dir / "d");
     ASSERT_EQ(data.size(), static_cast<std::size_t>(count) * TAMANHO_BUCKET);
@@ -55,6 +57,20 @@ TEST(BucketWriterTest, ImagesAcrossBlockBoundariesAreWrittenWhole) {
       }
     }
   }
+}
+
+TEST(BucketWriterTest, AFailureNamesTheFileAsGivenAndStays) {
+  TempDir dir;
+  std::string const path = (dir / "no-such-directory" / "d").string();
+  BucketWriter writer(TAMANHO_BUCKET);
+  Status const opened = writer.open(path.c_str());
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.code(), ENOENT);
+  EXPECT_EQ(opened.file(), path);
+  EXPECT_FALSE(writer.append(numbered(1)));
+  Status const closed = writer.close();
+  EXPECT_EQ(closed.code(), ENOENT);
+  EXPECT_EQ(writer.status().file(), path);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(DecimalTest, WritesBaseTenWithMinusSign) {
   };
   for (Case const& c : cases) {
     char buffer[kMaxDecimalLength];
-    std::size_t const n = writeDecimal(c.value, buffer);
+    std::size_t const n = writeDecimal(buffer, c.value);
     EXPECT_EQ(std::string(buffer, n), c.text);
   }
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "datafile/bucket_writer.h"
 #include "io/output_buffer.h"
-#include "load/bucket_writer.h"
 #include "program_runner.h"
 #include "program_tree.h"
 #include "test_files.h"

@@ -19,7 +19,7 @@ std::vector<QueryPair> throughWindow(std::string const& queries,
   writeFile(dir / "d", std::string(buckets * TAMANHO_BUCKET, 'x'));
   writeFile(dir / "q", queries);
   BucketFile file;
-  EXPECT_TRUE(file.open((dir / "d").string().c_str()));
+  EXPECT_TRUE(file.open((dir / "d").string().c_str()).ok());
   InputFile input;
   EXPECT_TRUE(input.open((dir / "q").string().c_str()));
   QueryReader reader(input);

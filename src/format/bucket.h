@@ -22,7 +22,9 @@ struct Slot {
 };
 
 struct Bucket {
-  std::uint32_t reservado = 0;  // carries no information
+  // Carries no information; kept under its domain name so that a decoded
+  // bucket (in the tests) shows what the image held.
+  std::uint32_t reservado = 0;
   Slot slots[SLOTS_POR_BUCKET];
 };
 

@@ -33,13 +33,6 @@ void appendNames(std::string* dst, unsigned bits, char const* const* names,
   }
 }
 
-bool allZero(unsigned char const* bytes, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (bytes[i] != 0) return false;
-  }
-  return true;
-}
-
 // A text field of size bytes, checked: its text, and whether it lacks a NUL
 // or has bytes other than NUL after its first one.
 struct TextField {
@@ -85,7 +78,8 @@ char const* stateName(std::int32_t status) {
 }
 
 SlotReport checkSlot(unsigned char const* image, int index) {
-  unsigned char const* const slot = image + offsetSlot(index);
+  SlotView const view = SlotView::inImage(image, index);
+  unsigned char const* const slot = view.bytes();
   TextField const matricula =
       checkText(slot + kMatriculaOffset, COMPRIMENTO_MAT + 1);
   TextField const nome = checkText(slot + kNomeOffset, COMPRIMENTO_NOME + 1);
@@ -93,11 +87,11 @@ SlotReport checkSlot(unsigned char const* image, int index) {
       checkText(slot + kEnderecoOffset, COMPRIMENTO_END + 1);
 
   SlotReport r;
-  r.status = decodeSignedFixed32(slot + kStatusOffset);
+  r.status = view.status();
   r.matricula = matricula.text;
   r.nome = nome.text;
   r.endereco = endereco.text;
-  r.periodo = decodeSignedFixed32(slot + kPeriodoOffset);
+  r.periodo = view.periodo();
 
   if (stateName(r.status) == nullptr) r.faults |= kFaultState;
   if (matricula.unterminated) r.faults |= kFaultMatriculaUnterminated;

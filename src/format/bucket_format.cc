@@ -1,7 +1,6 @@
 #include "format/bucket_format.h"
 
 #include <cstring>
-#include <string_view>
 
 #include "format/coding.h"
 #include "record/nul_search.h"
@@ -16,7 +15,7 @@ void encodeField(unsigned char* dst, char const* text, std::size_t size) {
   std::memcpy(dst, text, size);
 }
 
-void encodeSlot(Slot const& slot, unsigned char* dst) {
+void encodeSlot(unsigned char* dst, Slot const& slot) {
   Aluno const& aluno = slot.aluno;
   encodeFixed32(dst + kStatusOffset, slot.status);
   encodeFixed32(dst + kHeaderOffset, std::uint32_t{0});
@@ -26,13 +25,6 @@ void encodeSlot(Slot const& slot, unsigned char* dst) {
   encodeField(dst + kEnderecoOffset, aluno.getEndereco(), COMPRIMENTO_END + 1);
   std::memset(dst + kAlignmentOffset, 0, kPeriodoOffset - kAlignmentOffset);
   encodeFixed32(dst + kPeriodoOffset, aluno.getPeriodo());
-}
-
-// The width bytes of a stored text field, its terminator left out: the
-// setters take the text up to its first NUL, and the whole width when the
-// field has none, so no byte past the field is ever read.
-std::string_view fieldView(unsigned char const* src, std::size_t width) {
-  return {reinterpret_cast<char const*>(src), width};
 }
 
 // The stored text field of width N at field: cut at its first NUL, or the
@@ -45,35 +37,36 @@ StoredField storedField(unsigned char const* field) {
 
 }  // namespace
 
-void encodeBucket(Bucket const& bucket, unsigned char* dst) {
+void encodeBucket(unsigned char* dst, Bucket const& bucket) {
   encodeFixed32(dst, std::uint32_t{0});  // the reserved word
   for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
-    encodeSlot(bucket.slots[i], dst + offsetSlot(i));
+    encodeSlot(dst + offsetSlot(i), bucket.slots[i]);
   }
 }
 
-void decodeSlot(unsigned char const* image, int index, Slot& slot) {
-  unsigned char const* src = image + offsetSlot(index);
-  slot.status = decodeSignedFixed32(src + kStatusOffset);
-  slot.aluno.setMatricula(fieldView(src + kMatriculaOffset, COMPRIMENTO_MAT));
-  slot.aluno.setNome(fieldView(src + kNomeOffset, COMPRIMENTO_NOME));
-  slot.aluno.setEndereco(fieldView(src + kEnderecoOffset, COMPRIMENTO_END));
-  slot.aluno.setPeriodo(decodeSignedFixed32(src + kPeriodoOffset));
+std::int32_t SlotView::status() const {
+  return decodeSignedFixed32(bytes_ + kStatusOffset);
 }
 
-void decodeBucket(unsigned char const* image, Bucket& bucket) {
-  bucket.reservado = decodeFixed32(image);
-  for (int i = 0; i < SLOTS_POR_BUCKET; ++i)
-    decodeSlot(image, i, bucket.slots[i]);
+std::int32_t SlotView::periodo() const {
+  return decodeSignedFixed32(bytes_ + kPeriodoOffset);
 }
 
-std::size_t writeSlotText(unsigned char const* image, int index, char* dst) {
-  unsigned char const* src = image + offsetSlot(index);
-  return writeFieldsText(dst,
-                         storedField<COMPRIMENTO_MAT>(src + kMatriculaOffset),
-                         storedField<COMPRIMENTO_NOME>(src + kNomeOffset),
-                         storedField<COMPRIMENTO_END>(src + kEnderecoOffset),
-                         decodeSignedFixed32(src + kPeriodoOffset));
+StoredField SlotView::matricula() const {
+  return storedField<COMPRIMENTO_MAT>(bytes_ + kMatriculaOffset);
+}
+
+StoredField SlotView::nome() const {
+  return storedField<COMPRIMENTO_NOME>(bytes_ + kNomeOffset);
+}
+
+StoredField SlotView::endereco() const {
+  return storedField<COMPRIMENTO_END>(bytes_ + kEnderecoOffset);
+}
+
+std::size_t writeSlotText(char* dst, SlotView slot) {
+  return writeFieldsText(dst, slot.matricula(), slot.nome(), slot.endereco(),
+                         slot.periodo());
 }
 
 }  // namespace acesso

@@ -1,13 +1,16 @@
 // The bucket image: the fixed 268-byte binary form of a Bucket, which is also
-// the unit of the data file, and its encoding and decoding field by field.
+// the unit of the data file, its encoding field by field, and the view of a
+// stored slot.
 #ifndef ACESSO_FORMAT_BUCKET_FORMAT_H_
 #define ACESSO_FORMAT_BUCKET_FORMAT_H_
 
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "format/bucket.h"
+#include "record/aluno.h"
 
 namespace acesso {
 
@@ -112,23 +115,68 @@ constexpr std::uint64_t offsetBucket(std::int64_t number) {
 }
 
 // Writes the image of bucket into dst[0, TAMANHO_BUCKET).
-void encodeBucket(Bucket const& bucket, unsigned char* dst);
+void encodeBucket(unsigned char* dst, Bucket const& bucket);
 
-// Replaces slot index i of bucket with the slot stored in image. Whatever the
-// bytes, a text field is taken only up to its width: a field without a NUL
-// inside it is cut at the width.
-void decodeSlot(unsigned char const* image, int index, Slot& slot);
+// SlotView: one stored slot, its kSlotSize bytes read field by field where
+// they lie (in an image, or in the copy that a read of the data file makes),
+// with nothing decoded beforehand. A default one views no slot.
+class SlotView {
+ public:
+  SlotView() = default;
+  explicit SlotView(unsigned char const* bytes) : bytes_(bytes) {}
 
-// Replaces the whole of bucket with the image's content.
-void decodeBucket(unsigned char const* image, Bucket& bucket);
+  // The slot at index (0 to SLOTS_POR_BUCKET - 1) of the TAMANHO_BUCKET
+  // bytes at image.
+  static SlotView inImage(unsigned char const* image, int index) {
+    return SlotView(image + offsetSlot(index));
+  }
 
-// Writes the text form of the record in slot index i of image to dst,
-// which has room for kMaxTextLength bytes, with no terminator, and returns
-// its length: the text that decodeSlot and then Aluno::writeText give,
-// formatted straight from the image's bytes, each text field cut at its first
-// NUL or at its width. Bytes of that room past the text may change too. The
-// listing prints records this way, with no copy of the record in between.
-std::size_t writeSlotText(unsigned char const* image, int index, char* dst);
+  // Whether there is a slot to view.
+  bool valid() const { return bytes_ != nullptr; }
+
+  // The slot's first byte; the field at offset o lies at bytes() + o.
+  unsigned char const* bytes() const { return bytes_; }
+
+  std::int32_t status() const;
+  std::int32_t periodo() const;
+
+  // The text fields as a reader takes them: cut at the first NUL, or at the
+  // field's width (COMPRIMENTO_MAT, COMPRIMENTO_NOME, COMPRIMENTO_END) when
+  // there is none before it, so no byte past the field is ever read.
+  StoredField matricula() const;
+  StoredField nome() const;
+  StoredField endereco() const;
+
+ private:
+  unsigned char const* bytes_ = nullptr;
+};
+
+// Writes the text form of the record in slot to dst, which has room for
+// kMaxTextLength bytes, with no terminator, and returns its length: the text
+// that Aluno::writeText gives for the record that the slot stores, formatted
+// straight from the slot's bytes. Bytes of that room past the text may
+// change too. The listing prints records this way, with no copy of the
+// record in between.
+std::size_t writeSlotText(char* dst, SlotView slot);
+
+// Whether the n bytes at bytes are all zero. No slot that the load writes is
+// (a free slot's matricula holds kEmptyMarker), so a read of the data file
+// that finds a slot of zeros takes the file's size afresh before it believes
+// them: the system supplies zeros where a mapped file that has shrunk no
+// longer reaches. A word at a time: a slot's first word is its state, so a
+// slot that the load wrote ends the search there.
+inline bool allZero(unsigned char const* bytes, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if (word != 0) return false;
+  }
+  for (; i < n; ++i) {
+    if (bytes[i] != 0) return false;
+  }
+  return true;
+}
 
 }  // namespace acesso
 

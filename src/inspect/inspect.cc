@@ -4,15 +4,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "datafile/bucket_file.h"
+#include "datafile/bucket_scan.h"
 #include "format/bucket_check.h"
-#include "inspect/bucket_scan.h"
 #include "inspect/bucket_view.h"
 #include "inspect/inspect_csv.h"
 #include "inspect/inspect_summary.h"
 #include "inspect/inspect_table.h"
 #include "io/escape.h"
 #include "io/input_file.h"
-#include "listing/bucket_file.h"
 
 namespace acesso {
 
@@ -79,8 +79,8 @@ int finish(Reporter& reporter, std::uint64_t tail, std::uint64_t faults) {
 
 int inspectAll(InspectOptions const& options, Reporter& reporter) {
   BucketScan scan;
-  if (!scan.open(options.path.c_str())) {
-    reporter.fileProblem(std::strerror(scan.error()));
+  if (Status const opened = scan.open(options.path.c_str()); !opened.ok()) {
+    reporter.fileProblem(std::strerror(opened.code()));
     return 1;
   }
   InspectSummary summary;
@@ -104,10 +104,10 @@ int inspectAll(InspectOptions const& options, Reporter& reporter) {
     // shown: a reader that has gone (a pager, `head`) ends the scan.
     if (!reporter.out().ok()) break;
   }
-  if (scan.failed()) {
+  if (!scan.status().ok()) {
     send(reporter.out(), &text);
     reporter.finishOutput();
-    reporter.fileProblem(std::strerror(scan.error()));
+    reporter.fileProblem(std::strerror(scan.status().code()));
     return 1;
   }
   summary.tail = scan.tail();
@@ -144,7 +144,7 @@ bool findByPosition(BucketFile& file, std::uint64_t number, Reporter& reporter,
   BucketFile::Miss miss = BucketFile::Miss::kNone;
   found->image = file.read(static_cast<std::int64_t>(number), &miss);
   if (found->image != nullptr) return true;
-  reporter.fileProblem(std::strerror(file.error()));
+  reporter.fileProblem(std::strerror(file.status().code()));
   return false;
 }
 
@@ -160,8 +160,8 @@ bool findByScan(BucketScan& scan, std::uint64_t number,
       found->image = copy;
     }
   }
-  if (scan.failed()) {
-    reporter.fileProblem(std::strerror(scan.error()));
+  if (!scan.status().ok()) {
+    reporter.fileProblem(std::strerror(scan.status().code()));
     return false;
   }
   found->tail = scan.tail();
@@ -174,9 +174,9 @@ int inspectOne(InspectOptions const& options, Reporter& reporter) {
   BucketScan scan;
   unsigned char copy[TAMANHO_BUCKET];
   bool const by_position = sizeKnown(options.path);
-  if (by_position ? !file.open(path) : !scan.open(path)) {
-    reporter.fileProblem(
-        std::strerror(by_position ? file.error() : scan.error()));
+  Status const opened = by_position ? file.open(path) : scan.open(path);
+  if (!opened.ok()) {
+    reporter.fileProblem(std::strerror(opened.code()));
     return 1;
   }
   FoundBucket found;

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "datafile/bucket_file.h"
 #include "format/bucket.h"
 #include "format/bucket_format.h"
 #include "io/escape.h"
 #include "io/input_file.h"
-#include "listing/bucket_file.h"
 #include "listing/query_reader.h"
 #include "listing/query_window.h"
 #include "record/decimal.h"
@@ -26,25 +26,24 @@ void appendLiteral(char*& p, char const (&text)[N]) {
 }
 
 // "Bucket %d \t Slot %d \n"
-void writeHeading(std::int32_t bucket, std::int32_t slot, OutputBuffer& out) {
+void writeHeading(OutputBuffer& out, std::int32_t bucket, std::int32_t slot) {
   static constexpr char kBucket[] = "Bucket ";
   static constexpr char kSlot[] = " \t Slot ";
   char* p =
       out.reserve(sizeof kBucket + sizeof kSlot + 2 + 2 * kMaxDecimalLength);
   appendLiteral(p, kBucket);
-  p += writeDecimal(bucket, p);
+  p += writeDecimal(p, bucket);
   appendLiteral(p, kSlot);
-  p += writeDecimal(slot, p);
+  p += writeDecimal(p, slot);
   *p++ = ' ';
   *p++ = '\n';
   out.commit(p);
 }
 
-// "%s \n" of the text form of the record in the slot at index (0 to 2) of
-// image.
-void writeRecordLine(unsigned char const* image, int index, OutputBuffer& out) {
+// "%s \n" of the text form of the record in slot.
+void writeRecordLine(OutputBuffer& out, SlotView slot) {
   char* p = out.reserve(kMaxTextLength + 2);
-  p += writeSlotText(image, index, p);
+  p += writeSlotText(p, slot);
   *p++ = ' ';
   *p++ = '\n';
   out.commit(p);
@@ -58,17 +57,17 @@ void writeEmptyRecordLine(OutputBuffer& out) {
   out.commit(p);
 }
 
-void reportMiss(std::int32_t bucket, std::int32_t slot, char const* reason,
-                Console& console) {
+void reportMiss(Console& console, std::int32_t bucket, std::int32_t slot,
+                char const* reason) {
   static constexpr char kBucket[] = "Bucket ";
   static constexpr char kSlot[] = " Slot ";
   static constexpr char kColon[] = ": ";
   char message[128];
   char* p = message;
   appendLiteral(p, kBucket);
-  p += writeDecimal(bucket, p);
+  p += writeDecimal(p, bucket);
   appendLiteral(p, kSlot);
-  p += writeDecimal(slot, p);
+  p += writeDecimal(p, slot);
   appendLiteral(p, kColon);
   std::size_t const room =
       sizeof message - 1 - static_cast<std::size_t>(p - message);
@@ -79,24 +78,23 @@ void reportMiss(std::int32_t bucket, std::int32_t slot, char const* reason,
   console.report(message);
 }
 
-// The image that holds the pair's slot, or null with *reason set to why the
-// data file has none.
-unsigned char const* lookup(BucketFile& data_file, QueryPair const& pair,
-                            char const** reason) {
+// The pair's slot, or no slot with *reason set to why the data file has
+// none.
+SlotView lookup(BucketFile& data_file, QueryPair const& pair,
+                char const** reason) {
   if (!pair.slotValid()) {
     *reason = "slot numbers are 1 to 3";
-    return nullptr;
+    return SlotView();
   }
   BucketFile::Miss miss;
-  unsigned char const* image =
-      data_file.readSlot(pair.where, pair.slot - 1, &miss);
-  if (image == nullptr) *reason = describeMiss(miss);
-  return image;
+  SlotView const slot = data_file.readSlot(pair.where, pair.slot - 1, &miss);
+  if (!slot.valid()) *reason = describeMiss(miss);
+  return slot;
 }
 
 // One warning line for each kind of input that the reading left unread: the
 // item where it stopped, or a last number without its pair.
-void warnUnread(QueryReader const& reader, char const* name, Console& console) {
+void warnUnread(Console& console, QueryReader const& reader, char const* name) {
   QueryReader::Stop const stop = reader.stop();
   if (stop == QueryReader::Stop::kNotANumber ||
       stop == QueryReader::Stop::kOutOfRange) {
@@ -121,13 +119,16 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
   char const* const queries = InputFile::messageName(queries_path.c_str());
   BucketFile data_file;
   InputFile query_file;
-  bool const data_open = data_descriptor >= 0
-                             ? data_file.openDescriptor(data_descriptor)
-                             : data_file.open(data_path.c_str());
+  Status const data_open =
+      data_descriptor >= 0
+          ? data_file.openDescriptor(data_descriptor, data_path.c_str())
+          : data_file.open(data_path.c_str());
   bool const queries_open = query_file.open(queries_path.c_str());
-  if (!data_open) console.reportError(data_path.c_str(), data_file.error());
+  if (!data_open.ok()) {
+    console.reportError(data_open.file().c_str(), data_open.code());
+  }
   if (!queries_open) console.reportError(queries, query_file.error());
-  if (!data_open || !queries_open) return false;
+  if (!data_open.ok() || !queries_open) return false;
 
   // Pairs typed at a terminal are answered one by one, each as soon as its
   // line is entered: nothing is read ahead, and what a pair printed is
@@ -140,14 +141,14 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
   QueryWindow window(pairs, data_file, !typed);
   QueryPair pair;
   while (out.ok() && window.next(&pair)) {
-    writeHeading(pair.bucket, pair.slot, out);
+    writeHeading(out, pair.bucket, pair.slot);
     char const* reason = nullptr;
-    unsigned char const* image = lookup(data_file, pair, &reason);
-    if (image != nullptr) {
-      writeRecordLine(image, pair.slot - 1, out);
+    SlotView const slot = lookup(data_file, pair, &reason);
+    if (slot.valid()) {
+      writeRecordLine(out, slot);
     } else {
       writeEmptyRecordLine(out);
-      reportMiss(pair.bucket, pair.slot, reason, console);
+      reportMiss(console, pair.bucket, pair.slot, reason);
     }
     if (typed) console.showPending();
   }
@@ -159,7 +160,7 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
     return false;
   }
   // Only a listing that ran to its end tells what it left unread.
-  if (out.ok()) warnUnread(pairs, queries, console);
+  if (out.ok()) warnUnread(console, pairs, queries);
   console.pause(Console::Pause::kContinue);
   return true;
 }

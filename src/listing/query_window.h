@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "listing/bucket_file.h"
+#include "datafile/bucket_file.h"
 #include "listing/query_reader.h"
 
 namespace acesso {

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "datafile/bucket_writer.h"
 #include "format/bucket.h"
 #include "io/input_file.h"
-#include "load/bucket_writer.h"
 #include "load/line_reader.h"
 #include "record/aluno.h"
 #include "record/extrair_aluno.h"
@@ -15,7 +15,7 @@ namespace acesso {
 
 namespace {
 
-void echoRecord(Aluno const& aluno, OutputBuffer& out) {
+void echoRecord(OutputBuffer& out, Aluno const& aluno) {
   char* p = out.reserve(kMaxTextLength + 1);
   p += aluno.writeText(p);
   *p++ = '\n';
@@ -70,8 +70,8 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
     console.reportError(students, student_file.error());
     return false;
   }
-  if (!data_file.open(data)) {
-    console.reportError(data, data_file.error());
+  if (Status const opened = data_file.open(data); !opened.ok()) {
+    console.reportError(opened.file().c_str(), opened.code());
     return false;
   }
 
@@ -92,7 +92,7 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
     Slot& free_slot = bucket.slots[i];
     extrairAluno(line, free_slot.aluno);
     free_slot.status = SLOT_OCUPADO;
-    echoRecord(free_slot.aluno, console.out());
+    echoRecord(console.out(), free_slot.aluno);
     // Each line typed at a terminal is echoed as soon as it is entered.
     if (student_file.interactive()) console.out().flush();
     group_open = true;
@@ -116,8 +116,9 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   }
   student_file.close();
   if (group_open) clearFreeSlots(bucket);
-  if ((group_open && !data_file.append(bucket)) || !data_file.close()) {
-    console.reportError(data, data_file.error());
+  if ((group_open && !data_file.append(bucket)) || !data_file.close().ok()) {
+    console.reportError(data_file.status().file().c_str(),
+                        data_file.status().code());
     return false;
   }
   if (data_descriptor != nullptr)

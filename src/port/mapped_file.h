@@ -1,6 +1,6 @@
 // MappedFile: a whole file mapped read-only into memory, where the system
-// allows it, with each read guarded against the file shrinking under the
-// mapping.
+// allows it, with each read's copy guarded against the file shrinking under
+// the mapping.
 #ifndef ACESSO_PORT_MAPPED_FILE_H_
 #define ACESSO_PORT_MAPPED_FILE_H_
 
@@ -8,25 +8,22 @@
 #include <cstdint>
 #include <string>
 
+#include "util/status.h"
+
 namespace acesso {
 
 // Built from mapped_file_posix.cc where the system maps files, and from
 // mapped_file_none.cc elsewhere, where no file is ever mapped.
 class MappedFile {
  public:
-  enum class Opened {
-    kMapped,     // read through the mapping
-    kNotMapped,  // the file is there, but no mapping of it could be made
-    kFailed,     // the file cannot be opened, or is a directory
-  };
-
   MappedFile() = default;
   ~MappedFile() { close(); }
   MappedFile(MappedFile const&) = delete;
   MappedFile& operator=(MappedFile const&) = delete;
 
-  // Opens path and maps it whole. After kFailed, error() holds the errno
-  // value; after kNotMapped nothing is held open.
+  // Opens path and maps it whole. A failure is that the file cannot be
+  // opened, or is a directory. Success with mapped() false is that the file
+  // is there, but no mapping of it could be made; nothing is then held open.
   //
   // While any file is mapped, a bus error (SIGBUS), which is how the system
   // reports a read of a mapped page that the file no longer holds, is
@@ -36,23 +33,28 @@ class MappedFile {
   // (by default it ends the program), and it interrupts no system call
   // that could go on. Open, read and close on one thread.
   //
-  // A FIFO or a socket opens without waiting for a writer, and reads as an
-  // empty file.
-  Opened open(char const* path);
+  // A FIFO or a socket opens without waiting for a writer, counts as mapped,
+  // and reads as an empty file.
+  Status open(char const* path);
 
   // As open, for the file that descriptor reads; descriptor stays the
-  // caller's.
-  Opened openDescriptor(int descriptor);
-  int error() const { return error_; }
+  // caller's. name is the file's name in a failure.
+  Status openDescriptor(int descriptor, char const* name);
 
-  // The file's size as last seen: when it was opened, or smaller after a
-  // read that failed because the file had shrunk.
+  // Whether the last open made a mapping, which the reads go through.
+  bool mapped() const { return mapped_; }
+
+  // The file's size as last seen: when it was opened, or smaller after
+  // stillReaches found it so.
   std::uint64_t size() const { return size_; }
 
   // Copies the n bytes at offset, where offset + n <= size(), to dst. False
-  // when the system cannot supply them: size() has then been taken afresh,
-  // and error() holds a reason.
+  // when a page of them faults, which means that the file has shrunk.
   bool read(unsigned char* dst, std::uint64_t offset, std::size_t n);
+
+  // Takes the file's size afresh, keeping the smaller, and tells whether the
+  // file still reaches byte end.
+  bool stillReaches(std::uint64_t end);
 
   // Asks the processor to bring the n bytes at offset, within size(), into
   // its cache, so that the wait overlaps with other work.
@@ -62,22 +64,14 @@ class MappedFile {
 
  private:
   // Maps the file open as fd_, which it then holds or closes.
-  Opened mapOpened();
-  // Takes the file's size afresh, keeping the smaller, and tells whether
-  // the file still reaches end.
-  bool stillHolds(std::uint64_t end);
+  Status mapOpened(char const* name);
 
   int fd_ = -1;
   void* base_ = nullptr;  // the mapping; null for an empty file
   std::size_t length_ = 0;
   std::uint64_t size_ = 0;
-  int error_ = 0;
+  bool mapped_ = false;
 };
-
-// Makes every later open() answer kNotMapped when the file opens, as when
-// the system has no address space left for the mapping, or restores the
-// normal behaviour. For tests of the reads that do without the mapping.
-void refuseMappingsForTesting(bool refuse);
 
 // A name that opens the file that descriptor reads afresh, for reads that
 // do without the mapping, or "" where the system has none.

@@ -1,19 +1,27 @@
-// Where files are not mapped: every file is read another way.
-#include "port/mapped_file.h"
-
+// Where files are not mapped (Windows, and any build that asks for the
+// portable reads): every file opens unmapped and is read another way.
 #include <string>
+
+#include "port/mapped_file.h"
+#include "port/mapped_file_testing.h"
 
 namespace acesso {
 
-MappedFile::Opened MappedFile::open(char const*) { return Opened::kNotMapped; }
+Status MappedFile::open(char const*) {
+  mapped_ = false;
+  return Status();
+}
 
-MappedFile::Opened MappedFile::openDescriptor(int) {
-  return Opened::kNotMapped;
+Status MappedFile::openDescriptor(int, char const*) {
+  mapped_ = false;
+  return Status();
 }
 
 bool MappedFile::read(unsigned char*, std::uint64_t, std::size_t) {
   return false;
 }
+
+bool MappedFile::stillReaches(std::uint64_t) { return false; }
 
 void MappedFile::willRead(std::uint64_t, std::size_t) {}
 

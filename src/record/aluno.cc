@@ -114,7 +114,7 @@ std::size_t writeFieldsText(char* dst, StoredField matricula, StoredField nome,
   *p++ = ' ';
   p = appendField<COMPRIMENTO_END>(p, endereco);
   *p++ = ' ';
-  p += writeDecimal(periodo, p);
+  p += writeDecimal(p, periodo);
   return static_cast<std::size_t>(p - dst);
 }
 

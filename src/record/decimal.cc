@@ -4,7 +4,7 @@
 
 namespace acesso {
 
-std::size_t writeDecimal(std::int32_t value, char* dst) {
+std::size_t writeDecimal(char* dst, std::int32_t value) {
   // The room always suffices, so the conversion cannot fail.
   std::to_chars_result const r =
       std::to_chars(dst, dst + kMaxDecimalLength, value);

@@ -13,7 +13,7 @@ constexpr std::size_t kMaxDecimalLength = 11;
 
 // Writes the decimal text of value to dst, which has room for
 // kMaxDecimalLength bytes, with no terminator, and returns its length.
-std::size_t writeDecimal(std::int32_t value, char* dst);
+std::size_t writeDecimal(char* dst, std::int32_t value);
 
 }  // namespace acesso
 

@@ -1,4 +1,4 @@
-#include "inspect/bucket_scan.h"
+#include "datafile/bucket_scan.h"
 
 #include <cstring>
 
@@ -7,9 +7,12 @@ namespace acesso {
 BucketScan::BucketScan(std::size_t buckets_per_block)
     : input_(buckets_per_block * TAMANHO_BUCKET) {}
 
-bool BucketScan::open(char const* path) {
+Status BucketScan::open(char const* path) {
   tail_ = 0;
-  return input_.open(path);
+  status_ = Status();
+  path_ = path;
+  if (input_.open(path)) return Status();
+  return Status::Error(input_.error(), path);
 }
 
 unsigned char const* BucketScan::next() {
@@ -31,7 +34,8 @@ unsigned char const* BucketScan::next() {
     have += take;
     if (have == TAMANHO_BUCKET) return gathered_;
     if (!input_.refill()) {
-      tail_ = failed() ? 0 : have;
+      if (input_.failed()) status_ = Status::Error(input_.error(), path_);
+      tail_ = input_.failed() ? 0 : have;
       return nullptr;
     }
   }

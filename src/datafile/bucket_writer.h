@@ -1,17 +1,18 @@
 // BucketWriter: appends bucket images to a new data file, gathering them in
 // blocks that a thread of its own writes, and reports any failure. The new
 // file takes the data file's place only once it is whole.
-#ifndef ACESSO_LOAD_BUCKET_WRITER_H_
-#define ACESSO_LOAD_BUCKET_WRITER_H_
+#ifndef ACESSO_DATAFILE_BUCKET_WRITER_H_
+#define ACESSO_DATAFILE_BUCKET_WRITER_H_
 
 #include <cstddef>
-#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "format/bucket.h"
 #include "format/bucket_format.h"
 #include "io/block_writer.h"
 #include "load/replace_file.h"
+#include "util/status.h"
 
 namespace acesso {
 
@@ -31,25 +32,25 @@ class BucketWriter {
 
   // Opens a new file to take path's place (ReplacingFile), its first
   // buffer obtained before anything is created.
-  bool open(char const* path);
+  Status open(char const* path);
 
   // Appends the image of bucket after those appended before. False once any
-  // write has failed; the failure of a block shows when the block after it
-  // is full.
+  // write has failed (status() tells why); the failure of a block shows
+  // when the block after it is full.
   bool append(Bucket const& bucket);
 
   // Writes out what is buffered, closes the file and puts it in path's
-  // place. False when that or any earlier write failed, or when the close
-  // or the rename did (a full disk); the file at path is then the one that
-  // was there before, unless it was written in place.
-  bool close();
+  // place. A failure when that or any earlier write failed, or when the
+  // close or the rename did (a full disk); the file at path is then the one
+  // that was there before, unless it was written in place.
+  Status close();
 
   // After a close that put a new file in place: a descriptor that reads it,
   // now the caller's (ReplacingFile::releaseReadable), or -1.
   int releaseReadable() { return file_.releaseReadable(); }
 
-  bool ok() const { return error_ == 0; }
-  int error() const { return error_; }
+  // The first failure; ok() when none.
+  Status const& status() const { return status_; }
 
  private:
   // The block being filled.
@@ -58,14 +59,17 @@ class BucketWriter {
   }
   // Hands the full block over to be written.
   bool writeBlock();
+  // Keeps the first failure, error, of the file.
+  void fail(int error);
 
   std::size_t const block_size_;
   ReplacingFile file_;
   std::unique_ptr<BlockWriter> writer_;  // while the file is open
   std::size_t buffered_ = 0;             // bytes in block()
-  int error_ = 0;
+  std::string path_;                     // the name in a failure
+  Status status_;
 };
 
 }  // namespace acesso
 
-#endif  // ACESSO_LOAD_BUCKET_WRITER_H_
+#endif  // ACESSO_DATAFILE_BUCKET_WRITER_H_

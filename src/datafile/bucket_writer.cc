@@ -1,4 +1,4 @@
-#include "load/bucket_writer.h"
+#include "datafile/bucket_writer.h"
 
 #include <cassert>
 #include <cstring>
@@ -13,28 +13,29 @@ BucketWriter::~BucketWriter() {
   writer_.reset();  // ends the writes before the file is abandoned
 }
 
-bool BucketWriter::open(char const* path) {
+Status BucketWriter::open(char const* path) {
+  path_ = path;
   writer_ = std::make_unique<BlockWriter>(nullptr, block_size_);
   if (!file_.open(path)) {
     writer_.reset();
-    error_ = file_.error();
-    return false;
+    fail(file_.error());
+    return status_;
   }
   writer_->setStream(file_.file());
-  return true;
+  return Status();
 }
 
 bool BucketWriter::append(Bucket const& bucket) {
-  if (!ok()) return false;
+  if (!status_.ok()) return false;
   std::size_t const room = block_size_ - buffered_;
   if (room > TAMANHO_BUCKET) {
-    encodeBucket(bucket, block() + buffered_);
+    encodeBucket(block() + buffered_, bucket);
     buffered_ += TAMANHO_BUCKET;
     return true;
   }
   // The image ends the block, or straddles it and the next one.
   unsigned char image[TAMANHO_BUCKET];
-  encodeBucket(bucket, image);
+  encodeBucket(image, bucket);
   std::memcpy(block() + buffered_, image, room);
   buffered_ = block_size_;
   if (!writeBlock()) return false;
@@ -46,21 +47,25 @@ bool BucketWriter::append(Bucket const& bucket) {
 bool BucketWriter::writeBlock() {
   bool const written = writer_->submit(buffered_);
   buffered_ = 0;
-  if (!written) error_ = writer_->error();
-  return ok();
+  if (!written) fail(writer_->error());
+  return status_.ok();
 }
 
-bool BucketWriter::close() {
-  if (writer_ == nullptr) return ok();
-  if (ok() && !writer_->finish(buffered_)) error_ = writer_->error();
+Status BucketWriter::close() {
+  if (writer_ == nullptr) return status_;
+  if (status_.ok() && !writer_->finish(buffered_)) fail(writer_->error());
   buffered_ = 0;
   writer_.reset();
-  if (!ok()) {
+  if (!status_.ok()) {
     file_.abandon();
   } else if (!file_.commit()) {
-    error_ = file_.error();
+    fail(file_.error());
   }
-  return ok();
+  return status_;
+}
+
+void BucketWriter::fail(int error) {
+  if (status_.ok()) status_ = Status::Error(error, path_);
 }
 
 }  // namespace acesso

@@ -1,14 +1,16 @@
 // BucketScan: a data file read front to back one whole bucket image at a
 // time, through a fixed buffer, with the bytes past the last whole image
 // counted.
-#ifndef ACESSO_INSPECT_BUCKET_SCAN_H_
-#define ACESSO_INSPECT_BUCKET_SCAN_H_
+#ifndef ACESSO_DATAFILE_BUCKET_SCAN_H_
+#define ACESSO_DATAFILE_BUCKET_SCAN_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "format/bucket_format.h"
 #include "io/input_file.h"
+#include "util/status.h"
 
 namespace acesso {
 
@@ -22,27 +24,29 @@ class BucketScan {
   BucketScan(BucketScan const&) = delete;
   BucketScan& operator=(BucketScan const&) = delete;
 
-  // Opens path for binary reading. On failure error() holds the errno value.
-  bool open(char const* path);
+  // Opens path for binary reading.
+  Status open(char const* path);
 
   // The next whole image, valid until the next call, or null at the end of
-  // the file or on a read error (failed() tells which).
+  // the file or on a read error (status() tells which).
   unsigned char const* next();
 
-  // After next() has returned null without a failure: how many bytes follow
+  // After next() has returned null with status() ok: how many bytes follow
   // the last whole image, 0 to TAMANHO_BUCKET - 1.
   std::size_t tail() const { return tail_; }
 
-  bool failed() const { return input_.failed(); }
-  int error() const { return input_.error(); }
+  // The read error that ended the scan; ok() when none has.
+  Status const& status() const { return status_; }
 
  private:
   InputFile input_;
   // An image whose bytes the system handed over in more than one read.
   unsigned char gathered_[TAMANHO_BUCKET];
   std::size_t tail_ = 0;
+  std::string path_;  // the name in a failure
+  Status status_;
 };
 
 }  // namespace acesso
 
-#endif  // ACESSO_INSPECT_BUCKET_SCAN_H_
+#endif  // ACESSO_DATAFILE_BUCKET_SCAN_H_

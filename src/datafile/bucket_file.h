@@ -1,0 +1,137 @@
+// BucketFile: the data file opened for reading bucket images and their slots
+// by number, through a read-only mapping where one can be made and a seek
+// and read of a standard stream otherwise, with every address that holds no
+// whole image told apart as a miss.
+#ifndef ACESSO_DATAFILE_BUCKET_FILE_H_
+#define ACESSO_DATAFILE_BUCKET_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "format/bucket_format.h"
+#include "port/mapped_file.h"
+#include "util/status.h"
+
+namespace acesso {
+
+class BucketFile {
+ public:
+  // Why a bucket number has no image.
+  enum class Miss {
+    kNone,       // the image is there
+    kBelowOne,   // numbers start at 1
+    kPastEnd,    // the file ends before the bucket starts
+    kCutShort,   // the file ends inside the bucket
+    kReadError,  // the system failed to read it
+  };
+
+  // Where a bucket starts in the file, when the file holds its whole image;
+  // otherwise why not.
+  struct Location {
+    Miss miss = Miss::kBelowOne;
+    std::uint64_t start = 0;  // byte offset, when miss is kNone
+  };
+
+  BucketFile() = default;
+  BucketFile(BucketFile const&) = delete;
+  BucketFile& operator=(BucketFile const&) = delete;
+
+  // Opens path for reading and takes its size: mapped when the system makes
+  // a mapping of it, read through a stream when it does not (no address
+  // space left, a file system that does not map, no mapping on this
+  // system). Both give the same bytes. A FIFO or a socket, which gives no
+  // bytes by position, opens at once, without waiting for a writer, and
+  // reads as an empty file.
+  Status open(char const* path);
+
+  // As open, for the file that descriptor reads (a descriptor of the kind
+  // that descriptorName names); descriptor stays the caller's. name is the
+  // file's name in a failure.
+  Status openDescriptor(int descriptor, char const* name);
+
+  // The system's reason for the last read that failed (a kReadError, or a
+  // file found shorter than when it was located); ok() when none has.
+  Status const& status() const { return status_; }
+
+  // Whether the reads go through a mapping.
+  bool mapped() const { return mapped_.mapped(); }
+
+  // The file's size in bytes when it was opened, or as a failed read found
+  // it since: a read past what the file still holds fails, and the size is
+  // taken afresh.
+  std::uint64_t size() const {
+    if (empty_) return 0;
+    return mapped_.mapped() ? mapped_.size() : stream_size_;
+  }
+
+  // Number of whole images in the file.
+  std::uint64_t buckets() const { return size() / TAMANHO_BUCKET; }
+
+  // Where bucket number (from 1) lies, as the file stands now.
+  Location locate(std::int64_t number) const {
+    Location where;
+    if (number < 1) return where;
+    where.start = offsetBucket(number);
+    where.miss = missAt(where.start);
+    return where;
+  }
+
+  // A hint that the slot at index (0 to 2) of the bucket at where is read
+  // soon: the mapping asks the processor to bring it into its cache, so that
+  // the wait overlaps with other work. It changes no result, and a miss is
+  // not hinted.
+  void willRead(Location const& where, int index);
+
+  // The slot at index (0 to 2) of the bucket at where, a view of a copy of
+  // the file's bytes valid until the next read; or no slot with *miss set
+  // when the file holds no whole image there. The file is read afresh: when
+  // it has shrunk since it was located, *miss says how the file ends now.
+  SlotView readSlot(Location const& where, int index, Miss* miss);
+
+  // The whole image of bucket number (from 1), valid until the next read,
+  // or null with *miss set. Each call reads afresh.
+  unsigned char const* read(std::int64_t number, Miss* miss);
+
+  void close();
+
+ private:
+  // Why the file as it stands now holds no whole image at byte start, or
+  // kNone.
+  Miss missAt(std::uint64_t start) const {
+    std::uint64_t const size = this->size();
+    if (start >= size) return Miss::kPastEnd;
+    if (size - start < TAMANHO_BUCKET) return Miss::kCutShort;
+    return Miss::kNone;
+  }
+  // Reads n bytes at at within the bucket at where into dst, or says why
+  // not.
+  bool readRange(unsigned char* dst, Location const& where, std::size_t at,
+                 std::size_t n, Miss* miss);
+  // Copies the n bytes at offset to dst; false, with status() set, when
+  // they do not lie within size() or the system fails to read them.
+  bool copy(unsigned char* dst, std::uint64_t offset, std::size_t n);
+
+  // The reads without a mapping.
+  Status openStream(char const* path, char const* name);
+  bool readStream(unsigned char* dst, std::uint64_t offset, std::size_t n);
+  // The stream's length now, or -1.
+  std::streamoff streamLength();
+
+  MappedFile mapped_;
+  std::unique_ptr<std::ifstream> stream_;  // while open without a mapping
+  std::uint64_t stream_size_ = 0;
+  bool empty_ = false;  // a FIFO or a socket, read as an empty file
+  std::string name_;    // the name in a failed read's status
+  Status status_;
+  unsigned char image_[TAMANHO_BUCKET];  // where a read copies the bytes
+};
+
+// A short English phrase for a miss, for the error stream.
+char const* describeMiss(BucketFile::Miss miss);
+
+}  // namespace acesso
+
+#endif  // ACESSO_DATAFILE_BUCKET_FILE_H_
