@@ -60,13 +60,6 @@ std::string takeFile(std::vector<std::string> const& extras,
   return problem;
 }
 
-InspectCommandLine usageError(std::string problem) {
-  InspectCommandLine line;
-  line.action = InspectCommandLine::Action::kUsageError;
-  line.problem = std::move(problem);
-  return line;
-}
-
 }  // namespace
 
 InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
@@ -83,11 +76,11 @@ InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
   std::string spelling;
   std::vector<std::string> arguments =
       spellArguments(app, argc, argv, &spelling);
-  if (!spelling.empty()) return usageError(spelling);
+  if (!spelling.empty()) return InspectCommandLine::UsageError(spelling);
   try {
     parseArguments(&app, std::move(arguments));
   } catch (CLI::ParseError const& e) {
-    return usageError(parseProblem(e));
+    return InspectCommandLine::UsageError(parseProblem(e));
   }
 
   InspectCommandLine line;
@@ -96,12 +89,13 @@ InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
        {checkFlag(*csv), checkFlag(*faults),
         takeBucket(*bucket, &options.bucket), checkFlag(*help),
         checkFlag(*version), takeFile(app.remaining(), &options.path)}) {
-    if (!problem.empty()) return usageError(problem);
+    if (!problem.empty()) return InspectCommandLine::UsageError(problem);
   }
   options.csv = csv->count() != 0;
   options.faults = faults->count() != 0;
   if (options.faults && options.bucket != 0) {
-    return usageError("option '--faults' cannot be given with '--bucket'");
+    return InspectCommandLine::UsageError(
+        "option '--faults' cannot be given with '--bucket'");
   }
   if (help->count() != 0) {
     line.action = InspectCommandLine::Action::kHelp;

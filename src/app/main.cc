@@ -1,47 +1,32 @@
 // acesso-direto: loads the student file into the direct-access data file,
 // then lists the records that the query file addresses.
-#include <cstdio>
-#include <new>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/memory_reserve.h"
+#include "app/program.h"
 #include "io/console.h"
 #include "io/output_buffer.h"
 #include "listing/imprimir.h"
 #include "load/distinct_files.h"
 #include "load/input_not_output.h"
 #include "load/load_run.h"
+#include "port/console_platform.h"
 #include "port/replace_file_platform.h"
-#include "port/std_streams.h"
-#include "port/stream_destination.h"
 
 namespace acesso {
 namespace {
 
 // Before every other static object: see MemoryReserve.
-MemoryReserve const memory_reserve ACESSO_FIRST_STATIC(kProgramName);
-
-// Writes the help or version text; 1 when standard output fails.
-int printText(std::string const& text) {
-  OutputBuffer out(stdout);
-  Console console(out, stderr, stdin);
-  out.append(text.data(), text.size());
-  return console.finishOutput() ? 0 : 1;
-}
-
-// Writes the two lines of a usage error; its status is 2.
-int usageError(std::string const& problem) {
-  std::fputs(usageErrorText(problem).c_str(), stderr);
-  return 2;
-}
+MemoryReserve const g_memory_reserve ACESSO_FIRST_STATIC(kProgramName);
 
 // The run: the load, the listing, then the last pause.
 int run(Options const& options) {
   OutputBuffer output(stdout);
   // Error lines are kept in order with the output only where both show in
   // one place; elsewhere they cost no flush of the output.
-  Console console(output, stderr, stdin, sameDestination(stdout, stderr));
+  Console console(kProgramName, output, stderr, stdin,
+                  sameDestination(stdout, stderr));
   // Standard input that carried the students or the queries has been read
   // for them: it holds no answer to a pause.
   if (!options.pause || options.students == kStandardInput ||
@@ -78,27 +63,12 @@ int run(Options const& options) {
   return console.finishOutput() ? 0 : 1;
 }
 
+constexpr ProgramSpec<Options> kProgram = {
+    kProgramName, parseCommandLine, helpText, versionText, usageErrorText, run};
+
 }  // namespace
 }  // namespace acesso
 
-// Memory that cannot be had ends the run as a failure, from the first
-// allocation on (MemoryReserve); the objects that held files have removed
-// what they made by the time the handler runs.
-int main(int argc, char** argv) try {
-  acesso::prepareStandardStreams();
-  acesso::CommandLine const line = acesso::parseCommandLine(argc, argv);
-  switch (line.action) {
-    case acesso::CommandLine::Action::kHelp:
-      return acesso::printText(acesso::helpText());
-    case acesso::CommandLine::Action::kVersion:
-      return acesso::printText(acesso::versionText());
-    case acesso::CommandLine::Action::kUsageError:
-      return acesso::usageError(line.problem);
-    case acesso::CommandLine::Action::kRun:
-      break;
-  }
-  return acesso::run(line.options);
-} catch (std::bad_alloc const&) {
-  std::fprintf(stderr, "%s: out of memory\n", acesso::kProgramName);
-  return 1;
+int main(int argc, char** argv) {
+  return acesso::runProgram(argc, argv, acesso::kProgram);
 }

@@ -3,9 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "port/console_platform.h"
 #include "port/last_error.h"
-#include "port/std_streams.h"
-#include "port/terminal.h"
 
 namespace acesso {
 
