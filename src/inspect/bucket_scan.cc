@@ -9,7 +9,7 @@ BucketScan::BucketScan(std::size_t buckets_per_block)
 
 bool BucketScan::open(char const* path) {
   tail_ = 0;
-  return input_.open(path);
+  return input_.open(path).ok();
 }
 
 unsigned char const* BucketScan::next() {

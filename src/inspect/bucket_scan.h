@@ -33,8 +33,8 @@ class BucketScan {
   // the last whole image, 0 to TAMANHO_BUCKET - 1.
   std::size_t tail() const { return tail_; }
 
-  bool failed() const { return input_.failed(); }
-  int error() const { return input_.error(); }
+  bool failed() const { return !input_.status().ok(); }
+  int error() const { return input_.status().code(); }
 
  private:
   InputFile input_;

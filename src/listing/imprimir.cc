@@ -124,9 +124,9 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
   bool const data_open = data_descriptor >= 0
                              ? data_file.openDescriptor(data_descriptor)
                              : data_file.open(data_path.c_str());
-  bool const queries_open = query_file.open(queries_path.c_str());
+  bool const queries_open = query_file.open(queries_path.c_str()).ok();
   if (!data_open) console.reportError(data_path.c_str(), data_file.error());
-  if (!queries_open) console.reportError(queries, query_file.error());
+  if (!queries_open) console.report(query_file.status());
   if (!data_open || !queries_open) return false;
 
   // Pairs typed at a terminal are answered one by one, each as soon as its
@@ -151,11 +151,11 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
     }
     if (typed) console.showPending();
   }
-  bool const read_error = pairs.failed();
+  bool const read_error = !pairs.status().ok();
   query_file.close();
   data_file.close();
   if (read_error) {
-    console.reportError(queries, query_file.error());
+    console.report(query_file.status());
     return false;
   }
   // Only a listing that ran to its end tells what it left unread.
