@@ -87,7 +87,7 @@ int inspectAll(Console& console, InspectOptions const& options) {
     send(console.out(), &text);
     // Once a write has failed the run has failed, and nothing more can be
     // shown: a reader that has gone (a pager, `head`) ends the scan.
-    if (!console.out().ok()) break;
+    if (!console.out().status().ok()) break;
   }
   if (scan.failed()) {
     send(console.out(), &text);

@@ -87,10 +87,10 @@ void Console::showPending() {
 }
 
 bool Console::finishOutput() {
-  if (out_.flush()) return true;
+  if (out_.flush().ok()) return true;
   if (!output_failure_reported_) {
     output_failure_reported_ = true;
-    reportError("standard output", out_.error());
+    report(out_.status());
   }
   return false;
 }

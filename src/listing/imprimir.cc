@@ -139,7 +139,7 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
   QueryReader pairs(query_file);
   QueryWindow window(pairs, data_file, !typed);
   QueryPair pair;
-  while (out.ok() && window.next(&pair)) {
+  while (out.status().ok() && window.next(&pair)) {
     writeHeading(pair.bucket, pair.slot, out);
     char const* reason = nullptr;
     unsigned char const* image = lookup(data_file, pair, &reason);
@@ -159,7 +159,7 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
     return false;
   }
   // Only a listing that ran to its end tells what it left unread.
-  if (out.ok()) warnUnread(pairs, queries, console);
+  if (out.status().ok()) warnUnread(pairs, queries, console);
   console.pause(Console::Pause::kContinue);
   return true;
 }

@@ -14,7 +14,7 @@ BucketWriter::~BucketWriter() {
 }
 
 bool BucketWriter::open(char const* path) {
-  writer_ = std::make_unique<BlockWriter>(nullptr, block_size_);
+  writer_ = std::make_unique<BlockWriter>(nullptr, block_size_, path);
   if (!file_.open(path)) {
     writer_.reset();
     error_ = file_.error();
@@ -44,15 +44,17 @@ bool BucketWriter::append(Bucket const& bucket) {
 }
 
 bool BucketWriter::writeBlock() {
-  bool const written = writer_->submit(buffered_);
+  bool const written = writer_->submit(buffered_).ok();
   buffered_ = 0;
-  if (!written) error_ = writer_->error();
+  if (!written) error_ = writer_->status().code();
   return ok();
 }
 
 bool BucketWriter::close() {
   if (writer_ == nullptr) return ok();
-  if (ok() && !writer_->finish(buffered_)) error_ = writer_->error();
+  if (ok() && !writer_->finish(buffered_).ok()) {
+    error_ = writer_->status().code();
+  }
   buffered_ = 0;
   writer_.reset();
   if (!ok()) {
