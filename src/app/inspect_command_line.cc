@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cstdint>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/argument_rules.h"
@@ -27,12 +29,10 @@ std::string parseBucket(std::string const& text, std::uint64_t* bucket) {
     return "option '--bucket': bucket numbers start at 1";
   }
   std::uint64_t value = 0;
-  for (char c : digits) {
-    unsigned const digit = static_cast<unsigned>(c - '0');
-    if (value > (kLargest - digit) / 10) {
-      return "option '--bucket': " + quoted(text) + " is too large";
-    }
-    value = value * 10 + digit;
+  std::from_chars_result const read =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (read.ec == std::errc::result_out_of_range || value > kLargest) {
+    return "option '--bucket': " + quoted(text) + " is too large";
   }
   *bucket = value;
   return "";
