@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <string>
 
+#include "app/inspect_command_line.h"
 #include "format/bucket_format.h"
 #include "fuzz_check.h"
 #include "fuzz_files.h"
 #include "inspect/inspect.h"
+#include "io/console.h"
 #include "io/output_buffer.h"
 
 namespace acesso {
@@ -66,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   int status = 0;
   {
     OutputBuffer out(out_file);
-    status = runInspect(options, out, nowhere);
+    Console console(kInspectName, out, nowhere, nowhere);
+    status = runInspect(console, options);
   }
   std::string const text = readAll(out_file);
   std::fclose(out_file);

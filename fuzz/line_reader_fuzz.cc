@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   writeScratch(path, data + 1, size - 1);
 
   InputFile input(block);
-  check(input.open(path.c_str()), "open");
+  check(input.open(path.c_str()).ok(), "open");
   LineReader lines(input);
   std::size_t pos = 0;
   std::string_view line;
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
     check(line == modelLine(text, &pos).substr(0, kRecordLineLength), "line");
   }
   check(pos >= text.size(), "lines lost before the end");
-  check(!input.failed(), "read error");
+  check(input.status().ok(), "read error");
   return 0;
 }
 

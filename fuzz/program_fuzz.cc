@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/command_line.h"
 #include "format/bucket_format.h"
 #include "fuzz_check.h"
 #include "fuzz_files.h"
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   static std::FILE* const nothing = std::fopen("/dev/null", "r");
   check(nowhere != nullptr && nothing != nullptr, "/dev/null");
   OutputBuffer out(nowhere);
-  Console console(out, nowhere, nothing);
+  Console console(kProgramName, out, nowhere, nothing);
 
   check(runLoad(students_path, data_path, console), "the load failed");
   std::uintmax_t const bytes = std::filesystem::file_size(data_path);

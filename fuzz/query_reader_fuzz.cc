@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   NumberScan const scan = modelScan(text);
   std::vector<std::int64_t> const& expected = scan.numbers;
   InputFile input(block);
-  check(input.open(path.c_str()), "open");
+  check(input.open(path.c_str()).ok(), "open");
   QueryReader reader(input);
   std::size_t pairs = 0;
   std::int32_t slot = 0;
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
     ++pairs;
   }
   check(pairs == expected.size() / 2, "fewer pairs than the text holds");
-  check(!reader.failed(), "read error");
+  check(reader.status().ok(), "read error");
   checkStop(reader, scan, text);
   // Once stopped, the reader stays stopped.
   check(!reader.next(&slot, &bucket), "a pair after the end");

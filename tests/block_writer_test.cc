@@ -31,20 +31,20 @@ TEST(BlockWriterTest, WritesEveryBlockOnceInOrder) {
   ASSERT_NE(file, nullptr);
   std::string expected;
   {
-    BlockWriter writer(file, kSize);
+    BlockWriter writer(file, kSize, "out");
     for (std::size_t i = 0; i < 3 * kSize; ++i) {
       std::size_t const n = (i * 37) % (kSize + 1);
       char const byte = static_cast<char>('A' + i % 26);
       std::memset(writer.block(), byte, n);
       expected.append(n, byte);
-      ASSERT_TRUE(writer.submit(n)) << i;
+      ASSERT_TRUE(writer.submit(n).ok()) << i;
       if (i % 50 == 0) {
-        ASSERT_TRUE(writer.wait());
+        ASSERT_TRUE(writer.wait().ok());
       }
     }
     std::memcpy(writer.block(), "tail", 4);
     expected += "tail";
-    ASSERT_TRUE(writer.finish(4));
+    ASSERT_TRUE(writer.finish(4).ok());
   }
   std::fclose(file);
   EXPECT_TRUE(readFile(path) == expected);
@@ -56,12 +56,12 @@ TEST(BlockWriterTest, FinishWritesAShortOutputAtOnce) {
   std::string const path = (dir / "out").string();
   std::FILE* file = openUnbuffered(path);
   ASSERT_NE(file, nullptr);
-  BlockWriter writer(file, 16);
+  BlockWriter writer(file, 16, "out");
   std::memcpy(writer.block(), "short", 5);
-  ASSERT_TRUE(writer.finish(5));
+  ASSERT_TRUE(writer.finish(5).ok());
   EXPECT_EQ(readFile(path), "short");  // before the writer ends
   std::memcpy(writer.block(), " more", 5);
-  ASSERT_TRUE(writer.finish(5));
+  ASSERT_TRUE(writer.finish(5).ok());
   EXPECT_EQ(readFile(path), "short more");
   std::fclose(file);
 }
@@ -69,13 +69,14 @@ TEST(BlockWriterTest, FinishWritesAShortOutputAtOnce) {
 TEST(BlockWriterTest, FailureShowsAtTheNextBlockAndStopsTheWrites) {
   std::FILE* full = openUnbuffered("/dev/full");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
-  BlockWriter writer(full, 16);
+  BlockWriter writer(full, 16, "out");
   std::memcpy(writer.block(), "first", 5);
-  EXPECT_TRUE(writer.submit(5));  // its write has not been seen yet
-  EXPECT_FALSE(writer.submit(5));
-  EXPECT_EQ(writer.error(), ENOSPC);
-  EXPECT_FALSE(writer.wait());
-  EXPECT_EQ(writer.error(), ENOSPC);
+  EXPECT_TRUE(writer.submit(5).ok());  // its write has not been seen yet
+  EXPECT_FALSE(writer.submit(5).ok());
+  EXPECT_EQ(writer.status().code(), ENOSPC);
+  EXPECT_FALSE(writer.wait().ok());
+  EXPECT_EQ(writer.status().code(), ENOSPC);
+  EXPECT_EQ(writer.status().file(), "out");
   std::fclose(full);
 }
 
@@ -86,12 +87,12 @@ TEST(BlockWriterTest, FinishShowsTheLastPiecesFailure) {
     SCOPED_TRACE(block_before);
     std::FILE* full = openUnbuffered("/dev/full");
     if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
-    BlockWriter writer(full, 16);
-    EXPECT_TRUE(writer.wait());          // nothing handed over, nothing failed
+    BlockWriter writer(full, 16, "out");
+    EXPECT_TRUE(writer.wait().ok());     // nothing handed over, nothing failed
     if (block_before) writer.submit(0);  // makes the second buffer only
     std::memcpy(writer.block(), "last", 4);
-    EXPECT_FALSE(writer.finish(4));
-    EXPECT_EQ(writer.error(), ENOSPC);
+    EXPECT_FALSE(writer.finish(4).ok());
+    EXPECT_EQ(writer.status().code(), ENOSPC);
     std::fclose(full);
   }
 }
@@ -104,9 +105,9 @@ TEST(BlockWriterTest, EndingWaitsForTheBlockInFlight) {
   ASSERT_NE(file, nullptr);
   std::string const text(1 << 20, 'x');
   {
-    BlockWriter writer(file, text.size());
+    BlockWriter writer(file, text.size(), "out");
     std::memcpy(writer.block(), text.data(), text.size());
-    ASSERT_TRUE(writer.submit(text.size()));
+    ASSERT_TRUE(writer.submit(text.size()).ok());
   }
   std::fclose(file);
   EXPECT_EQ(readFile(path).size(), text.size());

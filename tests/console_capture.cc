@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/command_line.h"
 #include "test_files.h"
 
 namespace acesso {
@@ -36,7 +37,7 @@ ConsoleCapture::ConsoleCapture(std::string const& input)
       err_file_(temporary()),
       in_file_(temporary()),
       buffer_(out_file_),
-      console_(buffer_, err_file_, in_file_) {
+      console_(kProgramName, buffer_, err_file_, in_file_) {
   std::fwrite(input.data(), 1, input.size(), in_file_);
   std::rewind(in_file_);
 }

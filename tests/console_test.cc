@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/command_line.h"
 #include "io/output_buffer.h"
 #include "test_files.h"
 
@@ -48,7 +49,7 @@ class ConsoleTest : public ::testing::Test {
 
 TEST_F(ConsoleTest, InterleavedLinesComeRightAfterThePendingOutput) {
   OutputBuffer buffer(out_);
-  Console console(buffer, err_, in_, true);
+  Console console(kProgramName, buffer, err_, in_, true);
   buffer.append("record\n", 7);
   console.report("miss");
   EXPECT_EQ(contents(out_), "record\n");
@@ -58,7 +59,7 @@ TEST_F(ConsoleTest, InterleavedLinesComeRightAfterThePendingOutput) {
 TEST_F(ConsoleTest, GatheredLinesWaitAndLeaveTheOutputPending) {
   OutputBuffer buffer(out_);
   {
-    Console console(buffer, err_, in_, false);
+    Console console(kProgramName, buffer, err_, in_, false);
     buffer.append("record\n", 7);
     console.report("first");
     console.report("second");
@@ -85,7 +86,7 @@ TEST_F(ConsoleTest, GatheredLinesBeyondTheBlockAreWrittenWhole) {
   std::string const message(200, 'm');
   std::string expected;
   {
-    Console console(buffer, err_, in_, false);
+    Console console(kProgramName, buffer, err_, in_, false);
     for (std::size_t k = 0; k < 2 * Console::kGatheredSize / 200; ++k) {
       console.report(message.c_str());
       expected += "acesso-direto: " + message + "\n";
@@ -100,12 +101,34 @@ TEST_F(ConsoleTest, GatheredLinesBeyondTheBlockAreWrittenWhole) {
 
 TEST_F(ConsoleTest, WarningNamesTheFileAndLineAfterThePendingOutput) {
   OutputBuffer buffer(out_);
-  Console console(buffer, err_, in_, true);
+  Console console(kProgramName, buffer, err_, in_, true);
   buffer.append("echo\n", 5);
   console.warn("../dir/f.txt", 12345678901u, "what is wrong");
   EXPECT_EQ(contents(out_), "echo\n");
   EXPECT_EQ(contents(err_),
             "acesso-direto: ../dir/f.txt:12345678901: what is wrong\n");
+}
+
+// Every line starts with the name the console is given, gathered or not; a
+// failure's Status reads as reportError's line, its file name escaped.
+TEST_F(ConsoleTest, LinesStartWithTheProgramsNameAndAStatusReadsAsItsLine) {
+  for (bool const interleaved : {true, false}) {
+    std::FILE* const err = temporaryFile();
+    ASSERT_NE(err, nullptr);
+    {
+      OutputBuffer buffer(out_);
+      Console console("acesso-inspect", buffer, err, in_, interleaved);
+      console.report("one");
+      console.report(Status::Error(ENOENT, "dir/a\nb\x01"));
+      console.warn("f", 2, "three");
+    }
+    EXPECT_EQ(contents(err),
+              std::string("acesso-inspect: one\n") +
+                  "acesso-inspect: dir/a\\x0ab\\x01: " + std::strerror(ENOENT) +
+                  "\nacesso-inspect: f:2: three\n")
+        << "interleaved " << interleaved;
+    std::fclose(err);
+  }
 }
 
 // Input from a file is no terminal: a pause then takes one character and
@@ -115,7 +138,7 @@ TEST_F(ConsoleTest, PausesTakeOneCharacterUnlessSkipped) {
   std::fputs("xyz", in_);
   std::rewind(in_);
   OutputBuffer buffer(out_);
-  Console console(buffer, err_, in_, false);
+  Console console(kProgramName, buffer, err_, in_, false);
   console.pause(Console::Pause::kContinue);
   EXPECT_EQ(contents(err_), "");
   console.skipPauses();

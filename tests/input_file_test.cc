@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "broken_reads.h"
@@ -29,9 +30,9 @@ TEST(InputFileTest, ReadsTheWholeFileInBlocks) {
   for (std::size_t const block : {1u, 7u, 20u, 64u}) {
     SCOPED_TRACE(block);
     InputFile input(block);
-    ASSERT_TRUE(input.open((dir / "f").string().c_str()));
+    ASSERT_TRUE(input.open((dir / "f").string().c_str()).ok());
     EXPECT_EQ(readAll(input), bytes);
-    EXPECT_FALSE(input.failed());
+    EXPECT_TRUE(input.status().ok());
     EXPECT_FALSE(input.refill());  // the end stays the end
   }
 }
@@ -39,13 +40,15 @@ TEST(InputFileTest, ReadsTheWholeFileInBlocks) {
 TEST(InputFileTest, ReportsFilesThatCannotBeRead) {
   TempDir dir;
   InputFile missing;
-  EXPECT_FALSE(missing.open((dir / "missing").string().c_str()));
-  EXPECT_NE(missing.error(), 0);
+  std::string const name = (dir / "missing").string();
+  EXPECT_FALSE(missing.open(name.c_str()).ok());
+  EXPECT_EQ(missing.status().code(), ENOENT);
+  EXPECT_EQ(missing.status().file(), name);  // as messages name it
   // A directory opens on some systems but cannot be read: either way it is
   // refused before any of it is used.
   InputFile directory;
-  EXPECT_FALSE(directory.open(dir.path().string().c_str()));
-  EXPECT_NE(directory.error(), 0);
+  EXPECT_FALSE(directory.open(dir.path().string().c_str()).ok());
+  EXPECT_NE(directory.status().code(), 0);
 }
 
 TEST(InputFileTest, ReadErrorAfterTheFirstBlockFailsAndKeepsTheReason) {
@@ -53,16 +56,17 @@ TEST(InputFileTest, ReadErrorAfterTheFirstBlockFailsAndKeepsTheReason) {
   writeFile(dir / "f", std::string(100, 'x'));
   int const fd = nextDescriptor();
   InputFile input(16);
-  ASSERT_TRUE(input.open((dir / "f").string().c_str()));
+  ASSERT_TRUE(input.open((dir / "f").string().c_str()).ok());
   if (!breakReads(fd, dir / "f")) GTEST_SKIP() << "no failing reads here";
   EXPECT_EQ(std::string(input.begin(), input.end()), std::string(16, 'x'));
   input.advance(input.end());
   EXPECT_FALSE(input.refill());
-  EXPECT_TRUE(input.failed());
-  EXPECT_NE(input.error(), 0);
+  EXPECT_FALSE(input.status().ok());
+  EXPECT_NE(input.status().code(), 0);
+  EXPECT_EQ(input.status().file(), (dir / "f").string());
   EXPECT_EQ(input.begin(), input.end());
   EXPECT_FALSE(input.refill());  // a failed file stays failed
-  EXPECT_TRUE(input.failed());
+  EXPECT_FALSE(input.status().ok());
 }
 
 }  // namespace

@@ -18,12 +18,12 @@ std::vector<std::string> lines(std::string const& bytes, std::size_t buffer) {
   TempDir dir;
   writeFile(dir / "in", bytes);
   InputFile input(buffer);
-  EXPECT_TRUE(input.open((dir / "in").string().c_str()));
+  EXPECT_TRUE(input.open((dir / "in").string().c_str()).ok());
   LineReader reader(input);
   std::vector<std::string> result;
   std::string_view line;
   while (reader.next(&line)) result.emplace_back(line);
-  EXPECT_FALSE(input.failed());
+  EXPECT_TRUE(input.status().ok());
   return result;
 }
 
@@ -70,7 +70,7 @@ TEST(LineReaderTest, ReadErrorAfterTheFirstBlockEndsTheLines) {
   writeFile(dir / "in", "one\ntwo\nthree\nfour\nfive\n");
   int const fd = nextDescriptor();
   InputFile input(10);
-  ASSERT_TRUE(input.open((dir / "in").string().c_str()));
+  ASSERT_TRUE(input.open((dir / "in").string().c_str()).ok());
   if (!breakReads(fd, dir / "in")) GTEST_SKIP() << "no failing reads here";
   LineReader reader(input);
   std::string_view line;
@@ -80,7 +80,7 @@ TEST(LineReaderTest, ReadErrorAfterTheFirstBlockEndsTheLines) {
   EXPECT_EQ(line, "two");
   // "th" is the end of the first block: the failed read gives no line.
   EXPECT_FALSE(reader.next(&line));
-  EXPECT_TRUE(input.failed());
+  EXPECT_FALSE(input.status().ok());
 }
 
 }  // namespace

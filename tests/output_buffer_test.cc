@@ -43,7 +43,7 @@ TEST(OutputBufferTest, KeepsOrderAcrossFlushes) {
     *p++ = 'd';
     out.commit(p);
     expected += "end";
-    EXPECT_TRUE(out.flush());
+    EXPECT_TRUE(out.flush().ok());
   }
   EXPECT_EQ(contents(file), expected);
   std::fclose(file);
@@ -54,12 +54,13 @@ TEST(OutputBufferTest, KeepsTheFirstWriteError) {
   if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
   OutputBuffer out(full, 16);
   out.append("some text", 9);
-  EXPECT_TRUE(out.ok());  // nothing written yet
-  EXPECT_FALSE(out.flush());
-  EXPECT_EQ(out.error(), ENOSPC);
+  EXPECT_TRUE(out.status().ok());  // nothing written yet
+  EXPECT_FALSE(out.flush().ok());
+  EXPECT_EQ(out.status().code(), ENOSPC);
+  EXPECT_EQ(out.status().file(), "standard output");
   out.append("more", 4);
-  EXPECT_FALSE(out.flush());
-  EXPECT_EQ(out.error(), ENOSPC);
+  EXPECT_FALSE(out.flush().ok());
+  EXPECT_EQ(out.status().code(), ENOSPC);
   std::fclose(full);
 }
 

@@ -19,12 +19,12 @@ Pairs pairs(std::string const& bytes, std::size_t buffer) {
   TempDir dir;
   writeFile(dir / "q", bytes);
   InputFile input(buffer);
-  EXPECT_TRUE(input.open((dir / "q").string().c_str()));
+  EXPECT_TRUE(input.open((dir / "q").string().c_str()).ok());
   QueryReader reader(input);
   Pairs result;
   std::int32_t slot, bucket;
   while (reader.next(&slot, &bucket)) result.emplace_back(slot, bucket);
-  EXPECT_FALSE(reader.failed());
+  EXPECT_TRUE(reader.status().ok());
   // Once stopped it stays stopped.
   EXPECT_FALSE(reader.next(&slot, &bucket));
   return result;
@@ -106,7 +106,7 @@ TEST_P(QueryReaderTest, TellsWhereAndWhyReadingStops) {
     TempDir dir;
     writeFile(dir / "q", c.bytes);
     InputFile input(GetParam());
-    ASSERT_TRUE(input.open((dir / "q").string().c_str()));
+    ASSERT_TRUE(input.open((dir / "q").string().c_str()).ok());
     QueryReader reader(input);
     std::int32_t slot, bucket;
     while (reader.next(&slot, &bucket)) {
@@ -132,7 +132,7 @@ TEST(QueryReaderTest, ReadErrorAfterTheFirstBlockEndsThePairs) {
   writeFile(dir / "q", "1 2\n3 4\n1 5\n2 6\n");
   int const fd = nextDescriptor();
   InputFile input(10);
-  ASSERT_TRUE(input.open((dir / "q").string().c_str()));
+  ASSERT_TRUE(input.open((dir / "q").string().c_str()).ok());
   if (!breakReads(fd, dir / "q")) GTEST_SKIP() << "no failing reads here";
   QueryReader reader(input);
   std::int32_t slot = 0;
@@ -143,7 +143,7 @@ TEST(QueryReaderTest, ReadErrorAfterTheFirstBlockEndsThePairs) {
   EXPECT_EQ(std::make_pair(slot, bucket), std::make_pair(3, 4));
   // "1 " ends the first block: the failed read gives no pair.
   EXPECT_FALSE(reader.next(&slot, &bucket));
-  EXPECT_TRUE(reader.failed());
+  EXPECT_FALSE(reader.status().ok());
 }
 
 }  // namespace

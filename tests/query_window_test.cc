@@ -21,7 +21,7 @@ std::vector<QueryPair> throughWindow(std::string const& queries,
   BucketFile file;
   EXPECT_TRUE(file.open((dir / "d").string().c_str()).ok());
   InputFile input;
-  EXPECT_TRUE(input.open((dir / "q").string().c_str()));
+  EXPECT_TRUE(input.open((dir / "q").string().c_str()).ok());
   QueryReader reader(input);
   QueryWindow window(reader, file);
   std::vector<QueryPair> pairs;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/command_line.h"
 #include "broken_reads.h"
 #include "format/bucket_format.h"
 #include "io/console.h"
@@ -69,7 +70,7 @@ TEST(ReadErrorTest, LoadStopsAtAStudentFileThatFailsAfterItsFirstBlock) {
       student_file,
       [&](std::FILE* stream) {
         OutputBuffer buffer(stream, 1024);
-        Console console(buffer, err.get(), in.get());
+        Console console(kProgramName, buffer, err.get(), in.get());
         loaded = runLoad(student_file.string(), data_file.string(), console);
       },
       &broken);
@@ -106,7 +107,7 @@ TEST(ReadErrorTest, ListingStopsAtAQueryFileThatFailsAfterItsFirstBlock) {
       query_file,
       [&](std::FILE* stream) {
         OutputBuffer buffer(stream, 1024);
-        Console console(buffer, err.get(), in.get());
+        Console console(kProgramName, buffer, err.get(), in.get());
         listed = imprimir(data_file.string(), query_file.string(), console);
       },
       &broken);

@@ -7,7 +7,6 @@
 
 #include "app/argument_rules.h"
 #include "app/version.h"
-#include "io/console.h"
 
 namespace acesso {
 
@@ -57,13 +56,6 @@ std::string checkStandardInput(Options const& options) {
   return "";
 }
 
-CommandLine usageError(std::string problem) {
-  CommandLine line;
-  line.action = CommandLine::Action::kUsageError;
-  line.problem = std::move(problem);
-  return line;
-}
-
 }  // namespace
 
 CommandLine parseCommandLine(int argc, char const* const* argv) {
@@ -78,11 +70,11 @@ CommandLine parseCommandLine(int argc, char const* const* argv) {
   std::string spelling;
   std::vector<std::string> arguments =
       spellArguments(app, argc, argv, &spelling);
-  if (!spelling.empty()) return usageError(spelling);
+  if (!spelling.empty()) return CommandLine::UsageError(spelling);
   try {
     parseArguments(&app, std::move(arguments));
   } catch (CLI::ParseError const& e) {
-    return usageError(parseProblem(e));
+    return CommandLine::UsageError(parseProblem(e));
   }
 
   CommandLine line;
@@ -91,10 +83,10 @@ CommandLine parseCommandLine(int argc, char const* const* argv) {
        {takeFile(*students, &options.students), takeFile(*data, &options.data),
         takeFile(*queries, &options.queries), checkFlag(*no_pause),
         checkFlag(*help), checkFlag(*version), checkExtras(app.remaining())}) {
-    if (!problem.empty()) return usageError(problem);
+    if (!problem.empty()) return CommandLine::UsageError(problem);
   }
   std::string const input_problem = checkStandardInput(options);
-  if (!input_problem.empty()) return usageError(input_problem);
+  if (!input_problem.empty()) return CommandLine::UsageError(input_problem);
   options.pause = no_pause->count() == 0;
   if (help->count() != 0) {
     line.action = CommandLine::Action::kHelp;

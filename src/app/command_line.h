@@ -5,7 +5,12 @@
 
 #include <string>
 
+#include "app/program.h"
+
 namespace acesso {
+
+// The name that starts every line acesso-direto writes on the error stream.
+constexpr char kProgramName[] = "acesso-direto";
 
 // The file name that stands for standard input, as InputFile reads it.
 constexpr char kStandardInput[] = "-";
@@ -19,12 +24,7 @@ struct Options {
   bool pause = true;
 };
 
-struct CommandLine {
-  enum class Action { kRun, kHelp, kVersion, kUsageError };
-  Action action = Action::kRun;
-  Options options;      // at kRun
-  std::string problem;  // at kUsageError: what is wrong, on one line
-};
+using CommandLine = ParsedCommandLine<Options>;
 
 // Parses argv[1..argc-1]. The options are --students FILE, --data FILE,
 // --queries FILE (each also as --name=FILE), --no-pause, -h or --help and

@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cstdint>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/argument_rules.h"
@@ -27,12 +29,10 @@ std::string parseBucket(std::string const& text, std::uint64_t* bucket) {
     return "option '--bucket': bucket numbers start at 1";
   }
   std::uint64_t value = 0;
-  for (char c : digits) {
-    unsigned const digit = static_cast<unsigned>(c - '0');
-    if (value > (kLargest - digit) / 10) {
-      return "option '--bucket': " + quoted(text) + " is too large";
-    }
-    value = value * 10 + digit;
+  std::from_chars_result const read =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (read.ec == std::errc::result_out_of_range || value > kLargest) {
+    return "option '--bucket': " + quoted(text) + " is too large";
   }
   *bucket = value;
   return "";
@@ -60,13 +60,6 @@ std::string takeFile(std::vector<std::string> const& extras,
   return problem;
 }
 
-InspectCommandLine usageError(std::string problem) {
-  InspectCommandLine line;
-  line.action = InspectCommandLine::Action::kUsageError;
-  line.problem = std::move(problem);
-  return line;
-}
-
 }  // namespace
 
 InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
@@ -83,11 +76,11 @@ InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
   std::string spelling;
   std::vector<std::string> arguments =
       spellArguments(app, argc, argv, &spelling);
-  if (!spelling.empty()) return usageError(spelling);
+  if (!spelling.empty()) return InspectCommandLine::UsageError(spelling);
   try {
     parseArguments(&app, std::move(arguments));
   } catch (CLI::ParseError const& e) {
-    return usageError(parseProblem(e));
+    return InspectCommandLine::UsageError(parseProblem(e));
   }
 
   InspectCommandLine line;
@@ -96,12 +89,13 @@ InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
        {checkFlag(*csv), checkFlag(*faults),
         takeBucket(*bucket, &options.bucket), checkFlag(*help),
         checkFlag(*version), takeFile(app.remaining(), &options.path)}) {
-    if (!problem.empty()) return usageError(problem);
+    if (!problem.empty()) return InspectCommandLine::UsageError(problem);
   }
   options.csv = csv->count() != 0;
   options.faults = faults->count() != 0;
   if (options.faults && options.bucket != 0) {
-    return usageError("option '--faults' cannot be given with '--bucket'");
+    return InspectCommandLine::UsageError(
+        "option '--faults' cannot be given with '--bucket'");
   }
   if (help->count() != 0) {
     line.action = InspectCommandLine::Action::kHelp;

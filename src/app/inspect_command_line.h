@@ -5,18 +5,15 @@
 
 #include <string>
 
+#include "app/program.h"
 #include "inspect/inspect.h"
 
 namespace acesso {
 
-struct InspectCommandLine {
-  enum class Action { kRun, kHelp, kVersion, kUsageError };
-  Action action = Action::kRun;
-  InspectOptions options;  // at kRun
-  // At kUsageError: what is wrong, on one line, any argument it quotes
-  // escaped.
-  std::string problem;
-};
+// The name that starts every line acesso-inspect writes on the error stream.
+constexpr char kInspectName[] = "acesso-inspect";
+
+using InspectCommandLine = ParsedCommandLine<InspectOptions>;
 
 // Parses argv[1..argc-1]: --csv, --faults, --bucket N (also --bucket=N),
 // -h or --help, --version, and at most one FILE ("-" for standard input). N

@@ -1,104 +1,23 @@
 // acesso-direto: loads the student file into the direct-access data file,
 // then lists the records that the query file addresses.
-#include <cstdio>
-#include <new>
-#include <string>
-
+#include "app/acesso_direto_run.h"
 #include "app/command_line.h"
 #include "app/memory_reserve.h"
-#include "io/console.h"
-#include "io/output_buffer.h"
-#include "listing/imprimir.h"
-#include "load/distinct_files.h"
-#include "load/input_not_output.h"
-#include "load/load_run.h"
-#include "port/replace_file_platform.h"
-#include "port/std_streams.h"
-#include "port/stream_destination.h"
+#include "app/program.h"
 
 namespace acesso {
 namespace {
 
 // Before every other static object: see MemoryReserve.
-MemoryReserve const memory_reserve ACESSO_FIRST_STATIC(kProgramName);
+MemoryReserve const g_memory_reserve ACESSO_FIRST_STATIC(kProgramName);
 
-// Writes the help or version text; 1 when standard output fails.
-int printText(std::string const& text) {
-  OutputBuffer out(stdout);
-  Console console(out, stderr, stdin);
-  out.append(text.data(), text.size());
-  return console.finishOutput() ? 0 : 1;
-}
-
-// Writes the two lines of a usage error; its status is 2.
-int usageError(std::string const& problem) {
-  std::fputs(usageErrorText(problem).c_str(), stderr);
-  return 2;
-}
-
-// The run: the load, the listing, then the last pause.
-int run(Options const& options) {
-  OutputBuffer output(stdout);
-  // Error lines are kept in order with the output only where both show in
-  // one place; elsewhere they cost no flush of the output.
-  Console console(output, stderr, stdin, sameDestination(stdout, stderr));
-  // Standard input that carried the students or the queries has been read
-  // for them: it holds no answer to a pause.
-  if (!options.pause || options.students == kStandardInput ||
-      options.queries == kStandardInput) {
-    console.skipPauses();
-  }
-
-  // "-" is standard input, no name on disk: the checks are given a name
-  // that leads to no file in its place.
-  auto const onDisk = [](std::string const& name) {
-    return name == kStandardInput ? std::string() : name;
-  };
-  std::string const students = onDisk(options.students);
-  std::string const queries = onDisk(options.queries);
-  bool const reads_standard_input = students.empty() || queries.empty();
-  if (!checkInputNotOutput(students, options.data, queries,
-                           reads_standard_input ? stdin : nullptr, stdout,
-                           stderr, console) ||
-      !checkDistinctFiles(students, options.data, queries, console)) {
-    return 1;
-  }
-  // The listing reads the data file that this load wrote, whatever takes
-  // its name meanwhile.
-  int data_descriptor = -1;
-  bool const loaded =
-      runLoad(options.students, options.data, console, &data_descriptor);
-  bool const listed =
-      loaded && console.finishOutput() &&
-      checkQueriesAreNotData(options.data, queries, data_descriptor, console) &&
-      imprimir(options.data, options.queries, console, data_descriptor);
-  closeDescriptor(data_descriptor);
-  if (!listed || !console.finishOutput()) return 1;
-  console.pause(Console::Pause::kExit);
-  return console.finishOutput() ? 0 : 1;
-}
+constexpr ProgramSpec<Options> kProgram = {kProgramName,   parseCommandLine,
+                                           helpText,       versionText,
+                                           usageErrorText, runAcessoDireto};
 
 }  // namespace
 }  // namespace acesso
 
-// Memory that cannot be had ends the run as a failure, from the first
-// allocation on (MemoryReserve); the objects that held files have removed
-// what they made by the time the handler runs.
-int main(int argc, char** argv) try {
-  acesso::prepareStandardStreams();
-  acesso::CommandLine const line = acesso::parseCommandLine(argc, argv);
-  switch (line.action) {
-    case acesso::CommandLine::Action::kHelp:
-      return acesso::printText(acesso::helpText());
-    case acesso::CommandLine::Action::kVersion:
-      return acesso::printText(acesso::versionText());
-    case acesso::CommandLine::Action::kUsageError:
-      return acesso::usageError(line.problem);
-    case acesso::CommandLine::Action::kRun:
-      break;
-  }
-  return acesso::run(line.options);
-} catch (std::bad_alloc const&) {
-  std::fprintf(stderr, "%s: out of memory\n", acesso::kProgramName);
-  return 1;
+int main(int argc, char** argv) {
+  return acesso::runProgram(argc, argv, acesso::kProgram);
 }

@@ -9,10 +9,7 @@ BucketScan::BucketScan(std::size_t buckets_per_block)
 
 Status BucketScan::open(char const* path) {
   tail_ = 0;
-  status_ = Status();
-  path_ = path;
-  if (input_.open(path)) return Status();
-  return Status::Error(input_.error(), path);
+  return input_.open(path);
 }
 
 unsigned char const* BucketScan::next() {
@@ -34,8 +31,7 @@ unsigned char const* BucketScan::next() {
     have += take;
     if (have == TAMANHO_BUCKET) return gathered_;
     if (!input_.refill()) {
-      if (input_.failed()) status_ = Status::Error(input_.error(), path_);
-      tail_ = input_.failed() ? 0 : have;
+      tail_ = input_.status().ok() ? have : 0;
       return nullptr;
     }
   }

@@ -35,16 +35,15 @@ class BucketScan {
   // the last whole image, 0 to TAMANHO_BUCKET - 1.
   std::size_t tail() const { return tail_; }
 
-  // The read error that ended the scan; ok() when none has.
-  Status const& status() const { return status_; }
+  // The failure of the open or of a read that ended the scan; ok() when
+  // none has.
+  Status const& status() const { return input_.status(); }
 
  private:
   InputFile input_;
   // An image whose bytes the system handed over in more than one read.
   unsigned char gathered_[TAMANHO_BUCKET];
   std::size_t tail_ = 0;
-  std::string path_;  // the name in a failure
-  Status status_;
 };
 
 }  // namespace acesso

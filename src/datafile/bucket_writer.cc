@@ -15,7 +15,7 @@ BucketWriter::~BucketWriter() {
 
 Status BucketWriter::open(char const* path) {
   path_ = path;
-  writer_ = std::make_unique<BlockWriter>(nullptr, block_size_);
+  writer_ = std::make_unique<BlockWriter>(nullptr, block_size_, path);
   if (!file_.open(path)) {
     writer_.reset();
     fail(file_.error());
@@ -45,15 +45,17 @@ bool BucketWriter::append(Bucket const& bucket) {
 }
 
 bool BucketWriter::writeBlock() {
-  bool const written = writer_->submit(buffered_);
+  bool const written = writer_->submit(buffered_).ok();
   buffered_ = 0;
-  if (!written) fail(writer_->error());
+  if (!written) fail(writer_->status().code());
   return status_.ok();
 }
 
 Status BucketWriter::close() {
   if (writer_ == nullptr) return status_;
-  if (status_.ok() && !writer_->finish(buffered_)) fail(writer_->error());
+  if (status_.ok() && !writer_->finish(buffered_).ok()) {
+    fail(writer_->status().code());
+  }
   buffered_ = 0;
   writer_.reset();
   if (!status_.ok()) {

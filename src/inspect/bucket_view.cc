@@ -7,6 +7,7 @@
 #include "format/bucket_format.h"
 #include "format/coding.h"
 #include "io/escape.h"
+#include "io/text.h"
 
 namespace acesso {
 
@@ -18,23 +19,12 @@ constexpr std::size_t kFieldColumn = 16;
 // The hex of the largest field, 33 bytes: 66 digits and 8 spaces.
 constexpr std::size_t kBytesColumn = 74;
 
-void appendRight(std::string* dst, std::string const& text, std::size_t width) {
-  if (text.size() < width) dst->append(width - text.size(), ' ');
-  dst->append(text);
-}
-
-void appendLeft(std::string* dst, std::string const& text, std::size_t width) {
-  dst->append(text);
-  if (text.size() < width) dst->append(width - text.size(), ' ');
-}
-
 std::string hexBytes(unsigned char const* bytes, std::size_t n) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0 && i % 4 == 0) hex.push_back(' ');
-    hex.push_back(kHex[bytes[i] >> 4]);
-    hex.push_back(kHex[bytes[i] & 0xf]);
+    hex.push_back(kHexDigits[bytes[i] >> 4]);
+    hex.push_back(kHexDigits[bytes[i] & 0xf]);
   }
   return hex;
 }

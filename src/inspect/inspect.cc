@@ -9,8 +9,8 @@
 #include "format/bucket_check.h"
 #include "inspect/bucket_view.h"
 #include "inspect/inspect_csv.h"
-#include "inspect/inspect_summary.h"
 #include "inspect/inspect_table.h"
+#include "io/console.h"
 #include "io/escape.h"
 #include "io/input_file.h"
 
@@ -22,38 +22,15 @@ namespace {
 // stays bounded whatever the file's size.
 constexpr std::size_t kChunk = 1 << 16;
 
-// The output and the error stream, with the reports that end a run.
-class Reporter {
- public:
-  Reporter(OutputBuffer& out, std::FILE* err, std::string const& path)
-      : out_(out), err_(err) {
-    appendEscapedName(&path_, InputFile::messageName(path.c_str()));
-  }
-
-  OutputBuffer& out() { return out_; }
-
-  // "acesso-inspect: FILE: <reason>", after what is pending on the output.
-  void fileProblem(std::string const& reason) { line(path_ + ": " + reason); }
-
-  // Flushes the output; false, after a line on the error stream, when any
-  // write to it failed.
-  bool finishOutput() {
-    if (out_.flush()) return true;
-    line(std::string("standard output: ") + std::strerror(out_.error()));
-    return false;
-  }
-
- private:
-  void line(std::string const& text) {
-    out_.flush();
-    std::fprintf(err_, "%s: %s\n", kInspectName, text.c_str());
-    std::fflush(err_);
-  }
-
-  OutputBuffer& out_;
-  std::FILE* const err_;
-  std::string path_;
-};
+// Writes "<program>: FILE: <reason>", FILE the data file's name as the
+// messages show it, after what is pending on the output.
+void fileProblem(Console& console, char const* path,
+                 std::string const& reason) {
+  std::string line;
+  appendEscapedName(&line, InputFile::messageName(path));
+  line.append(": ").append(reason);
+  console.report(line.c_str());
+}
 
 void send(OutputBuffer& out, std::string* text) {
   out.append(text->data(), text->size());
@@ -63,24 +40,26 @@ void send(OutputBuffer& out, std::string* text) {
 // The lines after the output: the tail, then the faults; the status. When
 // the output has failed, that is the one line: the file may not have been
 // read to its end.
-int finish(Reporter& reporter, std::uint64_t tail, std::uint64_t faults) {
-  if (!reporter.finishOutput()) return 1;
+int finish(Console& console, char const* path, std::uint64_t tail,
+           std::uint64_t faults) {
+  if (!console.finishOutput()) return 1;
   if (tail != 0) {
-    reporter.fileProblem(std::to_string(tail) +
-                         " bytes past the last whole bucket");
+    fileProblem(console, path,
+                std::to_string(tail) + " bytes past the last whole bucket");
   }
   if (faults != 0) {
-    reporter.fileProblem(std::to_string(faults) +
-                         (faults == 1 ? " slot has" : " slots have") +
-                         " faults");
+    fileProblem(console, path,
+                std::to_string(faults) +
+                    (faults == 1 ? " slot has" : " slots have") + " faults");
   }
   return tail == 0 && faults == 0 ? 0 : 1;
 }
 
-int inspectAll(InspectOptions const& options, Reporter& reporter) {
+int inspectAll(Console& console, InspectOptions const& options) {
+  char const* const path = options.path.c_str();
   BucketScan scan;
-  if (Status const opened = scan.open(options.path.c_str()); !opened.ok()) {
-    reporter.fileProblem(std::strerror(opened.code()));
+  if (Status const opened = scan.open(path); !opened.ok()) {
+    console.report(opened);
     return 1;
   }
   InspectSummary summary;
@@ -99,21 +78,21 @@ int inspectAll(InspectOptions const& options, Reporter& reporter) {
       }
     }
     if (text.size() < kChunk) continue;
-    send(reporter.out(), &text);
+    send(console.out(), &text);
     // Once a write has failed the run has failed, and nothing more can be
     // shown: a reader that has gone (a pager, `head`) ends the scan.
-    if (!reporter.out().ok()) break;
+    if (!console.out().status().ok()) break;
   }
   if (!scan.status().ok()) {
-    send(reporter.out(), &text);
-    reporter.finishOutput();
-    reporter.fileProblem(std::strerror(scan.status().code()));
+    send(console.out(), &text);
+    console.finishOutput();
+    console.report(scan.status());
     return 1;
   }
   summary.tail = scan.tail();
   if (!options.csv) appendTableSummary(&text, summary);
-  send(reporter.out(), &text);
-  return finish(reporter, summary.tail, summary.slots_with_faults);
+  send(console.out(), &text);
+  return finish(console, path, summary.tail, summary.slots_with_faults);
 }
 
 // One bucket of a file and what the file holds around it.
@@ -136,7 +115,7 @@ bool sizeKnown(std::string const& path) {
 
 // Finds bucket number by its position in file. False, the problem
 // reported, when it cannot be read.
-bool findByPosition(BucketFile& file, std::uint64_t number, Reporter& reporter,
+bool findByPosition(Console& console, BucketFile& file, std::uint64_t number,
                     FoundBucket* found) {
   found->buckets = file.buckets();
   found->tail = file.size() % TAMANHO_BUCKET;
@@ -144,16 +123,15 @@ bool findByPosition(BucketFile& file, std::uint64_t number, Reporter& reporter,
   BucketFile::Miss miss = BucketFile::Miss::kNone;
   found->image = file.read(static_cast<std::int64_t>(number), &miss);
   if (found->image != nullptr) return true;
-  reporter.fileProblem(std::strerror(file.status().code()));
+  console.report(file.status());
   return false;
 }
 
 // Finds bucket number by reading the whole file front to back, as the scan
 // of every bucket does, its image kept in *copy. False, the problem
 // reported, when it cannot be read.
-bool findByScan(BucketScan& scan, std::uint64_t number,
-                unsigned char (&copy)[TAMANHO_BUCKET], Reporter& reporter,
-                FoundBucket* found) {
+bool findByScan(Console& console, BucketScan& scan, std::uint64_t number,
+                unsigned char (&copy)[TAMANHO_BUCKET], FoundBucket* found) {
   while (unsigned char const* image = scan.next()) {
     if (++found->buckets == number) {
       std::memcpy(copy, image, TAMANHO_BUCKET);
@@ -161,14 +139,14 @@ bool findByScan(BucketScan& scan, std::uint64_t number,
     }
   }
   if (!scan.status().ok()) {
-    reporter.fileProblem(std::strerror(scan.status().code()));
+    console.report(scan.status());
     return false;
   }
   found->tail = scan.tail();
   return true;
 }
 
-int inspectOne(InspectOptions const& options, Reporter& reporter) {
+int inspectOne(Console& console, InspectOptions const& options) {
   char const* const path = options.path.c_str();
   BucketFile file;
   BucketScan scan;
@@ -176,22 +154,23 @@ int inspectOne(InspectOptions const& options, Reporter& reporter) {
   bool const by_position = sizeKnown(options.path);
   Status const opened = by_position ? file.open(path) : scan.open(path);
   if (!opened.ok()) {
-    reporter.fileProblem(std::strerror(opened.code()));
+    console.report(opened);
     return 1;
   }
   FoundBucket found;
-  if (by_position ? !findByPosition(file, options.bucket, reporter, &found)
-                  : !findByScan(scan, options.bucket, copy, reporter, &found)) {
+  if (by_position ? !findByPosition(console, file, options.bucket, &found)
+                  : !findByScan(console, scan, options.bucket, copy, &found)) {
     return 1;
   }
   std::uint64_t const buckets = found.buckets;
   std::uint64_t const tail = found.tail;
   unsigned char const* const image = found.image;
   if (image == nullptr) {
-    reporter.fileProblem("no bucket " + std::to_string(options.bucket) +
-                         ": the file holds " + std::to_string(buckets) +
-                         (buckets == 1 ? " whole bucket" : " whole buckets"));
-    finish(reporter, tail, 0);
+    fileProblem(console, path,
+                "no bucket " + std::to_string(options.bucket) +
+                    ": the file holds " + std::to_string(buckets) +
+                    (buckets == 1 ? " whole bucket" : " whole buckets"));
+    finish(console, path, tail, 0);
     return 1;
   }
   std::string text;
@@ -203,17 +182,40 @@ int inspectOne(InspectOptions const& options, Reporter& reporter) {
     if (options.csv) appendCsvRow(&text, options.bucket, i, slot);
   }
   if (!options.csv) appendBucketView(&text, image, options.bucket, buckets);
-  send(reporter.out(), &text);
-  return finish(reporter, tail, faults);
+  send(console.out(), &text);
+  return finish(console, path, tail, faults);
 }
 
 }  // namespace
 
-int runInspect(InspectOptions const& options, OutputBuffer& out,
-               std::FILE* err) {
-  Reporter reporter(out, err, options.path);
-  return options.bucket == 0 ? inspectAll(options, reporter)
-                             : inspectOne(options, reporter);
+void InspectSummary::add(SlotReport const& slot) {
+  switch (slot.status) {
+    case SLOT_VAZIO:
+      ++empty;
+      break;
+    case SLOT_OCUPADO:
+      ++occupied;
+      break;
+    case SLOT_LIBERADO:
+      ++released;
+      break;
+    default:
+      ++other_state;
+      break;
+  }
+  if (slot.faults != 0) ++slots_with_faults;
+  for (int k = 0; k < kFaultKinds; ++k) {
+    if (slot.faults & (1u << k)) ++faults[k];
+  }
+  if (slot.ignored != 0) ++slots_with_ignored;
+  for (int k = 0; k < kIgnoredKinds; ++k) {
+    if (slot.ignored & (1u << k)) ++ignored[k];
+  }
+}
+
+int runInspect(Console& console, InspectOptions const& options) {
+  return options.bucket == 0 ? inspectAll(console, options)
+                             : inspectOne(console, options);
 }
 
 }  // namespace acesso

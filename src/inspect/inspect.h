@@ -1,19 +1,17 @@
 // The run of acesso-inspect: a data file read bucket by bucket and shown as
 // a table or as CSV, slot by slot, or one bucket shown field by field, with
-// every slot checked for faults.
+// every slot checked for faults; the counts given after the slots.
 #ifndef ACESSO_INSPECT_INSPECT_H_
 #define ACESSO_INSPECT_INSPECT_H_
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
-#include "io/output_buffer.h"
+#include "format/bucket_check.h"
+#include "io/console.h"
 
 namespace acesso {
-
-// The name that starts every line acesso-inspect writes on the error stream.
-constexpr char kInspectName[] = "acesso-inspect";
 
 struct InspectOptions {
   // The data file; "-" for standard input, which is read front to back.
@@ -25,17 +23,34 @@ struct InspectOptions {
   std::uint64_t bucket = 0;  // the one bucket to show, from 1; 0 for all
 };
 
-// Writes the chosen form of the file to out and a line on err for each
-// failure, and returns the exit status: 0 when no slot shown has a fault and
-// the file ends at a whole bucket, 1 otherwise, and 1 when the file cannot
-// be opened or read, when the bucket asked for is not one of the file's
-// whole buckets, or when out cannot be written. One bucket is read by its
-// position where the file is a regular file of known size, and otherwise
-// found by reading the file front to back (standard input, a pipe, a file
-// whose size the system does not give, as under /proc), with the same
+// The counts that acesso-inspect gives after the slots of a data file:
+// buckets, slots in each state, faults, ignored bytes, the tail.
+struct InspectSummary {
+  std::uint64_t buckets = 0;
+  std::uint64_t empty = 0;
+  std::uint64_t occupied = 0;
+  std::uint64_t released = 0;
+  std::uint64_t other_state = 0;
+  std::uint64_t slots_with_faults = 0;
+  std::uint64_t faults[kFaultKinds] = {};  // slots with fault bit k
+  std::uint64_t slots_with_ignored = 0;
+  std::uint64_t ignored[kIgnoredKinds] = {};  // slots with ignored bit k
+  std::size_t tail = 0;  // bytes past the last whole bucket
+
+  // Counts one slot.
+  void add(SlotReport const& slot);
+};
+
+// Writes the chosen form of the file to the console's output and a line on
+// its error stream for each failure, and returns the exit status: 0 when no
+// slot shown has a fault and the file ends at a whole bucket, 1 otherwise, and
+// 1 when the file cannot be opened or read, when the bucket asked for is not
+// one of the file's whole buckets, or when out cannot be written. One bucket is
+// read by its position where the file is a regular file of known size, and
+// otherwise found by reading the file front to back (standard input, a pipe, a
+// file whose size the system does not give, as under /proc), with the same
 // result.
-int runInspect(InspectOptions const& options, OutputBuffer& out,
-               std::FILE* err);
+int runInspect(Console& console, InspectOptions const& options);
 
 }  // namespace acesso
 

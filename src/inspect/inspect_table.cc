@@ -2,6 +2,7 @@
 
 #include "format/bucket_format.h"
 #include "io/escape.h"
+#include "io/text.h"
 
 namespace acesso {
 
@@ -12,32 +13,6 @@ constexpr std::size_t kSlotColumn = 4;
 constexpr std::size_t kOffsetColumn = 9;
 constexpr std::size_t kStateColumn = 8;
 constexpr std::size_t kPeriodoColumn = 7;
-
-void appendRight(std::string* dst, std::string_view text, std::size_t width) {
-  if (text.size() < width) dst->append(width - text.size(), ' ');
-  dst->append(text);
-}
-
-// The decimal digits of value, a minus sign first when negative, right
-// aligned in width.
-void appendNumber(std::string* dst, std::int64_t value, std::size_t width) {
-  char digits[24];
-  char* const end = digits + sizeof digits;
-  char* p = end;
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) *--p = '-';
-  appendRight(dst, {p, static_cast<std::size_t>(end - p)}, width);
-}
-
-void appendLeft(std::string* dst, std::string_view text, std::size_t width) {
-  dst->append(text);
-  if (text.size() < width) dst->append(width - text.size(), ' ');
-}
 
 // The terminal columns that a character of text takes once escaped: four
 // for each byte of an escaped one, one for any other.

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "format/bucket_check.h"
-#include "inspect/inspect_summary.h"
+#include "inspect/inspect.h"
 
 namespace acesso {
 

@@ -4,16 +4,19 @@
 #include <cerrno>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "port/last_error.h"
 
 namespace acesso {
 
-BlockWriter::BlockWriter(std::FILE* stream, std::size_t block_size)
+BlockWriter::BlockWriter(std::FILE* stream, std::size_t block_size,
+                         std::string name)
     : stream_(stream),
       block_size_(block_size),
       first_(new char[block_size]),
-      fill_(first_.get()) {}
+      fill_(first_.get()),
+      name_(std::move(name)) {}
 
 BlockWriter::~BlockWriter() {
   if (!thread_.joinable()) return;
@@ -34,40 +37,46 @@ void BlockWriter::writePending() {
   }
 }
 
-bool BlockWriter::writeHere(std::size_t n) {
+void BlockWriter::takeWrittenError() {
+  if (written_error_ != 0 && status_.ok()) {
+    status_ = Status::Error(written_error_, name_);
+  }
+}
+
+Status const& BlockWriter::writeHere(std::size_t n) {
   pending_ = fill_;
   pending_size_ = n;
   if (n > 0) writePending();
-  error_ = written_error_;
-  return ok();
+  takeWrittenError();
+  return status_;
 }
 
-bool BlockWriter::submit(std::size_t n) {
+Status const& BlockWriter::submit(std::size_t n) {
   assert(n <= block_size_);
   if (second_ == nullptr) {
     second_.reset(new (std::nothrow) char[block_size_]);
   }
   waitForWrite();
-  error_ = written_error_;
-  if (error_ != 0 || n == 0) return ok();
+  takeWrittenError();
+  if (!status_.ok() || n == 0) return status_;
   // Without room for a second buffer the block is written here and now.
   if (second_ == nullptr) return writeHere(n);
   handOver(n);
   fill_ = fill_ == first_.get() ? second_.get() : first_.get();
-  return ok();
+  return status_;
 }
 
-bool BlockWriter::finish(std::size_t n) {
+Status const& BlockWriter::finish(std::size_t n) {
   assert(n <= block_size_);
   if (second_ == nullptr) return writeHere(n);  // nothing was handed over
   submit(n);
   return wait();
 }
 
-bool BlockWriter::wait() {
+Status const& BlockWriter::wait() {
   waitForWrite();
-  error_ = written_error_;
-  return ok();
+  takeWrittenError();
+  return status_;
 }
 
 void BlockWriter::handOver(std::size_t n) {

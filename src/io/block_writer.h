@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include "util/status.h"
 
 namespace acesso {
 
@@ -18,8 +21,9 @@ class BlockWriter {
   // Two buffers of block_size bytes: the caller fills one while the other is
   // written. The second is made at the first submit. The stream should be
   // unbuffered, so that each block reaches the system in one write. It may
-  // be null until setStream names it.
-  BlockWriter(std::FILE* stream, std::size_t block_size);
+  // be null until setStream names it. name is the stream's name in a
+  // failure's Status, as messages show it.
+  BlockWriter(std::FILE* stream, std::size_t block_size, std::string name);
   // Waits for the write in flight, if any, and ends the writing thread. The
   // stream stays open.
   ~BlockWriter();
@@ -38,29 +42,29 @@ class BlockWriter {
   // handed over before, and makes the other buffer block(). It first waits
   // for that buffer's own write to end, so a failure shows here one block
   // after the block that failed. After a failure nothing more is written.
-  // False once any write has failed.
-  bool submit(std::size_t n);
+  // Returns status().
+  Status const& submit(std::size_t n);
 
   // Writes the first n bytes of block() after every block handed over, and
   // waits until all of them are written. With no block handed over before,
-  // the caller writes them itself, so short output starts no thread. False
-  // once any write has failed.
-  bool finish(std::size_t n);
+  // the caller writes them itself, so short output starts no thread.
+  // Returns status().
+  Status const& finish(std::size_t n);
 
-  // Waits until every block handed over is written. False once any write
-  // has failed.
-  bool wait();
+  // Waits until every block handed over is written. Returns status().
+  Status const& wait();
 
-  bool ok() const { return error_ == 0; }
-  // The errno value of the first failed write, as of the last submit, finish
-  // or wait.
-  int error() const { return error_; }
+  // The first failed write, as of the last submit, finish or wait; ok()
+  // when none has failed.
+  Status const& status() const { return status_; }
 
  private:
   // Writes the pending block and keeps the first failure in written_error_.
   void writePending();
   // Writes the first n bytes of block() in the caller; no block is in hand.
-  bool writeHere(std::size_t n);
+  Status const& writeHere(std::size_t n);
+  // Takes the writing side's first failure, if any, into status_.
+  void takeWrittenError();
   // Hands the first n bytes of fill_ to the writing thread, started at the
   // first call. Where the system cannot start one, the block is written
   // here, before handOver returns, and so is every later one.
@@ -75,7 +79,8 @@ class BlockWriter {
   std::unique_ptr<char[]> first_;
   std::unique_ptr<char[]> second_;
   char* fill_;
-  int error_ = 0;
+  std::string const name_;
+  Status status_;
 
   // The writing side: the thread's own while a block is in hand, the
   // caller's after waitForWrite.

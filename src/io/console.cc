@@ -4,13 +4,14 @@
 #include <string>
 
 #include "io/escape.h"
-#include "port/terminal.h"
+#include "port/console_platform.h"
 
 namespace acesso {
 
-Console::Console(OutputBuffer& out, std::FILE* err, std::FILE* in,
-                 bool interleaved)
-    : out_(out),
+Console::Console(char const* program, OutputBuffer& out, std::FILE* err,
+                 std::FILE* in, bool interleaved)
+    : program_(program),
+      out_(out),
       err_(err),
       in_(in),
       gathered_(interleaved ? nullptr : new char[kGatheredSize]) {}
@@ -22,7 +23,7 @@ void Console::reportError(char const* what, int errnum) {
   appendEscapedName(&shown, what);
   out_.flush();
   writeGathered();
-  std::fprintf(err_, "%s: %s: %s\n", kProgramName, shown.c_str(),
+  std::fprintf(err_, "%s: %s: %s\n", program_, shown.c_str(),
                std::strerror(errnum));
   std::fflush(err_);
 }
@@ -30,21 +31,21 @@ void Console::reportError(char const* what, int errnum) {
 void Console::report(char const* message) {
   if (gathered_ == nullptr) {
     out_.flush();
-    std::fprintf(err_, "%s: %s\n", kProgramName, message);
+    std::fprintf(err_, "%s: %s\n", program_, message);
     std::fflush(err_);
     return;
   }
-  std::size_t const name = sizeof kProgramName - 1;
+  std::size_t const name = std::strlen(program_);
   std::size_t const length = std::strlen(message);
   std::size_t const line = name + 2 + length + 1;
   if (kGatheredSize - gathered_size_ < line) writeGathered();
   if (kGatheredSize < line) {
-    std::fprintf(err_, "%s: %s\n", kProgramName, message);
+    std::fprintf(err_, "%s: %s\n", program_, message);
     std::fflush(err_);
     return;
   }
   char* p = gathered_.get() + gathered_size_;
-  std::memcpy(p, kProgramName, name);
+  std::memcpy(p, program_, name);
   p += name;
   *p++ = ':';
   *p++ = ' ';
@@ -86,10 +87,10 @@ void Console::showPending() {
 }
 
 bool Console::finishOutput() {
-  if (out_.flush()) return true;
+  if (out_.flush().ok()) return true;
   if (!output_failure_reported_) {
     output_failure_reported_ = true;
-    reportError("standard output", out_.error());
+    report(out_.status());
   }
   return false;
 }

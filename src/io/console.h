@@ -11,23 +11,22 @@
 #include <string_view>
 
 #include "io/output_buffer.h"
+#include "util/status.h"
 
 namespace acesso {
-
-// The name that starts every line on the error stream.
-constexpr char kProgramName[] = "acesso-direto";
 
 class Console {
  public:
   // How much error text is gathered before it is written, when it is.
   static constexpr std::size_t kGatheredSize = 1 << 16;
 
-  // interleaved says that the output and the error stream go to one place
-  // (one terminal, file or pipe): then every error line is written at once,
-  // after what is pending on the output, so that both read in order there.
-  // Otherwise the lines of report() are gathered and written in blocks, and
-  // the output is not flushed for them.
-  Console(OutputBuffer& out, std::FILE* err, std::FILE* in,
+  // program is the name that starts every line on the error stream; it
+  // must outlive the console. interleaved says that the output and the error
+  // stream go to one place (one terminal, file or pipe): then every error line
+  // is written at once, after what is pending on the output, so that both read
+  // in order there. Otherwise the lines of report() are gathered and written in
+  // blocks, and the output is not flushed for them.
+  Console(char const* program, OutputBuffer& out, std::FILE* err, std::FILE* in,
           bool interleaved = true);
   // Writes what is gathered.
   ~Console();
@@ -36,17 +35,23 @@ class Console {
 
   OutputBuffer& out() { return out_; }
 
-  // Writes "acesso-direto: <what>: <the system's text for errnum>" on the
+  // Writes "<program>: <what>: <the system's text for errnum>" on the
   // error stream at once, after what is pending on the output and what is
   // gathered. what, a file name, is escaped (appendEscapedName).
   void reportError(char const* what, int errnum);
 
-  // Writes "acesso-direto: <message>" on the error stream: at once, after
+  // Writes a failure's line, "<program>: <file>: <the system's text for its
+  // code>", as reportError() does.
+  void report(Status const& status) {
+    reportError(status.file().c_str(), status.code());
+  }
+
+  // Writes "<program>: <message>" on the error stream: at once, after
   // what is pending on the output, when interleaved; otherwise gathered.
   // message is written as it is: the caller escapes what it quotes.
   void report(char const* message);
 
-  // Writes "acesso-direto: <file>:<line>: <message>" as report() does, the
+  // Writes "<program>: <file>:<line>: <message>" as report() does, the
   // file name escaped (appendEscapedName); message is written as it is.
   void warn(char const* file, std::uint64_t line, std::string_view message);
 
@@ -75,6 +80,7 @@ class Console {
   // Writes the gathered error text, if any.
   void writeGathered();
 
+  char const* const program_;
   OutputBuffer& out_;
   std::FILE* const err_;
   std::FILE* const in_;

@@ -1,5 +1,7 @@
 #include "io/escape.h"
 
+#include "io/text.h"
+
 namespace acesso {
 
 namespace {
@@ -65,7 +67,6 @@ EscapeUnit firstEscapeUnit(std::string_view bytes) {
 }
 
 void appendEscaped(std::string* dst, std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::size_t plain = 0;  // start of the bytes not yet appended
   std::size_t i = 0;
   while (i < bytes.size()) {
@@ -74,7 +75,8 @@ void appendEscaped(std::string* dst, std::string_view bytes) {
       dst->append(bytes.data() + plain, i - plain);
       for (std::size_t k = i; k < i + unit.length; ++k) {
         unsigned char const byte = static_cast<unsigned char>(bytes[k]);
-        char const escaped[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xf]};
+        char const escaped[4] = {'\\', 'x', kHexDigits[byte >> 4],
+                                 kHexDigits[byte & 0xf]};
         dst->append(escaped, sizeof escaped);
       }
       plain = i + unit.length;

@@ -3,9 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "port/console_platform.h"
 #include "port/last_error.h"
-#include "port/std_streams.h"
-#include "port/terminal.h"
 
 namespace acesso {
 
@@ -24,9 +23,10 @@ char const* InputFile::messageName(char const* path) {
   return namesStandardInput(path) ? "standard input" : path;
 }
 
-bool InputFile::open(char const* path) {
+Status InputFile::open(char const* path) {
   close();
-  error_ = 0;
+  name_ = messageName(path);
+  status_ = Status();
   eof_ = false;
   pos_ = end_ = buffer_.get();
   standard_input_ = namesStandardInput(path);
@@ -45,21 +45,21 @@ bool InputFile::open(char const* path) {
     } while (file_ == nullptr && errno == EINTR);
   }
   if (file_ == nullptr) {
-    error_ = lastError();
-    return false;
+    status_ = Status::Error(lastError(), name_);
+    return status_;
   }
   // A terminal is read a line at a time through the stream's own buffer,
   // which takes what one read gives; elsewhere that buffer would only copy
   // every byte twice.
-  if (interactive_) return true;
+  if (interactive_) return status_;
   std::setvbuf(file_, nullptr, _IONBF, 0);
   refill();
-  return !failed();
+  return status_;
 }
 
 bool InputFile::refill() {
   pos_ = end_ = buffer_.get();
-  if (file_ == nullptr || eof_ || failed()) return false;
+  if (file_ == nullptr || eof_ || !status_.ok()) return false;
   if (interactive_) return refillLine();
   std::size_t n = 0;
   while (n < size_) {
@@ -72,7 +72,7 @@ bool InputFile::refill() {
     }
     // A read that a signal interrupts is no read error: it goes on.
     if (errno != EINTR) {
-      error_ = lastError();
+      status_ = Status::Error(lastError(), name_);
       break;
     }
     std::clearerr(file_);
@@ -97,7 +97,7 @@ bool InputFile::refillLine() {
         std::clearerr(file_);
         continue;
       }
-      error_ = lastError();
+      status_ = Status::Error(lastError(), name_);
       break;
     }
     *p++ = static_cast<char>(c);

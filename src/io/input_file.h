@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
+
+#include "util/status.h"
 
 namespace acesso {
 
@@ -22,12 +25,13 @@ class InputFile {
 
   // Opens path in binary mode and reads the first block, so that a name that
   // opens but cannot be read (a directory) fails here, before any output.
-  // On failure error() holds the errno value. The name "-" stands for
+  // A failure's Status names the file as messages do (messageName). The
+  // name "-" stands for
   // standard input, read from where it stands and left open by close().
   // When that is a terminal, nothing is read ahead: each block is what one
   // line typed gives, up to its line end, or less at the buffer's size or
   // at the end of the input (Ctrl-D).
-  bool open(char const* path);
+  Status open(char const* path);
 
   // Whether path is "-", standard input.
   static bool namesStandardInput(char const* path);
@@ -45,12 +49,13 @@ class InputFile {
   void advance(char const* to) { pos_ = to; }
 
   // Reads the next block. False at the end of the file or on a read error;
-  // failed() tells which. An open or a read that a signal interrupts is no
+  // status() tells which. An open or a read that a signal interrupts is no
   // error: it is tried again.
   bool refill();
 
-  bool failed() const { return error_ != 0; }
-  int error() const { return error_; }
+  // The first failure of open() or refill(), kept after close(); ok() when
+  // there is none.
+  Status const& status() const { return status_; }
   void close();
 
  private:
@@ -65,7 +70,8 @@ class InputFile {
   char const* pos_ = nullptr;
   char const* end_ = nullptr;
   bool eof_ = false;
-  int error_ = 0;
+  std::string name_;  // as messages show it
+  Status status_;
 };
 
 }  // namespace acesso

@@ -1,5 +1,7 @@
 #include "io/output_buffer.h"
 
+#include <utility>
+
 namespace acesso {
 
 namespace {
@@ -15,8 +17,9 @@ std::FILE* unbuffered(std::FILE* stream) {
 
 }  // namespace
 
-OutputBuffer::OutputBuffer(std::FILE* stream, std::size_t size)
-    : writer_(unbuffered(stream), size) {
+OutputBuffer::OutputBuffer(std::FILE* stream, std::size_t size,
+                           std::string name)
+    : writer_(unbuffered(stream), size, std::move(name)) {
   restart();
 }
 
@@ -44,8 +47,8 @@ void OutputBuffer::restart() {
   limit_ = pos_ + writer_.blockSize();
 }
 
-bool OutputBuffer::flush() {
-  bool const written =
+Status const& OutputBuffer::flush() {
+  Status const& written =
       writer_.finish(static_cast<std::size_t>(pos_ - writer_.block()));
   restart();
   return written;

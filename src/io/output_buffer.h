@@ -1,5 +1,6 @@
 // OutputBuffer: text gathered in a fixed buffer and written to a stdio stream
-// in large blocks, behind the program's back, with the first write error kept.
+// in large blocks, behind the program's back, with the first write failure
+// kept.
 #ifndef ACESSO_IO_OUTPUT_BUFFER_H_
 #define ACESSO_IO_OUTPUT_BUFFER_H_
 
@@ -8,8 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "io/block_writer.h"
+#include "util/status.h"
 
 namespace acesso {
 
@@ -22,7 +25,9 @@ class OutputBuffer {
   // Holds two buffers of size bytes: a full one is written by a thread of
   // its own while the text goes on into the other. Turns off the stream's
   // own buffering, so it must come before any other use of the stream.
-  explicit OutputBuffer(std::FILE* stream, std::size_t size = kDefaultSize);
+  // name is the stream's name in a failure's Status.
+  explicit OutputBuffer(std::FILE* stream, std::size_t size = kDefaultSize,
+                        std::string name = "standard output");
   OutputBuffer(OutputBuffer const&) = delete;
   OutputBuffer& operator=(OutputBuffer const&) = delete;
 
@@ -42,13 +47,12 @@ class OutputBuffer {
   }
 
   // Writes out what is buffered and waits until the stream has it all.
-  // False once any write has failed; error() holds the errno value of the
-  // first failure. A failure shows at the latest here: while the text
+  // Returns status(). A failure shows at the latest here: while the text
   // flows, it shows one block after the one that failed.
-  bool flush();
+  Status const& flush();
 
-  bool ok() const { return writer_.ok(); }
-  int error() const { return writer_.error(); }
+  // The first failed write; ok() when none has failed.
+  Status const& status() const { return writer_.status(); }
 
  private:
   // Hands the buffered text over to be written and moves on to the other

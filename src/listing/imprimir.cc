@@ -123,11 +123,9 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
       data_descriptor >= 0
           ? data_file.openDescriptor(data_descriptor, data_path.c_str())
           : data_file.open(data_path.c_str());
-  bool const queries_open = query_file.open(queries_path.c_str());
-  if (!data_open.ok()) {
-    console.reportError(data_open.file().c_str(), data_open.code());
-  }
-  if (!queries_open) console.reportError(queries, query_file.error());
+  bool const queries_open = query_file.open(queries_path.c_str()).ok();
+  if (!data_open.ok()) console.report(data_open);
+  if (!queries_open) console.report(query_file.status());
   if (!data_open.ok() || !queries_open) return false;
 
   // Pairs typed at a terminal are answered one by one, each as soon as its
@@ -140,7 +138,7 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
   QueryReader pairs(query_file);
   QueryWindow window(pairs, data_file, !typed);
   QueryPair pair;
-  while (out.ok() && window.next(&pair)) {
+  while (out.status().ok() && window.next(&pair)) {
     writeHeading(out, pair.bucket, pair.slot);
     char const* reason = nullptr;
     SlotView const slot = lookup(data_file, pair, &reason);
@@ -152,15 +150,15 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
     }
     if (typed) console.showPending();
   }
-  bool const read_error = pairs.failed();
+  bool const read_error = !pairs.status().ok();
   query_file.close();
   data_file.close();
   if (read_error) {
-    console.reportError(queries, query_file.error());
+    console.report(query_file.status());
     return false;
   }
   // Only a listing that ran to its end tells what it left unread.
-  if (out.ok()) warnUnread(console, pairs, queries);
+  if (out.status().ok()) warnUnread(console, pairs, queries);
   console.pause(Console::Pause::kContinue);
   return true;
 }

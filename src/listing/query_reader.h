@@ -36,8 +36,9 @@ class QueryReader {
     return false;
   }
 
-  // True when reading stopped on a read error rather than on the text.
-  bool failed() const { return input_.failed(); }
+  // The read error that reading stopped on, if it stopped on one rather
+  // than on the text.
+  Status const& status() const { return input_.status(); }
 
   Stop stop() const { return stop_; }
   // At kNotANumber and kOutOfRange: the line (from 1) of the item where

@@ -1,7 +1,7 @@
 #include "load/input_not_output.h"
 
 #include "io/escape.h"
-#include "port/stream_destination.h"
+#include "port/console_platform.h"
 
 namespace acesso {
 

@@ -58,7 +58,7 @@ bool LineReader::next(std::string_view* line) {
     }
     input_.advance(end);
   }
-  if (input_.failed()) return false;
+  if (!input_.status().ok()) return false;
   if (!ended && length == 0) return false;
   *line = keptPart(line_, length, last);
   return true;

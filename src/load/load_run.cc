@@ -47,7 +47,7 @@ void warnUnloadedLines(LineReader& lines, InputFile const& file,
   std::uint64_t rest = 0;
   std::string_view line;
   while (lines.next(&line)) rest += !line.empty();
-  if (rest == 0 || file.failed()) return;
+  if (rest == 0 || !file.status().ok()) return;
   std::string message = "the records end at this empty line; ";
   message += std::to_string(rest);
   message += rest == 1 ? " line after it is not loaded"
@@ -66,8 +66,8 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   InputFile student_file;
   BucketWriter data_file;
 
-  if (!student_file.open(students_path.c_str())) {
-    console.reportError(students, student_file.error());
+  if (!student_file.open(students_path.c_str()).ok()) {
+    console.report(student_file.status());
     return false;
   }
   if (Status const opened = data_file.open(data); !opened.ok()) {
@@ -106,12 +106,12 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   // The lines after the empty line are read to their end too, so that a
   // read error anywhere in the file fails the load. At a terminal the empty
   // line ends the input: what would follow it is not typed yet.
-  if (ended_by_empty_line && !student_file.failed() &&
+  if (ended_by_empty_line && student_file.status().ok() &&
       !student_file.interactive()) {
     warnUnloadedLines(lines, student_file, students, lines_read, console);
   }
-  if (student_file.failed()) {
-    console.reportError(students, student_file.error());
+  if (!student_file.status().ok()) {
+    console.report(student_file.status());
     return false;
   }
   student_file.close();

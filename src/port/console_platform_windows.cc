@@ -1,11 +1,26 @@
-// Windows: two disk files are the same when their volume and file index
-// agree. A console, a pipe or a device gives no such identity, so two
-// handles of one of those kinds count as the same place, and none of them
-// is a named file.
-#include <io.h>
-#include <windows.h>
+// The console's platform layer on Windows.
+//
+// A console program gets a null handle for a stream that it was started
+// without, which the C runtime reads as a closed stream, and there is no
+// SIGPIPE: preparing the standard streams does nothing there. Standard
+// input starts in text mode and is set to binary.
+//
+// _isatty is true for every character device, the null device among them,
+// so the console is asked for the handle's console mode instead, which only
+// a console has.
+//
+// Two disk files are the same when their volume and file index agree. A
+// console, a pipe or a device gives no such identity, so two handles of one
+// of those kinds count as the same place, and none of them is a named file.
+#include "port/windows_prologue.h"
 
-#include "port/stream_destination.h"
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+
+#include <cstring>
+
+#include "port/console_platform.h"
 
 namespace acesso {
 
@@ -23,6 +38,32 @@ bool sameFileIndex(BY_HANDLE_FILE_INFORMATION const& one,
 }
 
 }  // namespace
+
+void prepareStandardStreams() {}
+
+void readStandardInputAsBytes() { _setmode(_fileno(stdin), _O_BINARY); }
+
+bool isTerminal(std::FILE* stream) {
+  int const fd = _fileno(stream);
+  if (fd < 0) return false;
+  intptr_t const handle = _get_osfhandle(fd);
+  if (handle == -1) return false;
+  DWORD mode = 0;
+  return GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
+}
+
+bool writeToTerminal(char const* text) {
+  HANDLE const console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) return false;
+  DWORD const length = static_cast<DWORD>(std::strlen(text));
+  DWORD written = 0;
+  bool const ok = WriteFile(console, text, length, &written, nullptr) != 0 &&
+                  written == length;
+  CloseHandle(console);
+  return ok;
+}
 
 bool sameDestination(std::FILE* a, std::FILE* b) {
   HANDLE const first = handleOf(a);

@@ -1,0 +1,16 @@
+// The run of acesso-direto: the checks of its files, the load, the listing,
+// then the last pause.
+#ifndef ACESSO_APP_ACESSO_DIRETO_RUN_H_
+#define ACESSO_APP_ACESSO_DIRETO_RUN_H_
+
+#include "app/command_line.h"
+
+namespace acesso {
+
+// Runs what options ask for on the standard streams; the exit status: 0, or
+// 1 when a file or a stream fails.
+int runAcessoDireto(Options const& options);
+
+}  // namespace acesso
+
+#endif  // ACESSO_APP_ACESSO_DIRETO_RUN_H_

@@ -1,0 +1,27 @@
+#include "app/program.h"
+
+#include <cstdio>
+
+#include "io/console.h"
+#include "io/output_buffer.h"
+
+namespace acesso {
+
+int printText(char const* program, std::string const& text) {
+  OutputBuffer out(stdout);
+  Console console(program, out, stderr, stdin);
+  out.append(text.data(), text.size());
+  return console.finishOutput() ? 0 : 1;
+}
+
+int usageError(std::string const& lines) {
+  std::fputs(lines.c_str(), stderr);
+  return 2;
+}
+
+int outOfMemory(char const* program) {
+  std::fprintf(stderr, "%s: out of memory\n", program);
+  return 1;
+}
+
+}  // namespace acesso

@@ -1,0 +1,87 @@
+// The frame that both programs' main() share: the command line's result,
+// and the run of a program from its parse to its exit status, with the help,
+// the version, a usage error and running out of memory handled alike.
+#ifndef ACESSO_APP_PROGRAM_H_
+#define ACESSO_APP_PROGRAM_H_
+
+#include <new>
+#include <string>
+#include <utility>
+
+#include "port/console_platform.h"
+
+namespace acesso {
+
+// What a command line asks for.
+enum class CommandAction { kRun, kHelp, kVersion, kUsageError };
+
+// A parsed command line of a program whose run takes Options.
+template <class Options>
+struct ParsedCommandLine {
+  using Action = CommandAction;
+  Action action = Action::kRun;
+  Options options;  // at kRun
+  // At kUsageError: what is wrong, on one line, any argument it quotes
+  // escaped.
+  std::string problem;
+
+  // The line of a usage error.
+  static ParsedCommandLine UsageError(std::string what) {
+    ParsedCommandLine line;
+    line.action = Action::kUsageError;
+    line.problem = std::move(what);
+    return line;
+  }
+};
+
+// What sets one program apart from the other.
+template <class Options>
+struct ProgramSpec {
+  char const* name;  // starts every line on the error stream
+  ParsedCommandLine<Options> (*parse)(int argc, char const* const* argv);
+  std::string (*help)();     // for standard output
+  std::string (*version)();  // for standard output
+  // The two lines of a usage error, for standard error.
+  std::string (*usage_error)(std::string const& problem);
+  // The run that the command line asks for; its exit status.
+  int (*run)(Options const& options);
+};
+
+// Writes the help or version text; 0, or 1 after a line on the error stream
+// when standard output fails.
+int printText(char const* program, std::string const& text);
+
+// Writes the lines of a usage error on the error stream; its status is 2.
+int usageError(std::string const& lines);
+
+// Writes "<program>: out of memory" on the error stream; its status is 1.
+int outOfMemory(char const* program);
+
+// The whole of a program's main(). Memory that cannot be had ends the run as
+// a failure, from the first allocation on (MemoryReserve, which each
+// program's main.cc makes first of its static objects); the objects that
+// held files have removed what they made by the time the handler runs.
+template <class Options>
+int runProgram(int argc, char** argv, ProgramSpec<Options> const& spec) {
+  try {
+    prepareStandardStreams();
+    ParsedCommandLine<Options> const line = spec.parse(argc, argv);
+    switch (line.action) {
+      case CommandAction::kHelp:
+        return printText(spec.name, spec.help());
+      case CommandAction::kVersion:
+        return printText(spec.name, spec.version());
+      case CommandAction::kUsageError:
+        return usageError(spec.usage_error(line.problem));
+      case CommandAction::kRun:
+        break;
+    }
+    return spec.run(line.options);
+  } catch (std::bad_alloc const&) {
+    return outOfMemory(spec.name);
+  }
+}
+
+}  // namespace acesso
+
+#endif  // ACESSO_APP_PROGRAM_H_

@@ -1,0 +1,61 @@
+// The console's platform layer: the standard streams made ready at
+// start-up, whether a stream is a terminal, text on the controlling
+// terminal, and where two standard streams lead. Built from
+// console_platform_posix.cc or console_platform_windows.cc.
+#ifndef ACESSO_PORT_CONSOLE_PLATFORM_H_
+#define ACESSO_PORT_CONSOLE_PLATFORM_H_
+
+#include <cstdio>
+
+namespace acesso {
+
+// Makes the standard streams ready: descriptors 0, 1 and 2 made to exist,
+// and a standard output that nobody reads made a write error, not a signal.
+// Call first in main, before any open.
+//
+// A program started with standard input, output or error closed would get
+// that descriptor back from its next open: the echo could then be written
+// into the data file. So the null device is opened on every one of 0, 1 and
+// 2 that is not open. Standard input and standard output get it read-only,
+// so reads find the end at once and writes to the output still fail as they
+// would on a closed stream (the run then ends with status 1); standard error
+// gets it write-only and its text is dropped.
+//
+// A write to a pipe whose reader has gone would end the program with SIGPIPE,
+// possibly in the middle of the load, leaving the data file short. SIGPIPE
+// is ignored instead, so that such a write fails with EPIPE like any other
+// failed write to the output, and the run ends with status 1.
+//
+// Where the system has neither descriptors nor SIGPIPE it does nothing.
+void prepareStandardStreams();
+
+// Makes standard input give its bytes as they are, as a file opened in
+// binary mode does: on Windows no CR LF is read as LF and no Ctrl-Z ends a
+// pipe early. Call before the first read from it; elsewhere it does
+// nothing.
+void readStandardInputAsBytes();
+
+// True when stream is open on a terminal (a console on Windows), false for a
+// file, a pipe or a device such as the null device.
+bool isTerminal(std::FILE* stream);
+
+// Writes text on the process's controlling terminal (/dev/tty; the console,
+// CONOUT$, on Windows), whatever its standard streams lead to. False when it
+// has none or the write fails; nothing is written elsewhere then.
+bool writeToTerminal(char const* text);
+
+// True when a and b are open on the same file, pipe or terminal (as with
+// "2>&1"), and when
+// that cannot be told apart (the system gives no identity for them), so
+// that a caller that keeps their texts in order keeps them so.
+bool sameDestination(std::FILE* a, std::FILE* b);
+
+// True when stream is open on a regular file and path names that file
+// (through any link): the same device and inode on POSIX, the same volume
+// and file index on Windows. False for a terminal, a pipe or a device, for
+// a name that leads to no file, and when the system tells neither.
+bool streamIsFile(std::FILE* stream, char const* path);
+
+}  // namespace acesso
+
+#endif  // ACESSO_PORT_CONSOLE_PLATFORM_H_

@@ -1,0 +1,84 @@
+// The console's platform layer on POSIX systems. Two streams lead to the
+// same place when they have the same device and inode number, which is
+// what one terminal, one file and one pipe have on every descriptor open on
+// them, and what every name of one file leads to.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "port/console_platform.h"
+
+namespace acesso {
+
+namespace {
+
+bool isOpen(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+
+void openClosedDescriptors() {
+  int const flags[] = {O_RDONLY, O_RDONLY, O_WRONLY};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (isOpen(fd)) continue;
+    // The lowest free descriptor is fd itself, since those below it are
+    // open by now; dup2 covers a system that hands out another.
+    int const opened = open("/dev/null", flags[fd]);
+    if (opened < 0) return;
+    if (opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+}  // namespace
+
+void prepareStandardStreams() {
+  openClosedDescriptors();
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void readStandardInputAsBytes() {}
+
+bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+bool writeToTerminal(char const* text) {
+  // O_NOCTTY: opening it never makes a terminal the controlling one.
+  int const fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char const* p = text;
+  std::size_t left = std::strlen(text);
+  while (left != 0) {
+    ssize_t const n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return left == 0;
+}
+
+bool sameDestination(std::FILE* a, std::FILE* b) {
+  struct stat first;
+  struct stat second;
+  if (::fstat(fileno(a), &first) != 0 || ::fstat(fileno(b), &second) != 0) {
+    return true;
+  }
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool streamIsFile(std::FILE* stream, char const* path) {
+  struct stat open_file;
+  struct stat named;
+  if (::fstat(fileno(stream), &open_file) != 0 || !S_ISREG(open_file.st_mode)) {
+    return false;
+  }
+  if (::stat(path, &named) != 0) return false;
+  return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+}  // namespace acesso
