@@ -15,9 +15,10 @@ BucketWriter::~BucketWriter() {
 
 bool BucketWriter::open(char const* path) {
   writer_ = std::make_unique<BlockWriter>(nullptr, block_size_);
-  if (!file_.open(path)) {
+  Status const opened = file_.open(path);
+  if (!opened.ok()) {
     writer_.reset();
-    error_ = file_.error();
+    error_ = opened.code();
     return false;
   }
   writer_->setStream(file_.file());
@@ -57,8 +58,8 @@ bool BucketWriter::close() {
   writer_.reset();
   if (!ok()) {
     file_.abandon();
-  } else if (!file_.commit()) {
-    error_ = file_.error();
+  } else if (Status const committed = file_.commit(); !committed.ok()) {
+    error_ = committed.code();
   }
   return ok();
 }
