@@ -124,7 +124,7 @@ std::string directoryOf(std::string const& path) {
 }
 
 // The text of the symbolic link at path, or false.
-bool readLink(std::string const& path, std::string* text) {
+bool readLink(std::string* text, std::string const& path) {
   std::vector<char> buffer(256);
   for (;;) {
     ssize_t const n = readlink(path.c_str(), buffer.data(), buffer.size());
@@ -153,7 +153,7 @@ void followLinks(ReplaceTarget* target, struct stat* end) {
       return;
     }
     std::string text;
-    if (!S_ISLNK(end->st_mode) || !readLink(target->path, &text) ||
+    if (!S_ISLNK(end->st_mode) || !readLink(&text, target->path) ||
         text.empty()) {
       break;
     }
