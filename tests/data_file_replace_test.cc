@@ -460,6 +460,10 @@ TEST_F(DataFileReplaceTest, OutOfMemoryLeavesTheOldDataFile) {
   if (std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr) {
     GTEST_SKIP() << "the wrapper needs far more address space";
   }
+  if (underQemu()) {
+    GTEST_SKIP() << "qemu-user ignores the RLIMIT_AS that the runner sets, so "
+                    "no run is starved";
+  }
   std::string const input = students(30000);  // more than a block of data
   Reference const reference = referenceRun(input, kQueries);
   int failures = 0;
