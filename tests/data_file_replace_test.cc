@@ -296,6 +296,12 @@ TEST_F(DataFileReplaceTest, InterruptedLoadLeavesTheOldDataFile) {
     valgrind_mishandles = valgrind_mishandles || signo == SIGSTKFLT;
 #endif
     if (wrapped && valgrind_mishandles) continue;
+    // AddressSanitizer handles the faults itself, and the program leaves a
+    // signal that something else handles to it.
+    if (kAsanHandlesFaults &&
+        (signo == SIGSEGV || signo == SIGBUS || signo == SIGFPE)) {
+      continue;
+    }
     writeFile(query_file(), kQueries);
     writeFile(data_file(), kOldData);
     RunResult const r = interruptedRun(root_.path(), signo, {});
@@ -459,6 +465,10 @@ TEST_F(DataFileReplaceTest, OutOfMemoryLeavesTheOldDataFile) {
     GTEST_SKIP() << "a sanitizer needs far more address space";
   if (std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr) {
     GTEST_SKIP() << "the wrapper needs far more address space";
+  }
+  if (underQemu()) {
+    GTEST_SKIP() << "qemu-user ignores the RLIMIT_AS that the runner sets, so "
+                    "no run is starved";
   }
   std::string const input = students(30000);  // more than a block of data
   Reference const reference = referenceRun(input, kQueries);

@@ -242,6 +242,11 @@ TEST_F(ListingRobustnessTest, IgnoredSentBusErrorChangesNothing) {
     GTEST_SKIP() << "a sanitizer handles SIGBUS itself, even where the "
                     "program starts with it ignored";
   }
+  if (underQemu()) {
+    GTEST_SKIP() << "qemu-user does not keep ignored a SIGBUS that the "
+                    "program starts with ignored, so the program sees it at "
+                    "its default action";
+  }
   sendBusErrorWhileTheListingWaits(*this, true);
 }
 
@@ -250,6 +255,11 @@ TEST_F(ListingRobustnessTest, IgnoredSentBusErrorChangesNothing) {
 TEST_F(ListingRobustnessTest, AddressSpaceTooSmallForTheMapping) {
   if (kReservesAddressSpace || std::getenv("ACESSO_PROGRAM_WRAPPER")) {
     GTEST_SKIP() << "this build reserves more address space than the limit";
+  }
+  if (underQemu()) {
+    GTEST_SKIP() << "qemu-user ignores the RLIMIT_AS that the runner sets, so "
+                    "the mapping never fails and the case would pass without "
+                    "reading through the stream";
   }
   std::uint64_t const limit = 24u << 20;
   int const records = 3 * 130000;  // 34,840,000 bytes of buckets

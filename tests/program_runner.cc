@@ -40,6 +40,10 @@ std::vector<std::string> emulatedCommandLine(RunOptions const& options) {
   return words;
 }
 
+bool underQemu() {
+  return std::string(ACESSO_PROGRAM_EMULATOR).find("qemu") != std::string::npos;
+}
+
 namespace {
 
 // The wrapper's words, then the emulated command line.

@@ -95,6 +95,11 @@ RunResult runProgram(std::filesystem::path const& workdir,
 // options.args, under the emulator where the build has one, and without the
 // wrapper: for a test that starts the program itself.
 std::vector<std::string> emulatedCommandLine(RunOptions const& options);
+
+// Whether the build's programs run under qemu-user (a build for another
+// Linux machine whose ACESSO_PROGRAM_EMULATOR is qemu): the few cases that
+// see the emulator's own handling of limits and signals skip there.
+bool underQemu();
 #endif
 
 #ifndef _WIN32

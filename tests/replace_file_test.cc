@@ -1,4 +1,4 @@
-#include "load/replace_file.h"
+#include "io/replace_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -42,7 +43,7 @@ class ReplacingFileTest : public ::testing::Test {
 
 TEST_F(ReplacingFileTest, NewFileBesideTakesTheNameAtCommit) {
   ReplacingFile file;
-  ASSERT_TRUE(file.open(name().string().c_str()));
+  ASSERT_TRUE(file.open(name().string().c_str()).ok());
   ASSERT_TRUE(write(file, "new"));
   std::vector<std::string> const names = namesIn(dir_.path());
   ASSERT_EQ(names.size(), 2u);
@@ -50,7 +51,7 @@ TEST_F(ReplacingFileTest, NewFileBesideTakesTheNameAtCommit) {
   EXPECT_EQ(made.size(), std::string(".acesso-").size() + 8);
   EXPECT_EQ(made.rfind(".acesso-", 0), 0u);
   EXPECT_EQ(readFile(name()), "old");
-  EXPECT_TRUE(file.commit());
+  EXPECT_TRUE(file.commit().ok());
   EXPECT_EQ(readFile(name()), "new");
   EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"data"});
 }
@@ -64,7 +65,7 @@ TEST_F(ReplacingFileTest, AbandonedFileLeavesTheOldOne) {
     SCOPED_TRACE(c.what);
     {
       ReplacingFile file;
-      ASSERT_TRUE(file.open(name().string().c_str()));
+      ASSERT_TRUE(file.open(name().string().c_str()).ok());
       ASSERT_TRUE(write(file, "new"));
       if (c.abandon) file.abandon();
     }
@@ -77,13 +78,15 @@ TEST_F(ReplacingFileTest, AbandonedFileLeavesTheOldOne) {
 // file goes, and what holds the name stays.
 TEST_F(ReplacingFileTest, FailedRenameRemovesTheNewFile) {
   ReplacingFile file;
-  ASSERT_TRUE(file.open(name().string().c_str()));
+  ASSERT_TRUE(file.open(name().string().c_str()).ok());
   ASSERT_TRUE(write(file, "new"));
   fs::remove(name());
   fs::create_directory(name());
   writeFile(name() / "inside", "kept");
-  EXPECT_FALSE(file.commit());
-  EXPECT_NE(file.error(), 0);
+  Status const committed = file.commit();
+  EXPECT_FALSE(committed.ok());
+  EXPECT_NE(committed.code(), 0);
+  EXPECT_EQ(committed.file(), name().string());
   EXPECT_EQ(readFile(name() / "inside"), "kept");
   EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"data"});
 }
@@ -91,14 +94,16 @@ TEST_F(ReplacingFileTest, FailedRenameRemovesTheNewFile) {
 TEST_F(ReplacingFileTest, MissingNameIsMadeAndMissingDirectoryFails) {
   fs::path const missing = dir_ / "new";
   ReplacingFile made;
-  ASSERT_TRUE(made.open(missing.string().c_str()));
+  ASSERT_TRUE(made.open(missing.string().c_str()).ok());
   ASSERT_TRUE(write(made, "bytes"));
-  EXPECT_TRUE(made.commit());
+  EXPECT_TRUE(made.commit().ok());
   EXPECT_EQ(readFile(missing), "bytes");
 
   ReplacingFile failed;
-  EXPECT_FALSE(failed.open((dir_ / "no/such").string().c_str()));
-  EXPECT_NE(failed.error(), 0);
+  std::string const no_such = (dir_ / "no/such").string();
+  Status const opened = failed.open(no_such.c_str());
+  EXPECT_EQ(opened.code(), ENOENT);
+  EXPECT_EQ(opened.file(), no_such);
 }
 
 #ifndef _WIN32
@@ -109,11 +114,11 @@ TEST_F(ReplacingFileTest, LongestNameIsReplacedByANewFileBeside) {
   fs::path const longest = dir_ / std::string(255, 'n');
   writeFile(longest, "old");
   ReplacingFile file;
-  ASSERT_TRUE(file.open(longest.string().c_str()));
+  ASSERT_TRUE(file.open(longest.string().c_str()).ok());
   ASSERT_TRUE(write(file, "new"));
   EXPECT_EQ(readFile(longest), "old");
   EXPECT_EQ(namesIn(dir_.path()).size(), 3u);
-  EXPECT_TRUE(file.commit());
+  EXPECT_TRUE(file.commit().ok());
   EXPECT_EQ(readFile(longest), "new");
   EXPECT_EQ(namesIn(dir_.path()).size(), 2u);
 }
@@ -122,9 +127,9 @@ TEST_F(ReplacingFileTest, LongestNameIsReplacedByANewFileBeside) {
 // keeps, though another file has taken the name since.
 TEST_F(ReplacingFileTest, KeptDescriptorReadsTheFileCommitted) {
   ReplacingFile file;
-  ASSERT_TRUE(file.open(name().string().c_str()));
+  ASSERT_TRUE(file.open(name().string().c_str()).ok());
   ASSERT_TRUE(write(file, "new"));
-  ASSERT_TRUE(file.commit());
+  ASSERT_TRUE(file.commit().ok());
   int const kept = file.releaseReadable();
   ASSERT_GE(kept, 0);
   EXPECT_EQ(file.releaseReadable(), -1);

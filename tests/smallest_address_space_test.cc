@@ -35,6 +35,10 @@ TEST_F(SmallestAddressSpaceTest, EveryLimitEndsCleanly) {
   if (std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr) {
     GTEST_SKIP() << "the wrapper needs far more address space";
   }
+  if (underQemu()) {
+    GTEST_SKIP() << "qemu-user ignores the RLIMIT_AS that the runner sets, so "
+                    "no run is starved";
+  }
   std::string students;
   for (int n = 1; n <= 30; ++n) {
     students +=

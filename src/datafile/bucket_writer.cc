@@ -16,9 +16,9 @@ BucketWriter::~BucketWriter() {
 Status BucketWriter::open(char const* path) {
   path_ = path;
   writer_ = std::make_unique<BlockWriter>(nullptr, block_size_, path);
-  if (!file_.open(path)) {
+  if (Status const opened = file_.open(path); !opened.ok()) {
     writer_.reset();
-    fail(file_.error());
+    fail(opened.code());
     return status_;
   }
   writer_->setStream(file_.file());
@@ -60,8 +60,8 @@ Status BucketWriter::close() {
   writer_.reset();
   if (!status_.ok()) {
     file_.abandon();
-  } else if (!file_.commit()) {
-    fail(file_.error());
+  } else if (Status const committed = file_.commit(); !committed.ok()) {
+    fail(committed.code());
   }
   return status_;
 }

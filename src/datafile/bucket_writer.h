@@ -11,7 +11,7 @@
 #include "format/bucket.h"
 #include "format/bucket_format.h"
 #include "io/block_writer.h"
-#include "load/replace_file.h"
+#include "io/replace_file.h"
 #include "util/status.h"
 
 namespace acesso {

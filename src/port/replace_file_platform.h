@@ -1,12 +1,17 @@
 // The system calls behind ReplacingFile: where a name leads, whether it may
 // be written and renamed over, exclusive creation within a directory held
-// open, rename over a name and removal. One file per system implements them
-// (replace_file_posix.cc, replace_file_windows.cc).
+// open, rename over a name and removal; and the new file's removal when a
+// signal ends the program meanwhile (every signal whose default action ends
+// the process on POSIX systems; Ctrl-C, Ctrl-Break and closing the console
+// on Windows). One file per system implements them (replace_file_posix.cc,
+// replace_file_windows.cc).
 #ifndef ACESSO_PORT_REPLACE_FILE_PLATFORM_H_
 #define ACESSO_PORT_REPLACE_FILE_PLATFORM_H_
 
 #include <cstdio>
 #include <string>
+
+#include "util/status.h"
 
 namespace acesso {
 
@@ -18,6 +23,7 @@ struct ReplaceTarget {
     kOther,    // a device, a FIFO, a pipe, a directory, a loop: in place
   };
   Kind kind = kOther;
+  std::string name;       // the name as the caller gave it, for its Status
   std::string path;       // the name at the end of the links
   std::string directory;  // path up to its last separator, or "" for none
   std::string base;       // path's last component
@@ -32,48 +38,66 @@ struct ReplaceTarget {
 // pipe or socket behind /dev/fd/N) is kOther.
 ReplaceTarget findReplaceTarget(char const* name);
 
-// 0 when the process may write the file at target (kRegular), as an open
-// for writing would find; otherwise the errno value of the refusal.
-int checkWritable(ReplaceTarget const& target);
+// Success when the process may write the file at target (kRegular), as an
+// open for writing would find; otherwise the system's refusal.
+Status checkWritable(ReplaceTarget const& target);
 
 // Whether the directory would refuse to have target (kRegular) renamed over
 // though the file itself may be written: a sticky directory, the file
 // another user's.
 bool renameRefused(ReplaceTarget const& target);
 
-// Opens target's directory for the calls below and returns its handle, or
-// -1 with *error set to the errno value. On Windows no handle is held, and
-// the names are taken within target.directory.
-int openDirectory(ReplaceTarget const& target, int* error);
+// Opens target's directory for the calls below and sets *directory to its
+// handle, or to -1 on failure. On Windows no handle is held, and the names
+// are taken within target.directory.
+Status openDirectory(int* directory, ReplaceTarget const& target);
 void closeDirectory(int directory);
 
 // Creates name, which must not exist yet, in the directory, for binary
-// writing, and arms the interrupt cleanup for it (call it while an
-// InterruptsDeferred lives). When target is kRegular, the new file has the
-// replaced file's owner and group where the process may give them, and its
-// permission bits without setuid, setgid and sticky; otherwise those of a
-// newly created file. Returns null with *error set to the errno value when
-// it cannot; nothing is then left or armed.
-std::FILE* createExclusive(int directory, ReplaceTarget const& target,
-                           std::string const& name, int* error);
+// writing, sets *file to its stream, and arms the removal of the file by a
+// signal that ends the program (call it while an InterruptsDeferred lives):
+// such a signal then removes the file and ends the program as it would have
+// done; a signal that the program was started with ignored stays ignored,
+// a read or write that a handled signal interrupts goes on, and SIGXFSZ is
+// ignored, so that a file-size limit fails the write instead of ending the
+// program. When target is kRegular, the new file has the replaced file's
+// owner and group where the process may give them, and its permission bits
+// without setuid, setgid and sticky; otherwise those of a newly created
+// file. On failure *file is null, and nothing is left or armed.
+Status createExclusive(std::FILE** file, int directory,
+                       ReplaceTarget const& target, std::string const& name);
 
-// Whether a creation that failed with error says that no file may be made in
-// that directory at all (no permission, a read-only file system).
-bool isNoCreateError(int error);
+// Whether a creation's failure says that no file may be made in that
+// directory at all (no permission, a read-only file system).
+bool isNoCreateError(Status const& status);
 
-// Renames name in the directory over target.path. Returns 0 or the errno
-// value.
-int renameOver(int directory, ReplaceTarget const& target,
-               std::string const& name);
+// Renames name in the directory over target.path.
+Status renameOver(int directory, ReplaceTarget const& target,
+                  std::string const& name);
 
 // Removes name from the directory, whatever is left of it.
 void removeFile(int directory, ReplaceTarget const& target,
                 std::string const& name);
 
-// Opens name for binary writing in place, emptied. An existing file is
-// opened as it is, without being created anew. Null with *error set to the
-// errno value when it cannot.
-std::FILE* openInPlace(char const* name, int* error);
+// Holds the signals back while it lives, so that a file that createExclusive
+// creates and arms within its life is never left behind by a signal that
+// comes in between. One at a time.
+class InterruptsDeferred {
+ public:
+  InterruptsDeferred();
+  ~InterruptsDeferred();
+  InterruptsDeferred(InterruptsDeferred const&) = delete;
+  InterruptsDeferred& operator=(InterruptsDeferred const&) = delete;
+};
+
+// Signals act as they did before createExclusive armed them. Call it once
+// the new file is renamed or removed, while no InterruptsDeferred lives.
+void disarmInterruptCleanup();
+
+// Opens name for binary writing in place, emptied, and sets *file to its
+// stream (null on failure). An existing file is opened as it is, without
+// being created anew.
+Status openInPlace(std::FILE** file, char const* name);
 
 // A descriptor, of the kind BucketFile::openDescriptor reads, that reads the
 // file that file (made by createExclusive) writes, or -1 where the system

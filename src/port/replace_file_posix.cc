@@ -1,22 +1,124 @@
 // ReplacingFile's system calls on POSIX systems: stat, lstat and readlink to
 // follow the links, faccessat for the right to write, and openat with
 // O_EXCL, fchown, fchmod, renameat and unlinkat within a directory held
-// open, so that the length of the directory's path does not matter.
+// open, so that the length of the directory's path does not matter; and a
+// signal handler that removes the new file, by a name kept in a fixed buffer
+// relative to that directory, and raises the signal again with its default
+// action.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
-#include "port/interrupt_cleanup.h"
 #include "port/last_error.h"
 #include "port/replace_file_platform.h"
 
 namespace acesso {
 
 namespace {
+
+// Every signal whose default action ends the process, where the system
+// defines it. SIGPIPE is among them; the program ignores it from the start
+// (prepareStandardStreams), so that a broken standard output is a failed
+// write, and an ignored signal stays ignored. SIGKILL and SIGSTOP cannot be
+// caught; SIGXFSZ is ignored instead (see createExclusive).
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
+    SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
+    SIGALRM,   SIGTERM, SIGXCPU, SIGSYS,  SIGPROF, SIGVTALRM,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#elif defined(SIGIO)
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+constexpr int kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+
+// Set before the handlers are installed and read only by them: the handler
+// itself may do nothing that is not async-signal-safe.
+char g_cleanup_name[256];
+volatile sig_atomic_t g_cleanup_directory = -1;
+volatile sig_atomic_t g_armed = 0;
+
+struct sigaction g_previous[kSignalCount];
+bool g_installed[kSignalCount];
+struct sigaction g_previous_file_size;
+bool g_file_size_ignored = false;
+sigset_t g_held_mask;
+
+sigset_t endingSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signo : kEndingSignals) sigaddset(&set, signo);
+  return set;
+}
+
+extern "C" void removeAndReraise(int signo) {
+  if (g_armed) unlinkat(g_cleanup_directory, g_cleanup_name, 0);
+  g_armed = 0;
+  // The signal stays blocked until this handler returns; it is then
+  // delivered again with its default action, which ends the program. A
+  // fault that the processor raised is taken again too, as the faulting
+  // instruction runs again.
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signo, &action, nullptr);
+  raise(signo);
+}
+
+// From now on a signal that ends the program removes name within the
+// directory, then ends the program as it would have done (see
+// createExclusive). False when name is too long to keep; nothing is armed
+// then. Called while an InterruptsDeferred lives.
+bool armInterruptCleanup(int directory, char const* name) {
+  std::size_t const length = std::strlen(name);
+  if (length >= sizeof g_cleanup_name) return false;
+  std::memcpy(g_cleanup_name, name, length + 1);
+  g_cleanup_directory = directory;
+  g_armed = 1;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = removeAndReraise;
+  action.sa_mask = endingSet();
+  action.sa_flags = SA_RESTART;
+  for (int i = 0; i < kSignalCount; ++i) {
+    g_installed[i] = false;
+    if (sigaction(kEndingSignals[i], nullptr, &g_previous[i]) != 0) continue;
+    // Only a signal at its default action ends the program: one that is
+    // ignored, or that another part of the process handles (a fuzzer's
+    // timer, a sanitizer's report of a fault), is left as it is.
+    if ((g_previous[i].sa_flags & SA_SIGINFO) != 0 ||
+        g_previous[i].sa_handler != SIG_DFL) {
+      continue;
+    }
+    g_installed[i] = sigaction(kEndingSignals[i], &action, nullptr) == 0;
+  }
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  g_file_size_ignored = sigaction(SIGXFSZ, &ignore, &g_previous_file_size) == 0;
+  return true;
+}
 
 // As many links as the system itself follows before it gives up (ELOOP).
 constexpr int kMaxLinks = 40;
@@ -28,7 +130,7 @@ std::string directoryOf(std::string const& path) {
 }
 
 // The text of the symbolic link at path, or false.
-bool readLink(std::string const& path, std::string* text) {
+bool readLink(std::string* text, std::string const& path) {
   std::vector<char> buffer(256);
   for (;;) {
     ssize_t const n = readlink(path.c_str(), buffer.data(), buffer.size());
@@ -57,7 +159,7 @@ void followLinks(ReplaceTarget* target, struct stat* end) {
       return;
     }
     std::string text;
-    if (!S_ISLNK(end->st_mode) || !readLink(target->path, &text) ||
+    if (!S_ISLNK(end->st_mode) || !readLink(&text, target->path) ||
         text.empty()) {
       break;
     }
@@ -70,6 +172,7 @@ void followLinks(ReplaceTarget* target, struct stat* end) {
 
 ReplaceTarget findReplaceTarget(char const* name) {
   ReplaceTarget target;
+  target.name = name;
   target.path = name;
   // What the name leads to as an open would find it. The links' text is
   // followed only to name the file that is there: the links that the
@@ -101,16 +204,18 @@ ReplaceTarget findReplaceTarget(char const* name) {
   return target;
 }
 
-int checkWritable(ReplaceTarget const& target) {
+Status checkWritable(ReplaceTarget const& target) {
   // The system's own verdict for the effective user, permission bits and
   // access lists alike, without opening the file: an open for writing could
   // block on a lease or wake those who watch the file, and changes nothing
   // that this check does not tell.
-  if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+  if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) == 0) {
+    return Status();
+  }
   int const error = errno;
   return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY
-             ? error
-             : 0;
+             ? Status::Error(error, target.name)
+             : Status();
 }
 
 bool renameRefused(ReplaceTarget const& target) {
@@ -125,25 +230,25 @@ bool renameRefused(ReplaceTarget const& target) {
          user != st.st_uid;
 }
 
-int openDirectory(ReplaceTarget const& target, int* error) {
-  std::string const directory =
+Status openDirectory(int* directory, ReplaceTarget const& target) {
+  std::string const path =
       target.directory.empty() ? std::string(".") : target.directory;
 #ifdef O_PATH
   int const flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 #else
   int const flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
-  int const fd = ::open(directory.c_str(), flags);
-  if (fd < 0) *error = errno;
-  return fd;
+  *directory = ::open(path.c_str(), flags);
+  return *directory >= 0 ? Status() : Status::Error(errno, target.name);
 }
 
 void closeDirectory(int directory) {
   if (directory >= 0) close(directory);
 }
 
-std::FILE* createExclusive(int directory, ReplaceTarget const& target,
-                           std::string const& name, int* error) {
+Status createExclusive(std::FILE** file, int directory,
+                       ReplaceTarget const& target, std::string const& name) {
+  *file = nullptr;
   bool const replacing = target.kind == ReplaceTarget::kRegular;
   // A replacing file is readable by its owner alone until it has the old
   // file's owner and bits; a new one gets what the umask leaves, as fopen
@@ -151,10 +256,7 @@ std::FILE* createExclusive(int directory, ReplaceTarget const& target,
   int const fd = openat(directory, name.c_str(),
                         O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
                         replacing ? 0600 : 0666);
-  if (fd < 0) {
-    *error = errno;
-    return nullptr;
-  }
+  if (fd < 0) return Status::Error(errno, target.name);
   if (replacing) {
     // Root gives both; another user the group, where he belongs to it. A
     // file system without owners or bits keeps what it gives.
@@ -166,38 +268,40 @@ std::FILE* createExclusive(int directory, ReplaceTarget const& target,
     if (fchmod(fd, static_cast<mode_t>(target.mode & 0777)) != 0) {
     }
   }
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    *error = lastError();
+  std::FILE* const stream = fdopen(fd, "wb");
+  if (stream == nullptr) {
+    int const error = lastError();
     close(fd);
     unlinkat(directory, name.c_str(), 0);
-    return nullptr;
+    return Status::Error(error, target.name);
   }
   if (!armInterruptCleanup(directory, name.c_str())) {
-    std::fclose(file);
+    std::fclose(stream);
     unlinkat(directory, name.c_str(), 0);
-    *error = ENAMETOOLONG;
-    return nullptr;
+    return Status::Error(ENAMETOOLONG, target.name);
   }
-  return file;
+  *file = stream;
+  return Status();
 }
 
-bool isNoCreateError(int error) {
+bool isNoCreateError(Status const& status) {
+  int const error = status.code();
   return error == EACCES || error == EPERM || error == EROFS;
 }
 
-int renameOver(int directory, ReplaceTarget const& target,
-               std::string const& name) {
+Status renameOver(int directory, ReplaceTarget const& target,
+                  std::string const& name) {
   return renameat(directory, name.c_str(), directory, target.base.c_str()) == 0
-             ? 0
-             : errno;
+             ? Status()
+             : Status::Error(errno, target.name);
 }
 
 void removeFile(int directory, ReplaceTarget const&, std::string const& name) {
   unlinkat(directory, name.c_str(), 0);
 }
 
-std::FILE* openInPlace(char const* name, int* error) {
+Status openInPlace(std::FILE** file, char const* name) {
+  *file = nullptr;
   // No O_CREAT for a name that is there: a sticky directory may refuse to
   // create anew a file that it lets be written.
   int fd = ::open(name, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
@@ -205,16 +309,39 @@ std::FILE* openInPlace(char const* name, int* error) {
     fd =
         ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   }
-  if (fd < 0) {
-    *error = errno;
-    return nullptr;
-  }
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    *error = lastError();
+  if (fd < 0) return Status::Error(errno, name);
+  *file = fdopen(fd, "wb");
+  if (*file == nullptr) {
+    int const error = lastError();
     close(fd);
+    return Status::Error(error, name);
   }
-  return file;
+  return Status();
+}
+
+InterruptsDeferred::InterruptsDeferred() {
+  sigset_t const set = endingSet();
+  pthread_sigmask(SIG_BLOCK, &set, &g_held_mask);
+}
+
+InterruptsDeferred::~InterruptsDeferred() {
+  pthread_sigmask(SIG_SETMASK, &g_held_mask, nullptr);
+}
+
+void disarmInterruptCleanup() {
+  for (int i = 0; i < kSignalCount; ++i) {
+    // An action that another part of the program has put in the handler's
+    // place since (the mapped reads' SIGBUS guard) stays.
+    struct sigaction now;
+    if (g_installed[i] && sigaction(kEndingSignals[i], nullptr, &now) == 0 &&
+        now.sa_handler == removeAndReraise) {
+      sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+    }
+    g_installed[i] = false;
+  }
+  if (g_file_size_ignored) sigaction(SIGXFSZ, &g_previous_file_size, nullptr);
+  g_file_size_ignored = false;
+  g_armed = 0;
 }
 
 int keepForReading(std::FILE* file) {

@@ -1,21 +1,19 @@
 // ReplacingFile's system calls on Windows: CreateFile with CREATE_NEW,
 // MoveFileEx with MOVEFILE_REPLACE_EXISTING and DeleteFile, each on the new
 // file's name within the data file's directory. Owners, permission bits and
-// sticky directories are POSIX matters: the system's own refusals stand.
-#ifndef NOMINMAX
-#define NOMINMAX  // windows.h defines no min and max macros
-#endif
-#define WIN32_LEAN_AND_MEAN
+// sticky directories are POSIX matters: the system's own refusals stand. A
+// console control handler removes the new file on Ctrl-C, Ctrl-Break and the
+// console's closing, and lets the system's own handler end the process.
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
-#include "port/interrupt_cleanup.h"
 #include "port/replace_file_platform.h"
+#include "port/windows_prologue.h"
 
 namespace acesso {
 
@@ -48,6 +46,36 @@ int errnoOf(DWORD code) {
   }
 }
 
+// The console's handler runs on a thread of its own; the lock keeps it from
+// reading the path while it changes, and a handler that has taken the lock
+// keeps it until the process ends.
+SRWLOCK g_lock = SRWLOCK_INIT;
+char g_cleanup_path[MAX_PATH * 4];
+bool g_armed = false;
+
+BOOL WINAPI removeOnInterrupt(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT &&
+      event != CTRL_CLOSE_EVENT) {
+    return FALSE;
+  }
+  AcquireSRWLockExclusive(&g_lock);
+  // The file is open with FILE_SHARE_DELETE: it goes when its handle closes,
+  // as the process ends.
+  if (g_armed) DeleteFileA(g_cleanup_path);
+  return FALSE;  // the next handler, the system's, ends the process
+}
+
+// From now on the console's events remove the file at path. False when path
+// is too long to keep. Called while InterruptsDeferred holds the lock.
+bool armInterruptCleanup(char const* path) {
+  std::size_t const length = std::strlen(path);
+  if (length >= sizeof g_cleanup_path) return false;
+  std::memcpy(g_cleanup_path, path, length + 1);
+  g_armed = true;
+  SetConsoleCtrlHandler(removeOnInterrupt, TRUE);
+  return true;
+}
+
 // The new file's path: name within target's directory.
 std::string pathOf(ReplaceTarget const& target, std::string const& name) {
   return target.directory + name;
@@ -59,6 +87,7 @@ std::string pathOf(ReplaceTarget const& target, std::string const& name) {
 // make and are rare, and the rename over one replaces the link itself.
 ReplaceTarget findReplaceTarget(char const* name) {
   ReplaceTarget target;
+  target.name = name;
   target.path = name;
   std::string::size_type const separator = target.path.find_last_of("/\\:");
   target.directory = separator == std::string::npos
@@ -84,16 +113,20 @@ ReplaceTarget findReplaceTarget(char const* name) {
   return target;
 }
 
-int checkWritable(ReplaceTarget const&) { return 0; }
+Status checkWritable(ReplaceTarget const&) { return Status(); }
 
 bool renameRefused(ReplaceTarget const&) { return false; }
 
-int openDirectory(ReplaceTarget const&, int*) { return 0; }
+Status openDirectory(int* directory, ReplaceTarget const&) {
+  *directory = 0;
+  return Status();
+}
 
 void closeDirectory(int) {}
 
-std::FILE* createExclusive(int, ReplaceTarget const& target,
-                           std::string const& name, int* error) {
+Status createExclusive(std::FILE** file, int, ReplaceTarget const& target,
+                       std::string const& name) {
+  *file = nullptr;
   std::string const path = pathOf(target, name);
   // FILE_SHARE_DELETE lets the interrupt handler remove the file while it
   // is open here.
@@ -102,52 +135,61 @@ std::FILE* createExclusive(int, ReplaceTarget const& target,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    *error = errnoOf(GetLastError());
-    return nullptr;
+    return Status::Error(errnoOf(GetLastError()), target.name);
   }
   int const fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
                                  _O_WRONLY | _O_BINARY);
   if (fd < 0) {
-    *error = EMFILE;
     CloseHandle(handle);
     DeleteFileA(path.c_str());
-    return nullptr;
+    return Status::Error(EMFILE, target.name);
   }
-  std::FILE* file = _fdopen(fd, "wb");
-  if (file == nullptr) {
-    *error = errno != 0 ? errno : ENOMEM;
+  std::FILE* const stream = _fdopen(fd, "wb");
+  if (stream == nullptr) {
+    int const error = errno != 0 ? errno : ENOMEM;
     _close(fd);
     DeleteFileA(path.c_str());
-    return nullptr;
+    return Status::Error(error, target.name);
   }
-  if (!armInterruptCleanup(-1, path.c_str())) {
-    std::fclose(file);
+  if (!armInterruptCleanup(path.c_str())) {
+    std::fclose(stream);
     DeleteFileA(path.c_str());
-    *error = ENAMETOOLONG;
-    return nullptr;
+    return Status::Error(ENAMETOOLONG, target.name);
   }
-  return file;
+  *file = stream;
+  return Status();
 }
 
-bool isNoCreateError(int error) { return error == EACCES; }
+bool isNoCreateError(Status const& status) { return status.code() == EACCES; }
 
-int renameOver(int, ReplaceTarget const& target, std::string const& name) {
+Status renameOver(int, ReplaceTarget const& target, std::string const& name) {
   if (MoveFileExA(pathOf(target, name).c_str(), target.path.c_str(),
                   MOVEFILE_REPLACE_EXISTING)) {
-    return 0;
+    return Status();
   }
-  return errnoOf(GetLastError());
+  return Status::Error(errnoOf(GetLastError()), target.name);
 }
 
 void removeFile(int, ReplaceTarget const& target, std::string const& name) {
   DeleteFileA(pathOf(target, name).c_str());
 }
 
-std::FILE* openInPlace(char const* name, int* error) {
+InterruptsDeferred::InterruptsDeferred() { AcquireSRWLockExclusive(&g_lock); }
+
+InterruptsDeferred::~InterruptsDeferred() { ReleaseSRWLockExclusive(&g_lock); }
+
+void disarmInterruptCleanup() {
+  AcquireSRWLockExclusive(&g_lock);
+  g_armed = false;
+  ReleaseSRWLockExclusive(&g_lock);
+  SetConsoleCtrlHandler(removeOnInterrupt, FALSE);
+}
+
+Status openInPlace(std::FILE** file, char const* name) {
   errno = 0;
-  std::FILE* file = std::fopen(name, "wb");
-  if (file == nullptr) *error = errno != 0 ? errno : EIO;
-  return file;
+  *file = std::fopen(name, "wb");
+  if (*file == nullptr) return Status::Error(errno != 0 ? errno : EIO, name);
+  return Status();
 }
 
 // The listing opens the data file by its name again: a file held open there

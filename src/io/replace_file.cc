@@ -1,4 +1,4 @@
-#include "load/replace_file.h"
+#include "io/replace_file.h"
 
 #include <cerrno>
 #include <chrono>
@@ -6,7 +6,6 @@
 #include <exception>
 #include <random>
 
-#include "port/interrupt_cleanup.h"
 #include "port/last_error.h"
 #include "port/replace_file_platform.h"
 
@@ -51,81 +50,73 @@ ReplacingFile::~ReplacingFile() {
   closeDescriptor(readable_);
 }
 
-bool ReplacingFile::open(char const* name) {
-  error_ = 0;
+Status ReplacingFile::open(char const* name) {
+  name_ = name;
   target_ = std::make_unique<ReplaceTarget>(findReplaceTarget(name));
   ReplaceTarget const& target = *target_;
   if (target.kind == ReplaceTarget::kOther) return openInPlace(name);
   if (target.kind == ReplaceTarget::kRegular) {
     // The file is replaced only where it could have been written.
-    error_ = checkWritable(target);
-    if (error_ != 0) return false;
+    Status writable = checkWritable(target);
+    if (!writable.ok()) return writable;
     if (renameRefused(target)) return openInPlace(name);
   }
-  int error = 0;
-  directory_ = openDirectory(target, &error);
-  for (int attempt = 0; directory_ >= 0 && attempt < kNameAttempts; ++attempt) {
-    if (createBeside(&error)) return true;
-    if (error != EEXIST) break;
+  Status status = openDirectory(&directory_, target);
+  for (int attempt = 0; status.ok() && attempt < kNameAttempts; ++attempt) {
+    status = createBeside();
+    if (status.ok()) return status;
+    if (status.code() != EEXIST) break;
   }
   closeDirectory(directory_);
   directory_ = -1;
   // A directory that cannot be named or that is closed to new files: the
   // old file is written as it always was.
-  if (error == ENAMETOOLONG || isNoCreateError(error)) {
+  if (status.code() == ENAMETOOLONG || isNoCreateError(status)) {
     return openInPlace(name);
   }
-  error_ = error;
-  return false;
+  return status;
 }
 
-bool ReplacingFile::createBeside(int* error) {
+Status ReplacingFile::createBeside() {
   // Every string is made before the file, so that running out of memory
   // leaves nothing behind.
   new_name_ = ".acesso-" + randomSuffix();
+  Status created;
   {
     InterruptsDeferred deferred;
-    file_ = createExclusive(directory_, *target_, new_name_, error);
+    created = createExclusive(&file_, directory_, *target_, new_name_);
   }
-  if (file_ == nullptr) {
+  if (!created.ok()) {
     new_name_.clear();
-    return false;
+    return created;
   }
   std::setvbuf(file_, nullptr, _IONBF, 0);
-  return true;
+  return created;
 }
 
-bool ReplacingFile::openInPlace(char const* name) {
-  int error = 0;
-  file_ = acesso::openInPlace(name, &error);
-  if (file_ == nullptr) {
-    error_ = error;
-    return false;
-  }
-  std::setvbuf(file_, nullptr, _IONBF, 0);
-  return true;
+Status ReplacingFile::openInPlace(char const* name) {
+  Status opened = acesso::openInPlace(&file_, name);
+  if (opened.ok()) std::setvbuf(file_, nullptr, _IONBF, 0);
+  return opened;
 }
 
-bool ReplacingFile::commit() {
+Status ReplacingFile::commit() {
   int const readable = new_name_.empty() ? -1 : keepForReading(file_);
-  bool const closed = closeFile();
-  if (new_name_.empty()) return closed;  // written in place
-  if (closed) {
-    int const error = renameOver(directory_, *target_, new_name_);
-    if (error == 0) {
-      disarmInterruptCleanup();
-      new_name_.clear();
-      closeDirectory(directory_);
-      directory_ = -1;
-      closeDescriptor(readable_);
-      readable_ = readable;
-      return true;
-    }
-    error_ = error;
+  Status status = closeFile();
+  if (new_name_.empty()) return status;  // written in place
+  if (status.ok()) status = renameOver(directory_, *target_, new_name_);
+  if (status.ok()) {
+    disarmInterruptCleanup();
+    new_name_.clear();
+    closeDirectory(directory_);
+    directory_ = -1;
+    closeDescriptor(readable_);
+    readable_ = readable;
+    return status;
   }
   closeDescriptor(readable);
   removeNew();
-  return false;
+  return status;
 }
 
 int ReplacingFile::releaseReadable() {
@@ -135,17 +126,17 @@ int ReplacingFile::releaseReadable() {
 }
 
 void ReplacingFile::abandon() {
-  closeFile();
+  // What is abandoned is not read: a failed close changes nothing.
+  (void)closeFile();
   removeNew();
 }
 
-bool ReplacingFile::closeFile() {
-  if (file_ == nullptr) return true;
+Status ReplacingFile::closeFile() {
+  if (file_ == nullptr) return Status();
   errno = 0;
   bool const closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!closed && error_ == 0) error_ = lastError();
-  return closed;
+  return closed ? Status() : Status::Error(lastError(), name_);
 }
 
 void ReplacingFile::removeNew() {

@@ -1,12 +1,14 @@
 // ReplacingFile: a file written under a new name beside the one it replaces
 // and renamed over it only once it is whole, so that the name always holds
 // either the old file, whole, or the new one, whole.
-#ifndef ACESSO_LOAD_REPLACE_FILE_H_
-#define ACESSO_LOAD_REPLACE_FILE_H_
+#ifndef ACESSO_IO_REPLACE_FILE_H_
+#define ACESSO_IO_REPLACE_FILE_H_
 
 #include <cstdio>
 #include <memory>
 #include <string>
+
+#include "util/status.h"
 
 namespace acesso {
 
@@ -30,17 +32,17 @@ class ReplacingFile {
   // write is refused (EACCES). A name that is there and is no regular file
   // (a device, a FIFO, a pipe), one in a directory where no file can be
   // created, and one in a sticky directory that refuses the rename though
-  // the file may be written, is opened and emptied in place instead. On
-  // failure error() holds the errno value.
-  bool open(char const* name);
+  // the file may be written, is opened and emptied in place instead. A
+  // failure's Status names the file name.
+  Status open(char const* name);
 
   // The stream to write, unbuffered, while the file is open.
   std::FILE* file() const { return file_; }
 
-  // Closes the file and, when it is a new one, renames it over the old.
-  // False when the close or the rename fails; the new file is then removed
-  // and the old one stays.
-  bool commit();
+  // Closes the file and, when it is a new one, renames it over the old. When
+  // the close or the rename fails, the new file is removed and the old one
+  // stays.
+  Status commit();
 
   // After a commit of a new file: a descriptor that reads the file put in
   // place (see keepForReading), which the caller now owns, or -1 where the
@@ -50,26 +52,24 @@ class ReplacingFile {
   // Closes the file; a new one is removed, and the old one stays.
   void abandon();
 
-  int error() const { return error_; }
-
  private:
   // Creates the new file beside the target under a name that nothing has
-  // yet. On failure the errno value is returned in *error.
-  bool createBeside(int* error);
-  bool openInPlace(char const* name);
-  // Closes the file; false when the close fails.
-  bool closeFile();
+  // yet.
+  Status createBeside();
+  Status openInPlace(char const* name);
+  // Closes the file; a failure names name_.
+  Status closeFile();
   // Removes the new file, if there is one, and disarms its cleanup.
   void removeNew();
 
   std::FILE* file_ = nullptr;
+  std::string name_;                       // the name that open was given
   std::unique_ptr<ReplaceTarget> target_;  // the file replaced
   int directory_ = -1;    // its directory's handle, while a new file is made
   std::string new_name_;  // the new file's name there, while it is there
   int readable_ = -1;     // after a commit, what releaseReadable gives
-  int error_ = 0;
 };
 
 }  // namespace acesso
 
-#endif  // ACESSO_LOAD_REPLACE_FILE_H_
+#endif  // ACESSO_IO_REPLACE_FILE_H_
