@@ -69,7 +69,7 @@ TEST_F(ConsoleTest, GatheredLinesWaitAndLeaveTheOutputPending) {
     EXPECT_EQ(contents(out_), "record\n");
     EXPECT_EQ(contents(err_), "acesso-direto: first\nacesso-direto: second\n");
     console.report("third");
-    console.reportError("file", ENOENT);  // a failure shows at once
+    console.report(Status::Error(ENOENT, "file"));  // a failure shows at once
     EXPECT_EQ(contents(err_),
               "acesso-direto: first\nacesso-direto: second\n"
               "acesso-direto: third\nacesso-direto: file: " +
@@ -110,7 +110,7 @@ TEST_F(ConsoleTest, WarningNamesTheFileAndLineAfterThePendingOutput) {
 }
 
 // Every line starts with the name the console is given, gathered or not; a
-// failure's Status reads as reportError's line, its file name escaped.
+// failure's Status reads as "<file>: <reason>", its file name escaped.
 TEST_F(ConsoleTest, LinesStartWithTheProgramsNameAndAStatusReadsAsItsLine) {
   for (bool const interleaved : {true, false}) {
     std::FILE* const err = temporaryFile();

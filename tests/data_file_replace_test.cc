@@ -296,9 +296,9 @@ TEST_F(DataFileReplaceTest, InterruptedLoadLeavesTheOldDataFile) {
     valgrind_mishandles = valgrind_mishandles || signo == SIGSTKFLT;
 #endif
     if (wrapped && valgrind_mishandles) continue;
-    // AddressSanitizer handles the faults itself, and the program leaves a
+    // A sanitizer handles the faults itself, and the program leaves a
     // signal that something else handles to it.
-    if (kAsanHandlesFaults &&
+    if (kSanitizerTakesSignals &&
         (signo == SIGSEGV || signo == SIGBUS || signo == SIGFPE)) {
       continue;
     }

@@ -38,14 +38,6 @@ constexpr bool kSanitizerTakesSignals = true;
 constexpr bool kSanitizerTakesSignals = false;
 #endif
 
-// AddressSanitizer installs its own handlers for SIGSEGV, SIGBUS and SIGFPE,
-// which a program that asks sees as a handler, not as the default action.
-#if defined(ACESSO_TEST_ASAN)
-constexpr bool kAsanHandlesFaults = true;
-#else
-constexpr bool kAsanHandlesFaults = false;
-#endif
-
 }  // namespace acesso
 
 #endif  // ACESSO_TESTS_SANITIZERS_H_

@@ -18,13 +18,13 @@ Console::Console(char const* program, OutputBuffer& out, std::FILE* err,
 
 Console::~Console() { writeGathered(); }
 
-void Console::reportError(char const* what, int errnum) {
+void Console::report(Status const& status) {
   std::string shown;
-  appendEscapedName(&shown, what);
+  appendEscapedName(&shown, status.file());
   out_.flush();
   writeGathered();
   std::fprintf(err_, "%s: %s: %s\n", program_, shown.c_str(),
-               std::strerror(errnum));
+               std::strerror(status.code()));
   std::fflush(err_);
 }
 

@@ -35,16 +35,11 @@ class Console {
 
   OutputBuffer& out() { return out_; }
 
-  // Writes "<program>: <what>: <the system's text for errnum>" on the
-  // error stream at once, after what is pending on the output and what is
-  // gathered. what, a file name, is escaped (appendEscapedName).
-  void reportError(char const* what, int errnum);
-
   // Writes a failure's line, "<program>: <file>: <the system's text for its
-  // code>", as reportError() does.
-  void report(Status const& status) {
-    reportError(status.file().c_str(), status.code());
-  }
+  // code>", on the error stream at once, after what is pending on the
+  // output and what is gathered. The file name is escaped
+  // (appendEscapedName).
+  void report(Status const& status);
 
   // Writes "<program>: <message>" on the error stream: at once, after
   // what is pending on the output, when interleaved; otherwise gathered.

@@ -71,7 +71,7 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
     return false;
   }
   if (Status const opened = data_file.open(data); !opened.ok()) {
-    console.reportError(opened.file().c_str(), opened.code());
+    console.report(opened);
     return false;
   }
 
@@ -117,8 +117,7 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   student_file.close();
   if (group_open) clearFreeSlots(bucket);
   if ((group_open && !data_file.append(bucket)) || !data_file.close().ok()) {
-    console.reportError(data_file.status().file().c_str(),
-                        data_file.status().code());
+    console.report(data_file.status());
     return false;
   }
   if (data_descriptor != nullptr)
