@@ -143,15 +143,6 @@ TEST_F(ListingRobustnessTest, DataFileEmptiedWhileTheListingWaits) {
   EXPECT_EQ(fs::file_size(data_file()), 0u);
 }
 
-// The state letter of process pid ('S' while it sleeps in a system call).
-char processState(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(stat)),
-                  std::istreambuf_iterator<char>());
-  std::size_t const end = all.rfind(')');
-  return end == std::string::npos || end + 2 >= all.size() ? '?' : all[end + 2];
-}
-
 // A SIGBUS that another process sends while the listing waits for its query
 // file, a FIFO, to open or to give its pairs: the mapping's guard takes it
 // for no fault and interrupts no wait. At its default action it ends the

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -311,6 +313,14 @@ void makeFifo(fs::path const& path) {
   if (mkfifo(path.c_str(), 0644) != 0) {
     throw std::runtime_error("cannot make the FIFO " + path.string());
   }
+}
+
+char processState(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)),
+                  std::istreambuf_iterator<char>());
+  std::size_t const end = all.rfind(')');
+  return end == std::string::npos || end + 2 >= all.size() ? '?' : all[end + 2];
 }
 
 }  // namespace acesso

@@ -175,6 +175,10 @@ class ClosedDirectory {
 
 // Makes a FIFO at path. Not on Windows.
 void makeFifo(std::filesystem::path const& path);
+
+// The state letter of process pid as /proc gives it ('S' while it sleeps in
+// a system call), or '?'. Not on Windows.
+char processState(int pid);
 #endif
 
 }  // namespace acesso

@@ -32,15 +32,6 @@ namespace fs = std::filesystem;
 
 constexpr char kOldData[] = "the old data file, which is not a bucket image";
 
-// The state letter of process pid ('S' while it sleeps in a read).
-char processState(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(stat)),
-                  std::istreambuf_iterator<char>());
-  std::size_t const end = all.rfind(')');
-  return end == std::string::npos || end + 2 >= all.size() ? '?' : all[end + 2];
-}
-
 class TerminalInputTest : public ProgramTree {};
 
 TEST_F(TerminalInputTest, TerminalThatHangsUpFailsTheLoad) {
