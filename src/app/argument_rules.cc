@@ -1,6 +1,7 @@
 #include "app/argument_rules.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "io/escape.h"
 
@@ -11,6 +12,24 @@ void configureApp(CLI::App* app) {
   app->allow_extras();
   app->allow_windows_style_options(false);
 }
+
+CLI::Option* addFlag(CLI::App* app, std::string const& name) {
+  return app->add_flag(name)->multi_option_policy(
+      CLI::MultiOptionPolicy::Throw);
+}
+
+CLI::Option* addValueOption(CLI::App* app, std::string const& name,
+                            std::function<void(std::string const&)> take) {
+  auto const callback = [take = std::move(take)](CLI::results_t const& values) {
+    take(values.empty() ? std::string() : values[0]);
+    return true;
+  };
+  return app->add_option(name, callback)
+      ->expected(0, 1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
+
+void refuse(std::string const& problem) { throw CLI::ValidationError(problem); }
 
 std::vector<std::string> spellArguments(CLI::App const& app, int argc,
                                         char const* const* argv,
@@ -54,15 +73,22 @@ std::string quoted(std::string const& argument) {
   return text + "'";
 }
 
-std::string parseProblem(CLI::ParseError const& error) {
+std::string parseProblem(CLI::App const& app, CLI::ParseError const& error) {
+  if (dynamic_cast<CLI::ValidationError const*>(&error) != nullptr) {
+    return error.what();
+  }
+  if (dynamic_cast<CLI::ArgumentMismatch const*>(&error) != nullptr) {
+    // The options are checked in order, so the first given more than once is
+    // the one refused.
+    for (CLI::Option const* option : app.get_options()) {
+      if (option->count() > 1) {
+        return "option " + quoted(option->get_name()) + " given more than once";
+      }
+    }
+  }
   std::string problem;
   appendEscaped(&problem, error.what());
   return problem;
-}
-
-std::string checkFlag(CLI::Option const& flag) {
-  if (flag.count() <= 1) return "";
-  return "option " + quoted(flag.get_name()) + " given more than once";
 }
 
 std::string takeOperands(std::vector<std::string> const& extras,

@@ -1,11 +1,12 @@
 // The rules that both programs' command lines follow: how an argument is
-// quoted in a message, what is wrong with a flag, which arguments no option
-// took, and the two lines of a usage error.
+// quoted in a message, what CLI11's errors say in the programs' words, which
+// arguments no option took, and the two lines of a usage error.
 #ifndef ACESSO_APP_ARGUMENT_RULES_H_
 #define ACESSO_APP_ARGUMENT_RULES_H_
 
 #include <CLI/CLI.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,27 @@ namespace acesso {
 // An application that leaves the help text to the program, keeps the
 // arguments that no option takes for looking at after the parse, and takes
 // "/name" for a file name on Windows too.
+//
+// CLI11 checks each option after the scan, in the order they were added:
+// first its values (CLI::Option::check), then how many times it was given
+// (MultiOptionPolicy::Throw), then its callback. So a value that needs the
+// count checked first is checked by the callback, and an option whose value
+// may be missing takes expected(0, 1), since one that needs a value would
+// stop the scan at once and so come before a problem met earlier.
 void configureApp(CLI::App* app);
+
+// A flag of *app that may be given once; CLI11 refuses a second time.
+CLI::Option* addFlag(CLI::App* app, std::string const& name);
+
+// An option of *app that takes one value, once, and passes it to take after
+// the parse; CLI11 refuses a second time. Every time it is given counts, even
+// with no value: take gets "" then.
+CLI::Option* addValueOption(CLI::App* app, std::string const& name,
+                            std::function<void(std::string const&)> take);
+
+// Stops the parse with a problem in the program's own words, from a callback
+// of addValueOption.
+[[noreturn]] void refuse(std::string const& problem);
 
 // The arguments of argv[1..argc-1] as *app is to read them. CLI11 reads
 // "--name=" as "--name" alone: an option that takes a value would take the
@@ -32,13 +53,11 @@ void parseArguments(CLI::App* app, std::vector<std::string> arguments);
 // An argument as a message shows it: quoted, its control bytes escaped.
 std::string quoted(std::string const& argument);
 
-// CLI11's message for a failed parse, its control bytes escaped, since it
-// may quote an argument as it is.
-std::string parseProblem(CLI::ParseError const& error);
-
-// The problem with a flag given more than once; a value given to it is
-// found by spellArguments.
-std::string checkFlag(CLI::Option const& flag);
+// The problem that stopped app.parse: one that refuse gave as it is, an
+// option given more than once in the program's words, and any other in
+// CLI11's, its control bytes escaped, since it may quote an argument as it
+// is.
+std::string parseProblem(CLI::App const& app, CLI::ParseError const& error);
 
 // Takes the arguments that no option took, in order, as operands (file
 // names) into *operands, at most `most` of them. Returns the problem with

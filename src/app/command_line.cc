@@ -12,28 +12,15 @@ namespace acesso {
 
 namespace {
 
-// A file option. Its results are looked at after the parse, so that each
-// problem gets a message of its own: it takes no value or one, and every
-// time it is given counts, even with no value. A value that begins with '-'
-// goes after '=': on its own it is taken for an option.
-CLI::Option* addFileOption(CLI::App* app, std::string const& name) {
-  return app->add_option(name)->expected(0, 1)->multi_option_policy(
-      CLI::MultiOptionPolicy::TakeAll);
-}
-
-// Sets *file from option, or returns the problem with it: given more than
-// once, or with no name or an empty one. Not given at all, *file keeps the
+// A file option that sets *file: a value that begins with '-' goes after '=';
+// on its own it is taken for an option. Not given at all, *file keeps the
 // default.
-std::string takeFile(CLI::Option const& option, std::string* file) {
-  if (option.count() == 0) return "";
-  std::string const name = quoted(option.get_name());
-  if (option.count() > 1) return "option " + name + " given more than once";
-  std::vector<std::string> const& values = option.results();
-  if (values.empty() || values[0].empty()) {
-    return "option " + name + " needs a file name";
-  }
-  *file = values[0];
-  return "";
+CLI::Option* addFileOption(CLI::App* app, std::string const& name,
+                           std::string* file) {
+  return addValueOption(app, name, [name, file](std::string const& value) {
+    if (value.empty()) refuse("option " + quoted(name) + " needs a file name");
+    *file = value;
+  });
 }
 
 // The problem with the first argument that no option took, or "": this
@@ -61,12 +48,14 @@ std::string checkStandardInput(Options const& options) {
 CommandLine parseCommandLine(int argc, char const* const* argv) {
   CLI::App app("", kProgramName);
   configureApp(&app);
-  CLI::Option* const students = addFileOption(&app, "--students");
-  CLI::Option* const data = addFileOption(&app, "--data");
-  CLI::Option* const queries = addFileOption(&app, "--queries");
-  CLI::Option* const no_pause = app.add_flag("--no-pause");
-  CLI::Option* const help = app.add_flag("-h,--help");
-  CLI::Option* const version = app.add_flag("--version");
+  CommandLine line;
+  Options& options = line.options;
+  addFileOption(&app, "--students", &options.students);
+  addFileOption(&app, "--data", &options.data);
+  addFileOption(&app, "--queries", &options.queries);
+  CLI::Option* const no_pause = addFlag(&app, "--no-pause");
+  CLI::Option* const help = addFlag(&app, "-h,--help");
+  CLI::Option* const version = addFlag(&app, "--version");
   std::string spelling;
   std::vector<std::string> arguments =
       spellArguments(app, argc, argv, &spelling);
@@ -74,17 +63,11 @@ CommandLine parseCommandLine(int argc, char const* const* argv) {
   try {
     parseArguments(&app, std::move(arguments));
   } catch (CLI::ParseError const& e) {
-    return CommandLine::UsageError(parseProblem(e));
+    return CommandLine::UsageError(parseProblem(app, e));
   }
 
-  CommandLine line;
-  Options& options = line.options;
-  for (std::string const& problem :
-       {takeFile(*students, &options.students), takeFile(*data, &options.data),
-        takeFile(*queries, &options.queries), checkFlag(*no_pause),
-        checkFlag(*help), checkFlag(*version), checkExtras(app.remaining())}) {
-    if (!problem.empty()) return CommandLine::UsageError(problem);
-  }
+  std::string const extra_problem = checkExtras(app.remaining());
+  if (!extra_problem.empty()) return CommandLine::UsageError(extra_problem);
   std::string const input_problem = checkStandardInput(options);
   if (!input_problem.empty()) return CommandLine::UsageError(input_problem);
   options.pause = no_pause->count() == 0;

@@ -38,18 +38,6 @@ std::string parseBucket(std::string const& text, std::uint64_t* bucket) {
   return "";
 }
 
-// Sets *bucket from the option, or returns the problem with it. Not given
-// at all, *bucket stays 0: every bucket.
-std::string takeBucket(CLI::Option const& option, std::uint64_t* bucket) {
-  if (option.count() == 0) return "";
-  if (option.count() > 1) return "option '--bucket' given more than once";
-  std::vector<std::string> const& values = option.results();
-  if (values.empty() || values[0].empty()) {
-    return "option '--bucket' needs a bucket number";
-  }
-  return parseBucket(values[0], bucket);
-}
-
 // Sets *file from the arguments that no option took, or returns the problem
 // with them: an unknown option or a second file.
 std::string takeFile(std::vector<std::string> const& extras,
@@ -65,14 +53,18 @@ std::string takeFile(std::vector<std::string> const& extras,
 InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
   CLI::App app("", kInspectName);
   configureApp(&app);
-  CLI::Option* const csv = app.add_flag("--csv");
-  CLI::Option* const faults = app.add_flag("--faults");
-  CLI::Option* const bucket =
-      app.add_option("--bucket")
-          ->expected(0, 1)
-          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  CLI::Option* const help = app.add_flag("-h,--help");
-  CLI::Option* const version = app.add_flag("--version");
+  InspectCommandLine line;
+  InspectOptions& options = line.options;
+  CLI::Option* const csv = addFlag(&app, "--csv");
+  CLI::Option* const faults = addFlag(&app, "--faults");
+  // Not given at all, options.bucket stays 0: every bucket.
+  addValueOption(&app, "--bucket", [&options](std::string const& value) {
+    if (value.empty()) refuse("option '--bucket' needs a bucket number");
+    std::string const problem = parseBucket(value, &options.bucket);
+    if (!problem.empty()) refuse(problem);
+  });
+  CLI::Option* const help = addFlag(&app, "-h,--help");
+  CLI::Option* const version = addFlag(&app, "--version");
   std::string spelling;
   std::vector<std::string> arguments =
       spellArguments(app, argc, argv, &spelling);
@@ -80,16 +72,12 @@ InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
   try {
     parseArguments(&app, std::move(arguments));
   } catch (CLI::ParseError const& e) {
-    return InspectCommandLine::UsageError(parseProblem(e));
+    return InspectCommandLine::UsageError(parseProblem(app, e));
   }
 
-  InspectCommandLine line;
-  InspectOptions& options = line.options;
-  for (std::string const& problem :
-       {checkFlag(*csv), checkFlag(*faults),
-        takeBucket(*bucket, &options.bucket), checkFlag(*help),
-        checkFlag(*version), takeFile(app.remaining(), &options.path)}) {
-    if (!problem.empty()) return InspectCommandLine::UsageError(problem);
+  std::string const file_problem = takeFile(app.remaining(), &options.path);
+  if (!file_problem.empty()) {
+    return InspectCommandLine::UsageError(file_problem);
   }
   options.csv = csv->count() != 0;
   options.faults = faults->count() != 0;
