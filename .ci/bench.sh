@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI smoke run of the benchmarks: builds them and runs each once on small
 # files, which shows that they work end to end. No timing is asserted.
 set -euo pipefail

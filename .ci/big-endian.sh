@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI, big-endian stage: cross-builds every target for s390x, linked
 # statically, and runs every test under qemu-user, so that the data file is
 # shown to be written and read the same on a big-endian machine.

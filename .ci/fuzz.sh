@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI: builds the libFuzzer targets of fuzz/ with clang++ and runs them side by
 # side, each for FUZZ_SECONDS (60) on its seed corpus. A crash, a leak, a
 # sanitizer report or a failed check fails the stage; the log shows the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the CI scripts: stage banners with elapsed time, and installing
 # Debian packages that the machine does not have yet.
 CI_START=${CI_START:-$(date +%s)}

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI: runs every test that starts the built program (ctest label "program":
 # the black-box cases and the model-based cases) once more with the program
 # under valgrind's memcheck. Any memory error or leak makes valgrind end the

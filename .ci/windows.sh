@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI, Windows stage: cross-builds the program and the tests with MinGW-w64
 # and runs every test under Wine, headless, in a Wine prefix of the build's.
 set -euo pipefail

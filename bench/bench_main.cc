@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // acesso-bench [N [M [DIR [PROGRAM]]]]: builds a student file of N records
 // and a query file of M found pairs under DIR, runs the program on them three
 // times and times the I/O floor after each run. Each time it also runs the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark's input files: a student file of n invented records and a
 // query file of m (slot, bucket) pairs, the same bytes for the same n and m.
 #ifndef ACESSO_BENCH_GENERATOR_H_

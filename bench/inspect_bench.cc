@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // acesso-inspect-bench [BUCKETS [DIR]]: has acesso-direto write a data file
 // of BUCKETS buckets (default 1,000,000) from invented records under DIR,
 // then runs acesso-inspect on it three times in each form, standard output

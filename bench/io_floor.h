@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The I/O floor: the time that plain sequential reads and writes take to move
 // as many bytes as one run of the program does, with no work in between.
 #ifndef ACESSO_BENCH_IO_FLOOR_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // acesso-line-count-bench [MIB]: counts the line ends of MIB MiB (default 64)
 // of query-file text, a pair to a line, with countLineEnds and with
 // std::count, in turn, and prints each one's best time and their ratio. The

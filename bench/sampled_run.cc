@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sampled_run.h"
 
 #include <fcntl.h>

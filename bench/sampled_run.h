@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SampledRun: one run of a program in a working directory, standard input
 // from /dev/null and output to files, timed and its memory sampled meanwhile.
 #ifndef ACESSO_BENCH_SAMPLED_RUN_H_

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with MinGW-w64 (Debian: g++-mingw-w64-x86-64),
 # the programs linked statically and the tests run under Wine by ctest.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for big-endian 64-bit Linux on s390x (Debian:
 # g++-s390x-linux-gnu), the programs linked statically and the tests run
 # under qemu-user (Debian: qemu-user-static) by ctest.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: any 268 bytes decoded as a bucket image. Every field must be
 // what the bytes hold up to its terminator or its width, never more, the
 // text form of every slot must follow from the fields, and the text written

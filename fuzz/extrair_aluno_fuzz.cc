@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: any bytes as one line of the student file, cut into a record
 // by extrairAluno; every byte of the fields and the text form are checked
 // against the columns of the line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // check: the fuzz targets' assertion, which aborts so that libFuzzer keeps
 // the input, and says which property failed.
 #ifndef ACESSO_FUZZ_FUZZ_CHECK_H_

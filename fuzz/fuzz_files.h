@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scratch files for the fuzz targets that read through the program's file
 // classes: one private directory per process, removed when the process ends.
 #ifndef ACESSO_FUZZ_FUZZ_FILES_H_

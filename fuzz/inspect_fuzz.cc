@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: acesso-inspect's run in-process over an arbitrary file, in
 // the form that the first byte chooses. Whatever the bytes, no control byte
 // but the line end may reach the output, the status must be 0 or 1 and 1

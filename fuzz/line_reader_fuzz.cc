@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: any bytes as a student file, read line by line through an
 // InputFile whose block size the first byte chooses, so that line ends, CR
 // LF pairs and NUL bytes fall across block ends. Every line must be the

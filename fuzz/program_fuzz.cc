@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the whole run in-process, the load (runLoad) and then
 // the listing (imprimir), on a student file and a query file split from one
 // input. The first byte, when not 0, cuts that many bytes off the end of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: any bytes as a query file, read through an InputFile whose
 // block size the first byte chooses, so that numbers and signs fall across
 // block ends. The pairs, and where and why the reading stops, must be those

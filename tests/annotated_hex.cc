@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "annotated_hex.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Annotated hex: a hand-written byte image, one line per field with its
 // offset, its bytes and what they mean, turned into the bytes it describes.
 #ifndef ACESSO_TESTS_ANNOTATED_HEX_H_

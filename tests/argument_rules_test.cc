@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/argument_rules.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads that fail part way through a file, as on a disk that fails after the
 // first block: for tests of the readers' error paths past their first read.
 #ifndef ACESSO_TESTS_BROKEN_READS_H_

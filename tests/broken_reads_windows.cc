@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows: the C runtime gives no way here to tell which file a descriptor
 // holds, so the tests that need failing reads skip.
 #include "broken_reads.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoding of a bucket image into a Bucket, field by field, for tests
 // and fuzz targets: the programs read stored slots through SlotView, and
 // this full decoding is what the tests hold that reading to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "datafile/bucket_file.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "inspect/bucket_view.h"
 
 #include <gtest/gtest.h>

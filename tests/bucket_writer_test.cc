@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "datafile/bucket_writer.h"
 
 #include <gtest/gtest.h>

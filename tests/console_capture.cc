@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console_capture.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Console whose three streams are temporary files, for tests of the phases
 // as functions: the input is given, the output and error text read back.
 #ifndef ACESSO_TESTS_CONSOLE_CAPTURE_H_

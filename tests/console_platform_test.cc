@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "port/console_platform.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data file's replacement, run in temporary trees: the name holds the
 // old data file, whole, until the new one is whole; a failed, interrupted or
 // starved load leaves the old one and nothing beside it; links, owners,

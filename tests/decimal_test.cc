@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "record/decimal.h"
 
 #include <gtest/gtest.h>

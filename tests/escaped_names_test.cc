@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names in acesso-direto's error and warning lines, from the built
 // program run in a temporary tree: every byte that a terminal would take as
 // a command, or that forms no character, is shown as \xHH, so that no name

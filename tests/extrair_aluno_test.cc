@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "record/extrair_aluno.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sample files run through the whole program and checked against images
 // written by hand: the data file byte for byte, and the console text.
 #include <gtest/gtest.h>

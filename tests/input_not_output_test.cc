@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output or error redirected to a file that the run reads or
 // replaces, run in temporary trees: the run is refused before anything is
 // written; a device or a pipe is no such file.

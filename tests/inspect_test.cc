@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // acesso-inspect run as a user runs it, in a temporary tree: <root>/work is
 // its working directory, so its default file is <root>/AcessoDireto.dsk.
 #ifndef _WIN32

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The model of the student file's line cutting, written straight from the
 // file's description and sharing no code with the program: the model test
 // and the line reader's fuzz target check the program against it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listing when its surroundings are hostile or unusual: where standard
 // error goes, a data file emptied while the listing runs, a bus error sent
 // while it waits, an address space too small to map the data file. Each case

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program against a small model of it: random student files and
 // query files, the built program run on each, and its standard output, error
 // text, data file and exit status compared with what the model computes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "record/nul_search.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of the built program, run in a temporary tree: for each
 // argument list, the exit status, standard output, standard error and the
 // files that the run leaves besides its inputs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/output_buffer.h"
 
 #include <gtest/gtest.h>

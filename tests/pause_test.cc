@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's two pauses, seen from outside: after the listing it waits
 // for exactly two characters on standard input, one for each pause.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built program as a user would: in a working directory of a
 // temporary tree, with given standard streams, and collects what it did.
 #ifndef ACESSO_TESTS_PROGRAM_RUNNER_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // runProgram on Windows: CreateProcess with the three standard handles
 // redirected to files and the working directory set for the child.
 #ifndef NOMINMAX

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program, run in a temporary tree: <root>/work is its working
 // directory, so its "../" files are <root>/TORVA32.txt and the others.
 #include <gtest/gtest.h>

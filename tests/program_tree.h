@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The temporary tree that the program runs in when it has no arguments:
 // <root>/work is its working directory, so its "../" files are
 // <root>/TORVA32.txt, <root>/AcessoDireto.dsk and <root>/TORVA33.TXT.

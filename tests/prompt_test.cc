@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program at a terminal (POSIX only), with standard input on a
 // pseudo-terminal that is its controlling terminal: the prompts of the two
 // pauses, where they go (standard error when that is the terminal, else the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "listing/query_window.h"
 
 #include <gtest/gtest.h>

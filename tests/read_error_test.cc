@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two phases when their input file fails to read after its first
 // block: the phase reports the file and the reason, and fails, after the
 // output of what it had read.

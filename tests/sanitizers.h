@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which sanitizer this build of the tests and the program runs under, for
 // the few cases that cannot run under one.
 #ifndef ACESSO_TESTS_SANITIZERS_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both programs in the smallest address spaces, from below the one in which
 // the C++ runtime itself loads: every run either never starts (the system's
 // loader fails, status 127), says it is out of memory with status 1 and

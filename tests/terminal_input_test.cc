@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A student file that is a terminal which hangs up, run in temporary trees:
 // the read error ends the load as a failure wherever in the file it comes,
 // after the empty line that ends the records too, and the old data file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for tests that work on real files: a temporary directory removed at
 // the end of the test, and whole-file reads and writes of byte strings.
 #ifndef ACESSO_TESTS_TEST_FILES_H_

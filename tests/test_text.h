@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for tests that build and compare the program's texts: a field
 // padded to its width, a listing heading, and where two byte strings differ.
 #ifndef ACESSO_TESTS_TEST_TEXT_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The warnings about input that the run leaves unread, from the built
 // program run in a temporary tree: one line each on standard error, with the
 // file as it was named and the line from 1; the status and standard output

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/acesso_direto_run.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run of acesso-direto: the checks of its files, the load, the listing,
 // then the last pause.
 #ifndef ACESSO_APP_ACESSO_DIRETO_RUN_H_

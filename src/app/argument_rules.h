@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules that both programs' command lines follow: how an argument is
 // quoted in a message, what CLI11's errors say in the programs' words, which
 // arguments no option took, and the two lines of a usage error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of acesso-direto: the options, their parse, and the help
 // and version texts.
 #ifndef ACESSO_APP_COMMAND_LINE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/inspect_command_line.h"
 
 #include <CLI/CLI.hpp>

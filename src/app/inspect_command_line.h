@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of acesso-inspect: its options, their parse, and the help
 // and version texts.
 #ifndef ACESSO_APP_INSPECT_COMMAND_LINE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // acesso-inspect: shows a data file slot by slot, or one bucket field by
 // field, and checks every slot for damage.
 #include <cstdio>

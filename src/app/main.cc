@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // acesso-direto: loads the student file into the direct-access data file,
 // then lists the records that the query file addresses.
 #include "app/acesso_direto_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/memory_reserve.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory kept back for running out of memory. A failed allocation
 // throws std::bad_alloc, and the throw itself needs a little memory, which
 // the C++ runtime takes from the heap or, failing that, from a pool that it

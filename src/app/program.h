@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame that both programs' main() share: the command line's result,
 // and the run of a program from its parse to its exit status, with the help,
 // the version, a usage error and running out of memory handled alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stream has no buffer of its own, so that a read is one seek and one
 // read of exactly the bytes asked for, instead of a refill of a buffer that
 // the next seek throws away.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BucketFile: the data file opened for reading bucket images and their slots
 // by number, through a read-only mapping where one can be made and a seek
 // and read of a standard stream otherwise, with every address that holds no

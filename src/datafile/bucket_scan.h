@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BucketScan: a data file read front to back one whole bucket image at a
 // time, through a fixed buffer, with the bytes past the last whole image
 // counted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BucketWriter: appends bucket images to a new data file, gathering them in
 // blocks that a thread of its own writes, and reports any failure. The new
 // file takes the data file's place only once it is whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Slot and Bucket: the in-memory form of one bucket of the data file, three
 // slots each holding a state word and one student record.
 #ifndef ACESSO_FORMAT_BUCKET_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "format/bucket_check.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check of one slot of a bucket image: its fields as the bytes hold
 // them, the faults that would give a reader a wrong or cut record, and the
 // bytes that readers skip but that hold something other than zero.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bucket image: the fixed 268-byte binary form of a Bucket, which is also
 // the unit of the data file, its encoding field by field, and the view of a
 // stored slot.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Little-endian encoding of 32-bit words into byte buffers and back.
 // Byte order is fixed here, never taken from the machine.
 #ifndef ACESSO_FORMAT_CODING_H_

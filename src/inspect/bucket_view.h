@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The field view of one bucket image: a heading, then one line for each of
 // its 22 fields in file order (the reserved word, then each slot's seven
 // fields) with the field's absolute offset, its size, its name, its bytes in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run of acesso-inspect: a data file read bucket by bucket and shown as
 // a table or as CSV, slot by slot, or one bucket shown field by field, with
 // every slot checked for faults; the counts given after the slots.

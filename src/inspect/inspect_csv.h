@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CSV form of acesso-inspect (RFC 4180): a header row, then one row per
 // slot. Text fields are escaped, then quoted when they hold a comma or a
 // double quote; an escaped field never holds a line end.

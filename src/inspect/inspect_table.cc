@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "inspect/inspect_table.h"
 
 #include "format/bucket_format.h"

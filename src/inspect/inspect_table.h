@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table form of acesso-inspect: a heading, one row per slot cut to fit
 // an 80-column terminal, and the summary.
 //

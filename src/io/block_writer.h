@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BlockWriter: blocks of bytes written to a stdio stream by a thread of its
 // own, so that the system's copying of one block overlaps the filling of the
 // next.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console: the program's standard streams as its phases use them: buffered
 // text out, one line per failure, miss or warning on the error stream,
 // single-key pauses.

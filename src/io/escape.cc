@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/escape.h"
 
 #include "io/text.h"

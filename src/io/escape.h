@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Escaping of outside bytes for a terminal: every byte that could move the
 // cursor, change the terminal's state or reorder the text around it written
 // as a visible \xHH.

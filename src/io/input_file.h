@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // InputFile: a file, or standard input, read front to back through a fixed
 // buffer, with the system's reason kept when opening or reading fails.
 #ifndef ACESSO_IO_INPUT_FILE_H_

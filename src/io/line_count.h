@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // countLineEnds: the number of LF bytes in a range, counted a machine word
 // at a time.
 #ifndef ACESSO_IO_LINE_COUNT_H_

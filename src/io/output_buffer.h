@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OutputBuffer: text gathered in a fixed buffer and written to a stdio stream
 // in large blocks, behind the program's back, with the first write failure
 // kept.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/replace_file.h"
 
 #include <cerrno>

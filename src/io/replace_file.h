@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReplacingFile: a file written under a new name beside the one it replaces
 // and renamed over it only once it is whole, so that the name always holds
 // either the old file, whole, or the new one, whole.

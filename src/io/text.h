@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text helpers that the messages and the inspector's views share: the hex
 // digits, text padded to a column's width, and a number's decimal digits.
 #ifndef ACESSO_IO_TEXT_H_

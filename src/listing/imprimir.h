@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // imprimir: the address query listing, which prints the record at every
 // (slot, bucket) address of a query file, reading each bucket by position.
 #ifndef ACESSO_LISTING_IMPRIMIR_H_

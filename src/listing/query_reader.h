@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QueryReader: the (slot, bucket) number pairs of a query file, parsed from
 // an InputFile's blocks without a locale and in constant memory.
 #ifndef ACESSO_LISTING_QUERY_READER_H_

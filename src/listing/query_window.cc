@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "listing/query_window.h"
 
 namespace acesso {

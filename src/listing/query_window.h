@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QueryWindow: the query file's pairs, read a fixed number ahead of the one
 // being listed, each located in the data file and hinted as it is read, so
 // that the waits for several slots' memory overlap instead of adding up.

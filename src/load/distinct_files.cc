@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "load/distinct_files.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check that the data file is a file of its own, and not the student or
 // the query file under another name: the load would overwrite that file.
 #ifndef ACESSO_LOAD_DISTINCT_FILES_H_

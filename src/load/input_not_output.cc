@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "load/input_not_output.h"
 
 #include "io/escape.h"

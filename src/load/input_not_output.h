@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check that neither standard output nor standard error is one of the
 // files the run reads or replaces: the echo would feed the load its own
 // text, or go to a file that the load unlinks.

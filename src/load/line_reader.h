@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LineReader: the lines of an InputFile, each cut to the columns that a record
 // line uses, in constant memory however long the line is.
 #ifndef ACESSO_LOAD_LINE_READER_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The load run: every record line of the student file echoed and packed,
 // three to a bucket, into a new data file.
 #ifndef ACESSO_LOAD_LOAD_RUN_H_

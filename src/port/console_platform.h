@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's platform layer: the standard streams made ready at
 // start-up, whether a stream is a terminal, text on the controlling
 // terminal, and where two standard streams lead. Built from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's platform layer on POSIX systems. Two streams lead to the
 // same place when they have the same device and inode number, which is
 // what one terminal, one file and one pipe have on every descriptor open on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's platform layer on Windows.
 //
 // A console program gets a null handle for a stream that it was started

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lastError: the reason of the standard-library call that has just failed,
 // as an errno value.
 #ifndef ACESSO_PORT_LAST_ERROR_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MappedFile: a whole file mapped read-only into memory, where the system
 // allows it, with each read's copy guarded against the file shrinking under
 // the mapping.

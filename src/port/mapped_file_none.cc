@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where files are not mapped (Windows, and any build that asks for the
 // portable reads): every file opens unmapped and is read another way.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The POSIX mapping: mmap of the whole file, and a SIGBUS handler that turns
 // a fault inside a read's copy into a failed read.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For tests only: the hook that makes MappedFile do without its mapping.
 #ifndef ACESSO_PORT_MAPPED_FILE_TESTING_H_
 #define ACESSO_PORT_MAPPED_FILE_TESTING_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system calls behind ReplacingFile: where a name leads, whether it may
 // be written and renamed over, exclusive creation within a directory held
 // open, rename over a name and removal; and the new file's removal when a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReplacingFile's system calls on POSIX systems: stat, lstat and readlink to
 // follow the links, faccessat for the right to write, and openat with
 // O_EXCL, fchown, fchmod, renameat and unlinkat within a directory held

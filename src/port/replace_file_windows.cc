@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReplacingFile's system calls on Windows: CreateFile with CREATE_NEW,
 // MoveFileEx with MOVEFILE_REPLACE_EXISTING and DeleteFile, each on the new
 // file's name within the data file's directory. Owners, permission bits and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way the Windows files include <windows.h>: its lean part, and no
 // min and max macros to clash with the standard library's.
 #ifndef ACESSO_PORT_WINDOWS_PROLOGUE_H_

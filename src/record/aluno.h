@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Aluno: one student record with fixed-width text fields, and its text form.
 // The widths below are those of the student file's columns and the stored
 // record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decimal text of 32-bit integers: base 10, a minus sign for negative values,
 // no leading zeros or spaces, as the C runtime's integer conversion writes it.
 #ifndef ACESSO_RECORD_DECIMAL_H_

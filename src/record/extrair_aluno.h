@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // extrairAluno: cuts one line of the student file into an Aluno.
 // The line's fixed columns are those of the table below.
 #ifndef ACESSO_RECORD_EXTRAIR_ALUNO_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search for the first NUL byte in a text piece of a width known when
 // compiling, a machine word at a time when the piece holds none.
 #ifndef ACESSO_RECORD_NUL_SEARCH_H_

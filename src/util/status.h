@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Status: the outcome of an operation on a file: success, or the system's
 // reason for the failure (an errno value) with the name of the file that it
 // concerns, as the programs' error lines show them.
