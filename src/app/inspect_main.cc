@@ -22,7 +22,7 @@ int run(InspectOptions const& options) {
   return runInspect(console, options);
 }
 
-constexpr ProgramSpec<InspectOptions> kProgram = {
+constexpr ProgramParts<InspectOptions> kProgram = {
     kInspectName,       parseInspectCommandLine, inspectHelpText,
     inspectVersionText, inspectUsageErrorText,   run};
 

@@ -12,9 +12,9 @@ namespace {
 // Before every other static object: see MemoryReserve.
 MemoryReserve const g_memory_reserve ACESSO_FIRST_STATIC(kProgramName);
 
-constexpr ProgramSpec<Options> kProgram = {kProgramName,   parseCommandLine,
-                                           helpText,       versionText,
-                                           usageErrorText, runAcessoDireto};
+constexpr ProgramParts<Options> kProgram = {kProgramName,   parseCommandLine,
+                                            helpText,       versionText,
+                                            usageErrorText, runAcessoDireto};
 
 }  // namespace
 }  // namespace acesso

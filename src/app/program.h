@@ -37,7 +37,7 @@ struct ParsedCommandLine {
 
 // What sets one program apart from the other.
 template <class Options>
-struct ProgramSpec {
+struct ProgramParts {
   char const* name;  // starts every line on the error stream
   ParsedCommandLine<Options> (*parse)(int argc, char const* const* argv);
   std::string (*help)();     // for standard output
@@ -63,23 +63,23 @@ int outOfMemory(char const* program);
 // program's main.cc makes first of its static objects); the objects that
 // held files have removed what they made by the time the handler runs.
 template <class Options>
-int runProgram(int argc, char** argv, ProgramSpec<Options> const& spec) {
+int runProgram(int argc, char** argv, ProgramParts<Options> const& parts) {
   try {
     prepareStandardStreams();
-    ParsedCommandLine<Options> const line = spec.parse(argc, argv);
+    ParsedCommandLine<Options> const line = parts.parse(argc, argv);
     switch (line.action) {
       case CommandAction::kHelp:
-        return printText(spec.name, spec.help());
+        return printText(parts.name, parts.help());
       case CommandAction::kVersion:
-        return printText(spec.name, spec.version());
+        return printText(parts.name, parts.version());
       case CommandAction::kUsageError:
-        return usageError(spec.usage_error(line.problem));
+        return usageError(parts.usage_error(line.problem));
       case CommandAction::kRun:
         break;
     }
-    return spec.run(line.options);
+    return parts.run(line.options);
   } catch (std::bad_alloc const&) {
-    return outOfMemory(spec.name);
+    return outOfMemory(parts.name);
   }
 }
 
