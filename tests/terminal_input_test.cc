@@ -94,13 +94,17 @@ TEST_F(TerminalInputTest, TerminalThatHangsUpFailsTheLoad) {
       done += static_cast<std::size_t>(n);
     }
     // The hang-up is an error only for a read under way: wait until the
-    // program has taken every line and sleeps in the next read.
-    for (int tries = 0; tries < 20000; ++tries) {
+    // program has taken every line, echoed what it echoes, and sleeps in
+    // the next read. The terminal hands typed bytes on a little later than
+    // the write returns, so the wait ends only once all of that has held
+    // for a tenth of a second.
+    int steady = 0;
+    for (int tries = 0; tries < 20000 && steady < 100; ++tries) {
       int waiting = -1;
-      if (ioctl(own, FIONREAD, &waiting) == 0 && waiting == 0 &&
-          processState(program.pid()) == 'S') {
-        break;
-      }
+      bool const taken = ioctl(own, FIONREAD, &waiting) == 0 && waiting == 0 &&
+                         program.outputSize() == c.out.size() &&
+                         processState(program.pid()) == 'S';
+      steady = taken ? steady + 1 : 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     close(own);
