@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: MIT
 // runProgram on Windows: CreateProcess with the three standard handles
 // redirected to files and the working directory set for the child.
-#ifndef NOMINMAX
-#define NOMINMAX  // windows.h defines no min and max macros
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "port/windows_prologue.h"
 
 #include <optional>
 #include <stdexcept>

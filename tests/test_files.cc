@@ -2,11 +2,8 @@
 #include "test_files.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX  // windows.h defines no min and max macros
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "port/windows_prologue.h"
+// After windows.h, which it needs.
 #include <winioctl.h>
 #endif
 
