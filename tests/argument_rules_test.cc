@@ -32,15 +32,9 @@ std::string parse(std::vector<std::string> const& args) {
   addFlag(&app, "-t,--two");
   std::vector<char const*> argv = {"program"};
   for (std::string const& arg : args) argv.push_back(arg.c_str());
-  std::string problem;
-  std::vector<std::string> arguments =
-      spellArguments(app, static_cast<int>(argv.size()), argv.data(), &problem);
+  std::string const problem =
+      parseArguments(&app, static_cast<int>(argv.size()), argv.data());
   if (!problem.empty()) return problem;
-  try {
-    parseArguments(&app, std::move(arguments));
-  } catch (CLI::ParseError const& e) {
-    return parseProblem(app, e);
-  }
   return first + "|" + second;
 }
 

@@ -462,14 +462,8 @@ TEST_F(DataFileReplaceTest, DeviceAsTheDataFileIsWrittenInPlace) {
 // buffers do not. Each run either ends well or fails for want of memory
 // with the old data file whole; at least one of them fails.
 TEST_F(DataFileReplaceTest, OutOfMemoryLeavesTheOldDataFile) {
-  if (kReservesAddressSpace)
-    GTEST_SKIP() << "a sanitizer needs far more address space";
-  if (std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr) {
-    GTEST_SKIP() << "the wrapper needs far more address space";
-  }
-  if (underQemu()) {
-    GTEST_SKIP() << "qemu-user ignores the RLIMIT_AS that the runner sets, so "
-                    "no run is starved";
+  if (std::string const why = whyNoAddressSpaceLimit(); !why.empty()) {
+    GTEST_SKIP() << why;
   }
   std::string const input = students(30000);  // more than a block of data
   Reference const reference = referenceRun(input, kQueries);

@@ -245,13 +245,8 @@ TEST_F(ListingRobustnessTest, IgnoredSentBusErrorChangesNothing) {
 // A data file larger than the address space that the program may use: the
 // mapping fails, and the listing reads it through the stream instead.
 TEST_F(ListingRobustnessTest, AddressSpaceTooSmallForTheMapping) {
-  if (kReservesAddressSpace || std::getenv("ACESSO_PROGRAM_WRAPPER")) {
-    GTEST_SKIP() << "this build reserves more address space than the limit";
-  }
-  if (underQemu()) {
-    GTEST_SKIP() << "qemu-user ignores the RLIMIT_AS that the runner sets, so "
-                    "the mapping never fails and the case would pass without "
-                    "reading through the stream";
+  if (std::string const why = whyNoAddressSpaceLimit(); !why.empty()) {
+    GTEST_SKIP() << why;
   }
   std::uint64_t const limit = 24u << 20;
   int const records = 3 * 130000;  // 34,840,000 bytes of buckets

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "sanitizers.h"
 #include "test_files.h"
 
 namespace acesso {
@@ -45,6 +46,16 @@ std::vector<std::string> emulatedCommandLine(RunOptions const& options) {
 
 bool underQemu() {
   return std::string(ACESSO_PROGRAM_EMULATOR).find("qemu") != std::string::npos;
+}
+
+std::string whyNoAddressSpaceLimit() {
+  if (kReservesAddressSpace) return "a sanitizer needs far more address space";
+  if (std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr) {
+    return "the wrapper needs far more address space";
+  }
+  if (underQemu())
+    return "qemu-user ignores the RLIMIT_AS that the runner sets";
+  return "";
 }
 
 namespace {

@@ -101,6 +101,12 @@ std::vector<std::string> emulatedCommandLine(RunOptions const& options);
 // Linux machine whose ACESSO_PROGRAM_EMULATOR is qemu): the few cases that
 // see the emulator's own handling of limits and signals skip there.
 bool underQemu();
+
+// Why an address-space limit that the runner sets (RunOptions::
+// address_space_limit) does not starve this build's programs as it would a
+// plain run, or "" when it does: a sanitizer or the wrapper needs far more
+// address space, and qemu-user ignores the limit.
+std::string whyNoAddressSpaceLimit();
 #endif
 
 #ifndef _WIN32

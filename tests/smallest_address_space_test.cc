@@ -30,15 +30,8 @@ TEST_F(SmallestAddressSpaceTest, EveryLimitEndsCleanly) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows sets no address-space limit on a process";
 #else
-  if (kReservesAddressSpace) {
-    GTEST_SKIP() << "a sanitizer needs far more address space";
-  }
-  if (std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr) {
-    GTEST_SKIP() << "the wrapper needs far more address space";
-  }
-  if (underQemu()) {
-    GTEST_SKIP() << "qemu-user ignores the RLIMIT_AS that the runner sets, so "
-                    "no run is starved";
+  if (std::string const why = whyNoAddressSpaceLimit(); !why.empty()) {
+    GTEST_SKIP() << why;
   }
   std::string students;
   for (int n = 1; n <= 30; ++n) {

@@ -32,6 +32,10 @@ CLI::Option* addValueOption(CLI::App* app, std::string const& name,
 
 void refuse(std::string const& problem) { throw CLI::ValidationError(problem); }
 
+namespace {
+
+// The arguments of argv[1..argc-1] as app is to read them (see
+// parseArguments); a flag given a value is the problem in *problem.
 std::vector<std::string> spellArguments(CLI::App const& app, int argc,
                                         char const* const* argv,
                                         std::string* problem) {
@@ -62,18 +66,8 @@ std::vector<std::string> spellArguments(CLI::App const& app, int argc,
   return arguments;
 }
 
-void parseArguments(CLI::App* app, std::vector<std::string> arguments) {
-  // CLI11 takes such a list last argument first.
-  std::reverse(arguments.begin(), arguments.end());
-  app->parse(arguments);
-}
-
-std::string quoted(std::string const& argument) {
-  std::string text = "'";
-  appendEscaped(&text, argument);
-  return text + "'";
-}
-
+// The problem that stopped app.parse, in the words that parseArguments
+// gives.
 std::string parseProblem(CLI::App const& app, CLI::ParseError const& error) {
   if (dynamic_cast<CLI::ValidationError const*>(&error) != nullptr) {
     return error.what();
@@ -90,6 +84,29 @@ std::string parseProblem(CLI::App const& app, CLI::ParseError const& error) {
   std::string problem;
   appendEscaped(&problem, error.what());
   return problem;
+}
+
+}  // namespace
+
+std::string parseArguments(CLI::App* app, int argc, char const* const* argv) {
+  std::string problem;
+  std::vector<std::string> arguments =
+      spellArguments(*app, argc, argv, &problem);
+  if (!problem.empty()) return problem;
+  // CLI11 takes such a list last argument first.
+  std::reverse(arguments.begin(), arguments.end());
+  try {
+    app->parse(arguments);
+  } catch (CLI::ParseError const& e) {
+    return parseProblem(*app, e);
+  }
+  return "";
+}
+
+std::string quoted(std::string const& argument) {
+  std::string text = "'";
+  appendEscaped(&text, argument);
+  return text + "'";
 }
 
 std::string takeOperands(std::vector<std::string> const& extras,

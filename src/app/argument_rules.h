@@ -38,27 +38,19 @@ CLI::Option* addValueOption(CLI::App* app, std::string const& name,
 // of addValueOption.
 [[noreturn]] void refuse(std::string const& problem);
 
-// The arguments of argv[1..argc-1] as *app is to read them. CLI11 reads
-// "--name=" as "--name" alone: an option that takes a value would take the
-// next argument for it, and a flag would not know it was given one. So, up
-// to a "--", "--name=" of an option that takes a value becomes "--name" and
-// an empty argument, which the option's own check refuses, and a flag given
-// a value after '=', empty or not, is the problem returned in *problem.
-std::vector<std::string> spellArguments(CLI::App const& app, int argc,
-                                        char const* const* argv,
-                                        std::string* problem);
-
-// Parses arguments, as spellArguments gives them, with *app.
-void parseArguments(CLI::App* app, std::vector<std::string> arguments);
+// Parses argv[1..argc-1] with *app and returns the problem that stops it, or
+// "". CLI11 reads "--name=" as "--name" alone: an option that takes a value
+// would take the next argument for it, and a flag would not know it was
+// given one. So, up to a "--", "--name=" of an option that takes a value is
+// read as "--name" and an empty value, which the option's own check refuses,
+// and a flag given a value after '=', empty or not, is the problem. A
+// problem that stopped CLI11 is one that refuse gave, as it is; an option
+// given more than once, in the program's words; and any other in CLI11's,
+// its control bytes escaped, since it may quote an argument as it is.
+std::string parseArguments(CLI::App* app, int argc, char const* const* argv);
 
 // An argument as a message shows it: quoted, its control bytes escaped.
 std::string quoted(std::string const& argument);
-
-// The problem that stopped app.parse: one that refuse gave as it is, an
-// option given more than once in the program's words, and any other in
-// CLI11's, its control bytes escaped, since it may quote an argument as it
-// is.
-std::string parseProblem(CLI::App const& app, CLI::ParseError const& error);
 
 // Takes the arguments that no option took, in order, as operands (file
 // names) into *operands, at most `most` of them. Returns the problem with

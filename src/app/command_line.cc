@@ -57,15 +57,8 @@ CommandLine parseCommandLine(int argc, char const* const* argv) {
   CLI::Option* const no_pause = addFlag(&app, "--no-pause");
   CLI::Option* const help = addFlag(&app, "-h,--help");
   CLI::Option* const version = addFlag(&app, "--version");
-  std::string spelling;
-  std::vector<std::string> arguments =
-      spellArguments(app, argc, argv, &spelling);
-  if (!spelling.empty()) return CommandLine::UsageError(spelling);
-  try {
-    parseArguments(&app, std::move(arguments));
-  } catch (CLI::ParseError const& e) {
-    return CommandLine::UsageError(parseProblem(app, e));
-  }
+  std::string const parse_problem = parseArguments(&app, argc, argv);
+  if (!parse_problem.empty()) return CommandLine::UsageError(parse_problem);
 
   std::string const extra_problem = checkExtras(app.remaining());
   if (!extra_problem.empty()) return CommandLine::UsageError(extra_problem);

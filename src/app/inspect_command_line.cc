@@ -66,15 +66,9 @@ InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
   });
   CLI::Option* const help = addFlag(&app, "-h,--help");
   CLI::Option* const version = addFlag(&app, "--version");
-  std::string spelling;
-  std::vector<std::string> arguments =
-      spellArguments(app, argc, argv, &spelling);
-  if (!spelling.empty()) return InspectCommandLine::UsageError(spelling);
-  try {
-    parseArguments(&app, std::move(arguments));
-  } catch (CLI::ParseError const& e) {
-    return InspectCommandLine::UsageError(parseProblem(app, e));
-  }
+  std::string const parse_problem = parseArguments(&app, argc, argv);
+  if (!parse_problem.empty())
+    return InspectCommandLine::UsageError(parse_problem);
 
   std::string const file_problem = takeFile(app.remaining(), &options.path);
   if (!file_problem.empty()) {
