@@ -23,6 +23,7 @@ Status BucketWriter::open(char const* path) {
     return status_;
   }
   writer_->setStream(file_.file());
+  writer_->reserveSpace(SpaceReservation::kExtend);
   return Status();
 }
 
@@ -43,6 +44,15 @@ bool BucketWriter::append(Bucket const& bucket) {
   std::memcpy(block(), image + room, TAMANHO_BUCKET - room);
   buffered_ = TAMANHO_BUCKET - room;
   return true;
+}
+
+bool BucketWriter::appendBytes(unsigned char const* bytes, std::size_t n) {
+  if (!status_.ok()) return false;
+  if (buffered_ > 0 && !writeBlock()) return false;
+  if (!writer_->writeDirect(reinterpret_cast<char const*>(bytes), n).ok()) {
+    fail(writer_->status().code());
+  }
+  return status_.ok();
 }
 
 bool BucketWriter::writeBlock() {

@@ -40,6 +40,12 @@ class BucketWriter {
   // when the block after it is full.
   bool append(Bucket const& bucket);
 
+  // Appends n bytes of images made elsewhere (encodeBucket), after those
+  // appended before, written in the caller without a copy. n need not be a
+  // whole number of images: the next call goes on where this one ends.
+  // False once any write has failed.
+  bool appendBytes(unsigned char const* bytes, std::size_t n);
+
   // Writes out what is buffered, closes the file and puts it in path's
   // place. A failure when that or any earlier write failed, or when the
   // close or the rename did (a full disk); the file at path is then the one

@@ -29,13 +29,18 @@ BlockWriter::~BlockWriter() {
   thread_.join();
 }
 
+int BlockWriter::writeBytes(char const* data, std::size_t n) {
+  acesso::reserveSpace(stream_, n, reservation_);
+  errno = 0;
+  if (std::fwrite(data, 1, n, stream_) != n || std::fflush(stream_) != 0) {
+    return lastError();
+  }
+  return 0;
+}
+
 void BlockWriter::writePending() {
   if (written_error_ != 0) return;
-  errno = 0;
-  if (std::fwrite(pending_, 1, pending_size_, stream_) != pending_size_ ||
-      std::fflush(stream_) != 0) {
-    written_error_ = lastError();
-  }
+  written_error_ = writeBytes(pending_, pending_size_);
 }
 
 void BlockWriter::takeWrittenError() {
@@ -77,6 +82,16 @@ Status const& BlockWriter::finish(std::size_t n) {
 Status const& BlockWriter::wait() {
   waitForWrite();
   takeWrittenError();
+  return status_;
+}
+
+Status const& BlockWriter::writeDirect(char const* data, std::size_t n) {
+  wait();
+  if (status_.ok() && n > 0) {
+    if (int const error = writeBytes(data, n); error != 0) {
+      status_ = Status::Error(error, name_);
+    }
+  }
   return status_;
 }
 

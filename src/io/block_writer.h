@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "port/file_space.h"
 #include "util/status.h"
 
 namespace acesso {
@@ -35,6 +36,12 @@ class BlockWriter {
   // handed over.
   void setStream(std::FILE* stream) { stream_ = stream; }
 
+  // Has the space of every later write reserved before it is made, as
+  // wanted says where the stream is a regular file (reservationFor).
+  void reserveSpace(SpaceReservation wanted) {
+    reservation_ = reservationFor(stream_, wanted);
+  }
+
   // The buffer being filled, of blockSize() bytes.
   char* block() { return fill_; }
   std::size_t blockSize() const { return block_size_; }
@@ -55,6 +62,11 @@ class BlockWriter {
   // Waits until every block handed over is written. Returns status().
   Status const& wait();
 
+  // Writes the n bytes at data after every block handed over, in the
+  // caller, and returns once they are written; block() is left as it was.
+  // After a failure nothing more is written. Returns status().
+  Status const& writeDirect(char const* data, std::size_t n);
+
   // The first failed write, as of the last submit, finish or wait; ok()
   // when none has failed.
   Status const& status() const { return status_; }
@@ -62,6 +74,9 @@ class BlockWriter {
  private:
   // Writes the pending block and keeps the first failure in written_error_.
   void writePending();
+  // Writes n bytes at data, after reserving their space; the system's error
+  // code, or 0.
+  int writeBytes(char const* data, std::size_t n);
   // Writes the first n bytes of block() in the caller; no block is in hand.
   Status const& writeHere(std::size_t n);
   // Takes the writing side's first failure, if any, into status_.
@@ -81,6 +96,7 @@ class BlockWriter {
   std::unique_ptr<char[]> second_;
   char* fill_;
   std::string const name_;
+  SpaceReservation reservation_ = SpaceReservation::kNone;
   Status status_;
 
   // The writing side: the thread's own while a block is in hand, the

@@ -48,6 +48,11 @@ void OutputBuffer::restart() {
   limit_ = pos_ + writer_.blockSize();
 }
 
+Status const& OutputBuffer::writeThrough(char const* data, std::size_t n) {
+  flush();
+  return writer_.writeDirect(data, n);
+}
+
 Status const& OutputBuffer::flush() {
   Status const& written =
       writer_.finish(static_cast<std::size_t>(pos_ - writer_.block()));

@@ -47,6 +47,16 @@ class OutputBuffer {
     ++pos_;
   }
 
+  // Writes what is buffered, then the n bytes at data, in the caller and
+  // without a copy, and returns once the stream has them. For text made
+  // elsewhere in large blocks. Returns status().
+  Status const& writeThrough(char const* data, std::size_t n);
+
+  // Has the space of every later write reserved before it is made, past
+  // the end of the file without changing its size, where the stream is a
+  // regular file.
+  void reserveSpace() { writer_.reserveSpace(SpaceReservation::kKeepSize); }
+
   // Writes out what is buffered and waits until the stream has it all.
   // Returns status(). A failure shows at the latest here: while the text
   // flows, it shows one block after the one that failed.
