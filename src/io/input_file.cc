@@ -58,6 +58,10 @@ Status InputFile::open(char const* path) {
   return status_;
 }
 
+bool InputFile::mayWait() const {
+  return file_ != nullptr && !eof_ && readMayWait(file_);
+}
+
 bool InputFile::refill() {
   pos_ = end_ = buffer_.get();
   if (file_ == nullptr || eof_ || !status_.ok()) return false;

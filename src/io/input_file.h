@@ -44,6 +44,11 @@ class InputFile {
   // waits for a line typed.
   bool interactive() const { return interactive_; }
 
+  // True when the next refill could wait for bytes that are not there yet
+  // (readMayWait): a pipe or a terminal that has given all it holds for
+  // now. A caller with work in hand hands it on first.
+  bool mayWait() const;
+
   // The unread bytes of the current block: [begin(), end()).
   char const* begin() const { return pos_; }
   char const* end() const { return end_; }

@@ -40,6 +40,11 @@ void readStandardInputAsBytes();
 // file, a pipe or a device such as the null device.
 bool isTerminal(std::FILE* stream);
 
+// True when a read of stream could now wait for bytes that are not there
+// yet: a pipe, FIFO, socket or terminal with nothing to read at this moment.
+// False for a regular file, and where the bytes (or the end) are ready.
+bool readMayWait(std::FILE* stream);
+
 // Writes text on the process's controlling terminal (/dev/tty; the console,
 // CONOUT$, on Windows), whatever its standard streams lead to. False when it
 // has none or the write fails; nothing is written elsewhere then.

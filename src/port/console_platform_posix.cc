@@ -4,6 +4,7 @@
 // what one terminal, one file and one pipe have on every descriptor open on
 // them, and what every name of one file leads to.
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,19 @@ void prepareStandardStreams() {
 void readStandardInputAsBytes() {}
 
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+bool readMayWait(std::FILE* stream) {
+  struct pollfd ready;
+  ready.fd = fileno(stream);
+  ready.events = POLLIN;
+  ready.revents = 0;
+  // A regular file always polls ready; so does the end of a pipe.
+  int n;
+  do {
+    n = ::poll(&ready, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  return n == 0;
+}
 
 bool writeToTerminal(char const* text) {
   // O_NOCTTY: opening it never makes a terminal the controlling one.

@@ -53,6 +53,27 @@ bool isTerminal(std::FILE* stream) {
   return GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
 }
 
+bool readMayWait(std::FILE* stream) {
+  int const fd = _fileno(stream);
+  if (fd < 0) return false;
+  HANDLE const handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+      return false;
+    case FILE_TYPE_PIPE: {
+      DWORD available = 0;
+      // A pipe whose writer has gone fails here: its end is ready.
+      if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr)) {
+        return false;
+      }
+      return available == 0;
+    }
+    default:
+      return true;  // a console, which tells no more here
+  }
+}
+
 bool writeToTerminal(char const* text) {
   HANDLE const console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE,
