@@ -1,29 +1,228 @@
 // SPDX-License-Identifier: MIT
+// Every thread runs the same loop and takes whichever role is open, in this
+// order: the writer's, when the next block in input order is worked on; the
+// reader's, when fewer blocks wait for work than there are threads and a
+// block is free; a worker's, when a block waits. One lock guards the roles
+// and the queues; the roles' calls run outside it. The blocks are large
+// enough that the lock is taken a few times per block, never per record.
 #include "pipeline/pipeline.h"
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "port/cores.h"
 
 namespace acesso {
 
 int PipelineShape::threadCount() const {
-  int const wanted = threads > 0 ? threads : availableCores();
-  if (wanted < 1) return 1;
-  return threads > 0 || wanted <= kMaxThreads ? wanted : kMaxThreads;
+  if (threads > 0) return threads;
+  int const cores = availableCores();
+  if (cores < 1) return 1;
+  return cores < kMaxThreads ? cores : kMaxThreads;
 }
 
-bool runPipeline(PipelinePhase& phase, PipelineShape const&) {
-  std::unique_ptr<PipelineBlock> block = phase.newBlock();
-  if (block == nullptr) throw std::bad_alloc();
-  for (std::uint64_t sequence = 0;; ++sequence) {
-    PipelinePhase::Read const read = phase.read(*block);
-    if (read == PipelinePhase::Read::kNone) return true;
-    block->sequence = sequence;
-    phase.work(*block);
-    if (!phase.write(*block)) return false;
-    if (read == PipelinePhase::Read::kLast) return true;
+namespace {
+
+class Scheduler {
+ public:
+  Scheduler(PipelinePhase& phase, int threads)
+      : phase_(phase),
+        max_threads_(threads),
+        max_blocks_(2 * static_cast<std::size_t>(threads)),
+        done_(max_blocks_, nullptr) {}
+
+  Scheduler(Scheduler const&) = delete;
+  Scheduler& operator=(Scheduler const&) = delete;
+
+  // Runs the caller's loop, then waits for every thread started.
+  bool run() {
+    std::unique_ptr<PipelineBlock> first = phase_.newBlock();
+    if (first == nullptr) throw std::bad_alloc();
+    free_.push_back(first.get());
+    made_.push_back(std::move(first));
+    loop();
+    for (std::thread& thread : threads_) thread.join();
+    if (failure_ != nullptr) std::rethrow_exception(failure_);
+    return !stopped_;
   }
+
+ private:
+  using Lock = std::unique_lock<std::mutex>;
+
+  // One thread's share of the run, until the run is over or stopped.
+  void loop() {
+    Lock lock(mu_);
+    try {
+      for (;;) {
+        if (stopped_ || (input_over_ && written_ == read_)) {
+          break;
+        } else if (!writing_ && nextToWrite() != nullptr) {
+          writeInOrder(lock);
+        } else if (mayRead()) {
+          readOne(lock);
+        } else if (!ready_.empty()) {
+          workOne(lock);
+        } else {
+          ++idle_;
+          changed_.wait(lock);
+          --idle_;
+        }
+      }
+    } catch (...) {
+      // A failure in any thread (no memory, say) stops the run; the caller
+      // rethrows it once every thread has ended.
+      if (!lock.owns_lock()) lock.lock();
+      if (failure_ == nullptr) failure_ = std::current_exception();
+      stopped_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  int running() const { return 1 + static_cast<int>(threads_.size()); }
+
+  // Reading goes ahead while fewer blocks wait for work than there are
+  // threads to take them, so a run on one thread writes each block before
+  // it reads the next, and typed input is answered line by line.
+  bool mayRead() const {
+    if (reading_ || input_over_) return false;
+    if (ready_.size() >= static_cast<std::size_t>(running())) return false;
+    return !free_.empty() || (made_.size() < max_blocks_ && !pool_full_);
+  }
+
+  PipelineBlock* nextToWrite() const {
+    PipelineBlock* const block = done_[written_ % max_blocks_];
+    return block != nullptr && block->sequence == written_ ? block : nullptr;
+  }
+
+  void readOne(Lock& lock) {
+    reading_ = true;
+    PipelineBlock* block = nullptr;
+    if (!free_.empty()) {
+      block = free_.back();
+      free_.pop_back();
+    } else {
+      lock.unlock();
+      std::unique_ptr<PipelineBlock> made = phase_.newBlock();
+      lock.lock();
+      if (made == nullptr) {
+        pool_full_ = true;  // the blocks made so far have to do
+        reading_ = false;
+        return;
+      }
+      block = made.get();
+      made_.push_back(std::move(made));
+    }
+    lock.unlock();
+    PipelinePhase::Read read;
+    try {
+      read = phase_.read(*block);
+    } catch (...) {
+      lock.lock();
+      free_.push_back(block);
+      reading_ = false;
+      throw;
+    }
+    lock.lock();
+    reading_ = false;
+    if (read == PipelinePhase::Read::kNone) {
+      free_.push_back(block);
+      input_over_ = true;
+    } else {
+      block->sequence = read_++;
+      ready_.push_back(block);
+      if (read == PipelinePhase::Read::kLast) input_over_ = true;
+      startThreadIfWanted();
+    }
+    changed_.notify_all();
+  }
+
+  void workOne(Lock& lock) {
+    PipelineBlock* const block = ready_.front();
+    ready_.pop_front();
+    lock.unlock();
+    phase_.work(*block);
+    lock.lock();
+    done_[block->sequence % max_blocks_] = block;
+    changed_.notify_all();
+  }
+
+  // Writes blocks in input order for as long as the next one is worked on.
+  void writeInOrder(Lock& lock) {
+    writing_ = true;
+    while (!stopped_) {
+      PipelineBlock* const block = nextToWrite();
+      if (block == nullptr) break;
+      done_[written_ % max_blocks_] = nullptr;
+      lock.unlock();
+      bool written = false;
+      try {
+        written = phase_.write(*block);
+      } catch (...) {
+        lock.lock();
+        writing_ = false;
+        throw;
+      }
+      lock.lock();
+      ++written_;
+      free_.push_back(block);
+      if (!written) stopped_ = true;
+      changed_.notify_all();
+    }
+    writing_ = false;
+    changed_.notify_all();
+  }
+
+  // A block waits and no thread is idle to take it: one more thread, while
+  // there are fewer than allowed and the system gives one. None once the
+  // run is stopped, since the caller then joins the threads.
+  void startThreadIfWanted() {
+    if (stopped_ || idle_ > 0 || no_more_threads_ ||
+        running() >= max_threads_) {
+      return;
+    }
+    try {
+      threads_.emplace_back(&Scheduler::loop, this);
+    } catch (std::system_error const&) {
+      no_more_threads_ = true;
+    } catch (std::bad_alloc const&) {
+      no_more_threads_ = true;
+    }
+  }
+
+  PipelinePhase& phase_;
+  int const max_threads_;
+  std::size_t const max_blocks_;
+
+  std::mutex mu_;  // guards everything below
+  std::condition_variable changed_;
+  std::vector<std::unique_ptr<PipelineBlock>> made_;
+  std::vector<PipelineBlock*> free_;
+  std::deque<PipelineBlock*> ready_;  // read, in input order, to work on
+  std::vector<PipelineBlock*> done_;  // worked on, at sequence % max_blocks_
+  std::vector<std::thread> threads_;  // started, besides the caller
+  std::uint64_t read_ = 0;            // blocks read so far
+  std::uint64_t written_ = 0;         // blocks written so far
+  int idle_ = 0;                      // threads waiting for a role
+  bool reading_ = false;
+  bool writing_ = false;
+  bool input_over_ = false;
+  bool stopped_ = false;
+  bool pool_full_ = false;
+  bool no_more_threads_ = false;
+  std::exception_ptr failure_;
+};
+
+}  // namespace
+
+bool runPipeline(PipelinePhase& phase, PipelineShape const& shape) {
+  Scheduler scheduler(phase, shape.threadCount());
+  return scheduler.run();
 }
 
 }  // namespace acesso
