@@ -37,6 +37,13 @@ class QueryReader {
     return false;
   }
 
+  // Whether the next call of next() ends on the bytes already read, without
+  // a refill of the input, which could wait for more: the current block
+  // holds the next two items, each with white space after it, or reading
+  // has stopped. It may say false of a pair that needs no refill, never
+  // true of one that does.
+  bool pairBuffered() const;
+
   // The read error that reading stopped on, if it stopped on one rather
   // than on the text.
   Status const& status() const { return input_.status(); }
