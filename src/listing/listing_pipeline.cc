@@ -203,12 +203,23 @@ std::unique_ptr<PipelineBlock> ListingPhase::newBlock() {
   return block;
 }
 
+bool ListingPhase::answerNow(std::size_t count) {
+  if (count == 0) return false;
+  // A system call once a refill; the scan of the next pair only where the
+  // input could wait.
+  if (pairs_.refills() != may_wait_refill_) {
+    may_wait_refill_ = pairs_.refills();
+    may_wait_ = input_.mayWait();
+  }
+  return may_wait_ && !pairs_.pairBuffered();
+}
+
 PipelinePhase::Read ListingPhase::read(PipelineBlock& base) {
   ListingBlock& block = static_cast<ListingBlock&>(base);
   block.count = 0;
   block.answer_now = false;
   while (block.count < pairs_per_block_) {
-    if (block.count > 0 && !pairs_.pairBuffered() && input_.mayWait()) {
+    if (answerNow(block.count)) {
       block.answer_now = true;
       return Read::kBlock;
     }
@@ -219,7 +230,7 @@ PipelinePhase::Read ListingPhase::read(PipelineBlock& base) {
     ++block.count;
   }
   // A full block of pairs typed at a terminal is shown as it is.
-  block.answer_now = !pairs_.pairBuffered() && input_.mayWait();
+  block.answer_now = answerNow(block.count);
   return Read::kBlock;
 }
 

@@ -6,6 +6,7 @@
 #define ACESSO_LISTING_LISTING_PIPELINE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "datafile/bucket_file.h"
@@ -50,11 +51,21 @@ class ListingPhase : public PipelinePhase {
   bool write(PipelineBlock& block) override;
 
  private:
+  // Whether a block that holds count pairs is handed on before the next
+  // pair is read, since that could wait for input.
+  bool answerNow(std::size_t count);
+
   QueryReader& pairs_;
   InputFile& input_;
   BucketFile& data_file_;
   Console& console_;
   std::size_t const pairs_per_block_;
+  // What input_.mayWait() said after the reader's refill number
+  // may_wait_refill_. Only a refill of ours reads what makes it ready: until
+  // the next one, an input that was ready stays so, and one that could wait
+  // at most became ready meanwhile.
+  bool may_wait_ = false;
+  std::uint64_t may_wait_refill_ = ~std::uint64_t{0};
 };
 
 }  // namespace acesso

@@ -53,6 +53,7 @@ bool QueryReader::refill() {
     entry_ = nullptr;
   }
   lineAt(input_.end());
+  ++refills_;
   bool const more = input_.refill();
   counted_to_ = input_.begin();
   return more;
