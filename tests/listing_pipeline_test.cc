@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "format/bucket_format.h"
 #include "io/output_buffer.h"
 #include "listing/imprimir.h"
+#include "port/mapped_file_testing.h"
 #include "test_files.h"
 #include "test_text.h"
 
@@ -303,6 +305,61 @@ TEST(ListingPhaseTest, DataFileShrunkBetweenBlocksGivesTheMissesOfItsNewEnd) {
                 "acesso-direto: Bucket 50 Slot 3: the data file ends before "
                 "this bucket\n" +
                 heading(1, 2) + record(1, 2) + " \n");
+}
+
+// Blocks read in turn and then worked on all at once, each on a thread of
+// its own, through the mapping and through the stream reads that do
+// without it: each block's text is its own, as if made one after another.
+TEST(ListingPhaseTest, BlocksWorkedOnAtOnceGiveEachItsOwnText) {
+  TempDir dir;
+  fs::path const data = dir / "dados.dsk";
+  fs::path const queries = dir / "consultas.txt";
+  std::string buckets;
+  for (int b = 1; b <= 40; ++b) buckets += image(b);
+  writeFile(data, buckets);
+  std::string query_text;
+  std::string want;
+  for (int k = 0; k < 8 * 37; ++k) {
+    int const s = k % 3 + 1;
+    int const b = k % 43 + 1;  // 41 to 43 miss
+    query_text += std::to_string(s) + " " + std::to_string(b) + "\n";
+    want += heading(b, s) + (b <= 40 ? record(b, s) : "") + " \n";
+    if (b > 40) {
+      want += "acesso-direto: Bucket " + std::to_string(b) + " Slot " +
+              std::to_string(s) + ": the data file ends before this bucket\n";
+    }
+  }
+  writeFile(queries, query_text);
+  for (bool const refused : {false, true}) {
+    SCOPED_TRACE(refused ? "without the mapping" : "mapped");
+    refuseMappingsForTesting(refused);
+    BucketFile data_file;
+    ASSERT_TRUE(data_file.open(data.string().c_str()).ok());
+    refuseMappingsForTesting(false);
+    InputFile input;
+    ASSERT_TRUE(input.open(queries.string().c_str()).ok());
+    QueryReader pairs(input);
+    TemporaryFile out, in;
+    {
+      OutputBuffer buffer(out.file);
+      Console console(kProgramName, buffer, out.file, in.file);
+      ListingPhase phase(pairs, input, data_file, console, 37);
+      std::vector<std::unique_ptr<PipelineBlock>> blocks;
+      for (int k = 0; k < 8; ++k) {
+        blocks.push_back(phase.newBlock());
+        ASSERT_NE(blocks.back(), nullptr);
+        ASSERT_EQ(phase.read(*blocks.back()), PipelinePhase::Read::kBlock);
+      }
+      std::vector<std::thread> workers;
+      for (auto& block : blocks) {
+        workers.emplace_back([&phase, &block] { phase.work(*block); });
+      }
+      for (std::thread& worker : workers) worker.join();
+      for (auto& block : blocks) ASSERT_TRUE(phase.write(*block));
+      EXPECT_TRUE(console.finishOutput());
+    }
+    EXPECT_EQ(firstDifference(readAll(out.file), want), "none");
+  }
 }
 
 }  // namespace
