@@ -56,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   if (cut != 0) {
     std::filesystem::resize_file(data_path, bytes > cut ? bytes - cut : 0);
   }
+  static constexpr int kThreads[] = {1, 2, 7};
   std::size_t const query_bytes = static_cast<std::size_t>(end - query_file);
-  PipelineShape const listing_shape{
-      query_bytes % 3 == 0 ? 1 : query_bytes % 3 == 1 ? 2 : 7,
-      query_bytes / 3 % 8 + 1};
+  PipelineShape const listing_shape{kThreads[query_bytes % 3],
+                                    query_bytes / 3 % 8 + 1};
   check(imprimir(data_path, queries_path, console, -1, listing_shape),
         "the listing failed");
   check(console.finishOutput(), "the output failed");

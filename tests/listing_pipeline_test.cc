@@ -30,8 +30,8 @@ namespace fs = std::filesystem;
 // stores it.
 std::string record(int b, int s) {
   std::string const tag = std::to_string(b) + "." + std::to_string(s);
-  return std::to_string(1000000 + 10 * b + s) + " Nome " + tag + " Rua " +
-         tag + " " + std::to_string(s);
+  return std::to_string(1000000 + 10 * b + s) + " Nome " + tag + " Rua " + tag +
+         " " + std::to_string(s);
 }
 
 // The image of bucket b: three occupied slots holding record(b, s).
@@ -86,7 +86,8 @@ class ListingPipelineTest : public ::testing::Test {
   void SetUp() override {
     std::string third = image(3);
     third.replace(offsetSlot(1), kSlotSize, std::string(kSlotSize, '\0'));
-    writeFile(data_file(), image(1) + image(2) + third + image(4).substr(0, 100));
+    writeFile(data_file(),
+              image(1) + image(2) + third + image(4).substr(0, 100));
   }
 
   std::string data_file() const { return (dir_ / "dados.dsk").string(); }
@@ -198,24 +199,40 @@ TEST_F(ListingPipelineTest, EveryShapePrintsTheSameListing) {
     std::string warning;
   } const cases[] = {
       {"no pairs", "", {}, ""},
-      {"hits", "1 1 2 1 3 1 1 2 2 2 3 2 1 3 2 3 3 3",
+      {"hits",
+       "1 1 2 1 3 1 1 2 2 2 3 2 1 3 2 3 3 3",
        {{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}, {1, 3}, {2, 3}, {3, 3}},
        ""},
       {"misses of every kind, then a hit",
        "4 1 0 1 -1 2 2 0 1 -7 1 4 3 4 1 5 1 2147483647 2 2",
-       {{4, 1}, {0, 1}, {-1, 2}, {2, 0}, {1, -7}, {1, 4}, {3, 4}, {1, 5},
-        {1, 2147483647}, {2, 2}},
+       {{4, 1},
+        {0, 1},
+        {-1, 2},
+        {2, 0},
+        {1, -7},
+        {1, 4},
+        {3, 4},
+        {1, 5},
+        {1, 2147483647},
+        {2, 2}},
        ""},
       {"CR LF", "1 1\r\n3 2\r\n9 9\r\n", {{1, 1}, {3, 2}, {9, 9}}, ""},
-      {"a pair on two lines", "1\n1\n3\n2\n5\n2\n", {{1, 1}, {3, 2}, {5, 2}},
+      {"a pair on two lines",
+       "1\n1\n3\n2\n5\n2\n",
+       {{1, 1}, {3, 2}, {5, 2}},
        ""},
-      {"stop after two pairs", "1 1 2 9\nfim 3 3\n", {{1, 1}, {2, 9}},
+      {"stop after two pairs",
+       "1 1 2 9\nfim 3 3\n",
+       {{1, 1}, {2, 9}},
        warning + "2: reading stops at 'fim': not an integer\n"},
-      {"stop after five pairs", "1 1 2 2 3 3 0 0 1 2 99999999999 1",
+      {"stop after five pairs",
+       "1 1 2 2 3 3 0 0 1 2 99999999999 1",
        {{1, 1}, {2, 2}, {3, 3}, {0, 0}, {1, 2}},
        warning + "1: reading stops at '99999999999': a number outside the "
                  "32-bit range\n"},
-      {"a single number last", "1 1\n2 6\n3", {{1, 1}, {2, 6}},
+      {"a single number last",
+       "1 1\n2 6\n3",
+       {{1, 1}, {2, 6}},
        warning + "3: a single number at the end has no pair and is ignored\n"},
       {"a number across the input's blocks", across, {{2, 12}, {1, 1}}, ""},
       {"hits and misses mixed", many, many_pairs, ""},
@@ -300,8 +317,7 @@ TEST(ListingPhaseTest, DataFileShrunkBetweenBlocksGivesTheMissesOfItsNewEnd) {
                 heading(10, 1) + " \n" +
                 "acesso-direto: Bucket 10 Slot 1: the data file ends before "
                 "this bucket\n" +
-                heading(1, 1) + record(1, 1) + " \n" + heading(50, 3) +
-                " \n" +
+                heading(1, 1) + record(1, 1) + " \n" + heading(50, 3) + " \n" +
                 "acesso-direto: Bucket 50 Slot 3: the data file ends before "
                 "this bucket\n" +
                 heading(1, 2) + record(1, 2) + " \n");

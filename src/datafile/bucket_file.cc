@@ -71,8 +71,8 @@ SlotView BucketFile::readSlot(Location const& where, int index,
   return SlotView(copy);
 }
 
-unsigned char const* BucketFile::read(std::int64_t number,
-                                      unsigned char* image, Miss* miss) {
+unsigned char const* BucketFile::read(std::int64_t number, unsigned char* image,
+                                      Miss* miss) {
   if (!readRange(image, locate(number), 0, TAMANHO_BUCKET, miss)) {
     return nullptr;
   }

@@ -42,9 +42,9 @@ constexpr std::size_t kPairTextSize = kHeadingSize + kMaxTextLength + 2;
 class ListingBlock : public PipelineBlock {
  public:
   explicit ListingBlock(std::size_t pairs)
-      : queries(new(std::nothrow) Query[pairs]),
-        text(new(std::nothrow) char[pairs * kPairTextSize]),
-        misses(new(std::nothrow) MissLine[pairs]) {}
+      : queries(new (std::nothrow) Query[pairs]),
+        text(new (std::nothrow) char[pairs * kPairTextSize]),
+        misses(new (std::nothrow) MissLine[pairs]) {}
 
   bool made() const {
     return queries != nullptr && text != nullptr && misses != nullptr;
