@@ -2,7 +2,9 @@
 // Fuzz target: the whole run in-process, the load (runLoad) and then
 // the listing (imprimir), on a student file and a query file split from one
 // input. The first byte, when not 0, cuts that many bytes off the end of the
-// data file between the two phases, as if something had damaged it.
+// data file between the two phases, as if something had damaged it. The
+// listing's shape comes from the query file's length: 1, 2 or 7 threads, 1
+// to 8 pairs a block, so that every block edge is crossed.
 //
 // Input: <cut byte> <student file> [0x01 <query file>]
 #include <cstddef>
@@ -54,7 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   if (cut != 0) {
     std::filesystem::resize_file(data_path, bytes > cut ? bytes - cut : 0);
   }
-  check(imprimir(data_path, queries_path, console), "the listing failed");
+  static constexpr int kThreads[] = {1, 2, 7};
+  std::size_t const query_bytes = static_cast<std::size_t>(end - query_file);
+  PipelineShape const listing_shape{kThreads[query_bytes % 3],
+                                    query_bytes / 3 % 8 + 1};
+  check(imprimir(data_path, queries_path, console, -1, listing_shape),
+        "the listing failed");
   check(console.finishOutput(), "the output failed");
   return 0;
 }

@@ -2,7 +2,8 @@
 // Fuzz target: any bytes as a query file, read through an InputFile whose
 // block size the first byte chooses, so that numbers and signs fall across
 // block ends. The pairs, and where and why the reading stops, must be those
-// of the scanning model.
+// of the scanning model; a pair said to be buffered is read without a
+// refill.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -68,7 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   std::size_t pairs = 0;
   std::int32_t slot = 0;
   std::int32_t bucket = 0;
-  while (reader.next(&slot, &bucket)) {
+  for (;;) {
+    bool const buffered = reader.pairBuffered();
+    std::uint64_t const refills = reader.refills();
+    bool const read = reader.next(&slot, &bucket);
+    check(!buffered || reader.refills() == refills,
+          "a pair said to be buffered refilled");
+    if (!read) break;
     check(2 * pairs + 1 < expected.size(), "more pairs than the text holds");
     check(slot == expected[2 * pairs], "slot");
     check(bucket == expected[2 * pairs + 1], "bucket");

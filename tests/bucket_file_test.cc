@@ -41,7 +41,8 @@ std::string positions(std::size_t n) {
 // The whole image of bucket number, or "(miss)".
 std::string bucketAt(BucketFile& file, std::int64_t number) {
   Miss miss = Miss::kNone;
-  unsigned char const* got = file.read(number, &miss);
+  unsigned char copy[TAMANHO_BUCKET];
+  unsigned char const* got = file.read(number, copy, &miss);
   if (got == nullptr) return "(miss)";
   return std::string(reinterpret_cast<char const*>(got), TAMANHO_BUCKET);
 }
@@ -50,7 +51,8 @@ std::string bucketAt(BucketFile& file, std::int64_t number) {
 // "(miss)"; *miss says which.
 std::string slotAt(BucketFile& file, BucketFile::Location const& where,
                    int index, Miss* miss) {
-  SlotView const slot = file.readSlot(where, index, miss);
+  unsigned char copy[kSlotSize];
+  SlotView const slot = file.readSlot(where, index, copy, miss);
   if (!slot.valid()) return "(miss)";
   return std::string(reinterpret_cast<char const*>(slot.bytes()), kSlotSize);
 }
@@ -98,7 +100,8 @@ TEST_P(BucketFileTest, ReadsWholeImagesAndNamesEveryMiss) {
       file.willRead(file.locate(c.number), index);
     }
     Miss miss = Miss::kNone;
-    unsigned char const* got = file.read(c.number, &miss);
+    unsigned char copy[TAMANHO_BUCKET];
+    unsigned char const* got = file.read(c.number, copy, &miss);
     EXPECT_EQ(miss, c.miss);
     if (c.miss == Miss::kNone) {
       ASSERT_NE(got, nullptr);
@@ -133,7 +136,8 @@ TEST_P(BucketFileTest, ReadsBucketsPastFourGiB) {
   ASSERT_TRUE(file.open(path.string().c_str()).ok());
   EXPECT_EQ(bucketAt(file, far), image(9));
   Miss miss;
-  EXPECT_EQ(file.read(far + 1, &miss), nullptr);
+  unsigned char copy[TAMANHO_BUCKET];
+  EXPECT_EQ(file.read(far + 1, copy, &miss), nullptr);
   EXPECT_EQ(miss, Miss::kPastEnd);
 }
 
@@ -145,7 +149,8 @@ TEST_P(BucketFileTest, EmptyFileOpensAndHoldsNoBucket) {
   EXPECT_EQ(file.buckets(), 0u);
   file.willRead(file.locate(1), 0);
   Miss miss = Miss::kNone;
-  EXPECT_EQ(file.read(1, &miss), nullptr);
+  unsigned char copy[TAMANHO_BUCKET];
+  EXPECT_EQ(file.read(1, copy, &miss), nullptr);
   EXPECT_EQ(miss, Miss::kPastEnd);
 }
 
@@ -157,7 +162,8 @@ TEST_P(BucketFileTest, FileThatShrinksAfterTheOpenGivesMissesAsItNowEnds) {
   BucketFile::Location const second = file.locate(2);
   fs::resize_file(path, TAMANHO_BUCKET + TAMANHO_BUCKET / 2);
   Miss miss = Miss::kNone;
-  EXPECT_EQ(file.read(3, &miss), nullptr);
+  unsigned char copy[TAMANHO_BUCKET];
+  EXPECT_EQ(file.read(3, copy, &miss), nullptr);
   EXPECT_EQ(miss, Miss::kPastEnd);
   EXPECT_EQ(slotAt(file, second, 2, &miss), "(miss)");
   EXPECT_EQ(miss, Miss::kCutShort);

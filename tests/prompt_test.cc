@@ -236,8 +236,13 @@ TEST_F(PromptTest, TypedLookupsAreAnsweredLineByLine) {
       "bucket\n";
   ASSERT_TRUE(session.waitUntil(
       [&] { return session.out() == expected && session.err() == miss; }));
-  session.type("1 1\n");
+  // A line that ends inside a pair answers the pair before it, and the
+  // next line completes the pair.
+  session.type("1 1 2\n");
   expected += heading(1, 1) + student(1) + " \n";
+  ASSERT_TRUE(session.waitUntil([&] { return session.out() == expected; }));
+  session.type("1\n");
+  expected += heading(1, 2) + student(2) + " \n";
   ASSERT_TRUE(session.waitUntil([&] { return session.out() == expected; }));
   session.type("\x04");
   EXPECT_EQ(session.finish(), 0);

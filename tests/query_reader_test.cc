@@ -24,7 +24,17 @@ Pairs pairs(std::string const& bytes, std::size_t buffer) {
   QueryReader reader(input);
   Pairs result;
   std::int32_t slot, bucket;
-  while (reader.next(&slot, &bucket)) result.emplace_back(slot, bucket);
+  for (;;) {
+    // A pair said to be buffered is read without a refill.
+    bool const buffered = reader.pairBuffered();
+    std::uint64_t const refills = reader.refills();
+    bool const read = reader.next(&slot, &bucket);
+    if (buffered) {
+      EXPECT_EQ(reader.refills(), refills);
+    }
+    if (!read) break;
+    result.emplace_back(slot, bucket);
+  }
   EXPECT_TRUE(reader.status().ok());
   // Once stopped it stays stopped.
   EXPECT_FALSE(reader.next(&slot, &bucket));
@@ -60,6 +70,42 @@ TEST_P(QueryReaderTest, ReadsPairsUntilTheFirstNonNumber) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(pairs(c.bytes, GetParam()), c.expected);
+  }
+}
+
+// Whether the next pair can be read without a refill, which could wait
+// for input: only when both its items, and white space after each, are in
+// the block; and always once reading has stopped.
+TEST(QueryReaderBufferTest, TellsWhetherTheNextPairIsBuffered) {
+  struct Case {
+    char const* what;
+    std::string bytes;
+    bool buffered;  // before the first pair
+    bool after;     // after it
+  } const cases[] = {
+      {"two pairs a line", "1 2 3 4\n", true, true},
+      {"one pair a line", "1 2\n", true, false},
+      {"a pair and a number", "1 2 3\n", true, false},
+      {"no white space after the pair", "1 2", false, false},
+      {"a single number", "7\n", false, false},
+      {"only white space", " \r\n", false, false},
+      {"the stop item, then a number", "1 2 fim 3\n", true, true},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir / "q", c.bytes);
+    InputFile input;
+    ASSERT_TRUE(input.open((dir / "q").string().c_str()).ok());
+    QueryReader reader(input);
+    EXPECT_EQ(reader.pairBuffered(), c.buffered);
+    std::int32_t slot, bucket;
+    if (reader.next(&slot, &bucket)) {
+      EXPECT_EQ(reader.pairBuffered(), c.after);
+    }
+    while (reader.next(&slot, &bucket)) {
+    }
+    EXPECT_TRUE(reader.pairBuffered());  // stopped: next() reads nothing
   }
 }
 

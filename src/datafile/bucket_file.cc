@@ -51,18 +51,32 @@ void BucketFile::willRead(Location const& where, int index) {
   mapped_.willRead(where.start + offsetSlot(index), kSlotSize);
 }
 
-SlotView BucketFile::readSlot(Location const& where, int index, Miss* miss) {
-  assert(index >= 0 && index < SLOTS_POR_BUCKET);
-  std::size_t const at = offsetSlot(index);
-  if (!readRange(image_ + at, where, at, kSlotSize, miss)) return SlotView();
-  return SlotView(image_ + at);
+Status BucketFile::status() const {
+  std::lock_guard<std::mutex> hold(status_lock_);
+  if (status_code_ == 0) return Status();
+  return Status::Error(status_code_, name_);
 }
 
-unsigned char const* BucketFile::read(std::int64_t number, Miss* miss) {
-  if (!readRange(image_, locate(number), 0, TAMANHO_BUCKET, miss)) {
+void BucketFile::fail(int code) {
+  std::lock_guard<std::mutex> hold(status_lock_);
+  status_code_ = code;
+}
+
+SlotView BucketFile::readSlot(Location const& where, int index,
+                              unsigned char* copy, Miss* miss) {
+  assert(index >= 0 && index < SLOTS_POR_BUCKET);
+  if (!readRange(copy, where, offsetSlot(index), kSlotSize, miss)) {
+    return SlotView();
+  }
+  return SlotView(copy);
+}
+
+unsigned char const* BucketFile::read(std::int64_t number, unsigned char* image,
+                                      Miss* miss) {
+  if (!readRange(image, locate(number), 0, TAMANHO_BUCKET, miss)) {
     return nullptr;
   }
-  return image_;
+  return image;
 }
 
 bool BucketFile::readRange(unsigned char* dst, Location const& where,
@@ -80,7 +94,7 @@ bool BucketFile::readRange(unsigned char* dst, Location const& where,
 bool BucketFile::copy(unsigned char* dst, std::uint64_t offset, std::size_t n) {
   std::uint64_t const size = this->size();
   if (offset > size || n > size - offset) {
-    status_ = Status::Error(EINVAL, name_);
+    fail(EINVAL);
     return false;
   }
   if (!mapped_.mapped()) return readStream(dst, offset, n);
@@ -92,7 +106,7 @@ bool BucketFile::copy(unsigned char* dst, std::uint64_t offset, std::size_t n) {
   // the size is taken afresh, and zeros are believed only where the file
   // still reaches.
   if (mapped_.stillReaches(offset + n) && copied) return true;
-  status_ = Status::Error(EIO, name_);
+  fail(EIO);
   return false;
 }
 
@@ -106,7 +120,8 @@ Status BucketFile::openStream(char const* path, char const* name) {
     stream_ = std::move(file);
     std::streamoff const size = streamLength();
     if (size >= 0) {
-      stream_size_ = static_cast<std::uint64_t>(size);
+      stream_size_.store(static_cast<std::uint64_t>(size),
+                         std::memory_order_relaxed);
       return Status();
     }
     stream_.reset();
@@ -116,6 +131,7 @@ Status BucketFile::openStream(char const* path, char const* name) {
 
 bool BucketFile::readStream(unsigned char* dst, std::uint64_t offset,
                             std::size_t n) {
+  std::lock_guard<std::mutex> hold(stream_lock_);
   // A failed read leaves the stream failed; clearing it first keeps one
   // failure from spoiling the reads after it.
   stream_->clear();
@@ -125,10 +141,12 @@ bool BucketFile::readStream(unsigned char* dst, std::uint64_t offset,
   if (*stream_ && stream_->gcount() == static_cast<std::streamsize>(n)) {
     return true;
   }
-  status_ = Status::Error(lastError(), name_);
+  fail(lastError());
+  // Only this read, under the lock, makes the size smaller.
   std::streamoff const size = streamLength();
-  if (size >= 0 && static_cast<std::uint64_t>(size) < stream_size_) {
-    stream_size_ = static_cast<std::uint64_t>(size);
+  if (size >= 0 && static_cast<std::uint64_t>(size) < this->size()) {
+    stream_size_.store(static_cast<std::uint64_t>(size),
+                       std::memory_order_relaxed);
   }
   return false;
 }
@@ -144,9 +162,9 @@ std::streamoff BucketFile::streamLength() {
 void BucketFile::close() {
   mapped_.close();
   stream_.reset();
-  stream_size_ = 0;
+  stream_size_.store(0, std::memory_order_relaxed);
   empty_ = false;
-  status_ = Status();
+  status_code_ = 0;
 }
 
 char const* describeMiss(BucketFile::Miss miss) {

@@ -2,14 +2,18 @@
 // BucketFile: the data file opened for reading bucket images and their slots
 // by number, through a read-only mapping where one can be made and a seek
 // and read of a standard stream otherwise, with every address that holds no
-// whole image told apart as a miss.
+// whole image told apart as a miss. Its reads may run on several threads
+// at once.
 #ifndef ACESSO_DATAFILE_BUCKET_FILE_H_
 #define ACESSO_DATAFILE_BUCKET_FILE_H_
 
+#include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "format/bucket_format.h"
@@ -37,6 +41,7 @@ class BucketFile {
   };
 
   BucketFile() = default;
+  ~BucketFile() { close(); }
   BucketFile(BucketFile const&) = delete;
   BucketFile& operator=(BucketFile const&) = delete;
 
@@ -55,7 +60,7 @@ class BucketFile {
 
   // The system's reason for the last read that failed (a kReadError, or a
   // file found shorter than when it was located); ok() when none has.
-  Status const& status() const { return status_; }
+  Status status() const;
 
   // Whether the reads go through a mapping.
   bool mapped() const { return mapped_.mapped(); }
@@ -65,7 +70,8 @@ class BucketFile {
   // taken afresh.
   std::uint64_t size() const {
     if (empty_) return 0;
-    return mapped_.mapped() ? mapped_.size() : stream_size_;
+    return mapped_.mapped() ? mapped_.size()
+                            : stream_size_.load(std::memory_order_relaxed);
   }
 
   // Number of whole images in the file.
@@ -87,14 +93,34 @@ class BucketFile {
   void willRead(Location const& where, int index);
 
   // The slot at index (0 to 2) of the bucket at where, a view of a copy of
-  // the file's bytes valid until the next read; or no slot with *miss set
-  // when the file holds no whole image there. The file is read afresh: when
-  // it has shrunk since it was located, *miss says how the file ends now.
-  SlotView readSlot(Location const& where, int index, Miss* miss);
+  // the file's bytes made in copy, which has room for kSlotSize bytes; or no
+  // slot with *miss set when the file holds no whole image there. The file
+  // is read afresh: when it has shrunk since it was located, *miss says how
+  // the file ends now.
+  SlotView readSlot(Location const& where, int index, unsigned char* copy,
+                    Miss* miss);
 
-  // The whole image of bucket number (from 1), valid until the next read,
-  // or null with *miss set. Each call reads afresh.
-  unsigned char const* read(std::int64_t number, Miss* miss);
+  // The whole image of bucket number (from 1), copied to image, which has
+  // room for TAMANHO_BUCKET bytes, and returned; or null with *miss set.
+  // Each call reads afresh.
+  unsigned char const* read(std::int64_t number, unsigned char* image,
+                            Miss* miss);
+
+  // Runs fn(context) where it may read mappedSlot()'s bytes: false, fn left
+  // where it read, when a page of them faults, which means that the file
+  // has shrunk. Without a mapping, fn runs as it is (and reads nothing).
+  bool guarded(void (*fn)(void*), void* context) {
+    return mapped_.guarded(fn, context);
+  }
+
+  // The slot at index (0 to 2) of the bucket at where, which holds a whole
+  // image (where.miss is kNone), viewed in the mapping itself: its bytes
+  // are read only inside guarded(), and a slot of zeros there may be no
+  // part of the file (see allZero): readSlot() tells. Only when mapped().
+  SlotView mappedSlot(Location const& where, int index) const {
+    assert(mapped() && where.miss == Miss::kNone);
+    return SlotView(mapped_.bytes() + where.start + offsetSlot(index));
+  }
 
   void close();
 
@@ -114,20 +140,25 @@ class BucketFile {
   // Copies the n bytes at offset to dst; false, with status() set, when
   // they do not lie within size() or the system fails to read them.
   bool copy(unsigned char* dst, std::uint64_t offset, std::size_t n);
+  // Keeps code as the reason of the last failed read.
+  void fail(int code);
 
-  // The reads without a mapping.
+  // The reads without a mapping, one at a time (under stream_lock_).
   Status openStream(char const* path, char const* name);
   bool readStream(unsigned char* dst, std::uint64_t offset, std::size_t n);
   // The stream's length now, or -1.
   std::streamoff streamLength();
 
   MappedFile mapped_;
+  std::mutex stream_lock_;
   std::unique_ptr<std::ifstream> stream_;  // while open without a mapping
-  std::uint64_t stream_size_ = 0;
+  std::atomic<std::uint64_t> stream_size_{0};
   bool empty_ = false;  // a FIFO or a socket, read as an empty file
   std::string name_;    // the name in a failed read's status
-  Status status_;
-  unsigned char image_[TAMANHO_BUCKET];  // where a read copies the bytes
+  // The errno value of the last failed read, 0 when none has failed; kept
+  // without the name, so that a failed read allocates nothing.
+  mutable std::mutex status_lock_;
+  int status_code_ = 0;
 };
 
 // A short English phrase for a miss, for the error stream.

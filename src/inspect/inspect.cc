@@ -114,15 +114,15 @@ bool sizeKnown(std::string const& path) {
   return size != 0 && size != static_cast<std::uintmax_t>(-1);
 }
 
-// Finds bucket number by its position in file. False, the problem
-// reported, when it cannot be read.
+// Finds bucket number by its position in file, its image read into *copy.
+// False, the problem reported, when it cannot be read.
 bool findByPosition(Console& console, BucketFile& file, std::uint64_t number,
-                    FoundBucket* found) {
+                    unsigned char (&copy)[TAMANHO_BUCKET], FoundBucket* found) {
   found->buckets = file.buckets();
   found->tail = file.size() % TAMANHO_BUCKET;
   if (number > found->buckets) return true;
   BucketFile::Miss miss = BucketFile::Miss::kNone;
-  found->image = file.read(static_cast<std::int64_t>(number), &miss);
+  found->image = file.read(static_cast<std::int64_t>(number), copy, &miss);
   if (found->image != nullptr) return true;
   console.report(file.status());
   return false;
@@ -159,7 +159,7 @@ int inspectOne(Console& console, InspectOptions const& options) {
     return 1;
   }
   FoundBucket found;
-  if (by_position ? !findByPosition(console, file, options.bucket, &found)
+  if (by_position ? !findByPosition(console, file, options.bucket, copy, &found)
                   : !findByScan(console, scan, options.bucket, copy, &found)) {
     return 1;
   }

@@ -36,6 +36,11 @@ class Console {
 
   OutputBuffer& out() { return out_; }
 
+  // Whether the output and the error stream go to one place, so that each
+  // line of report() is written at once, after what is pending on the
+  // output (see the constructor).
+  bool interleaved() const { return gathered_ == nullptr; }
+
   // Writes a failure's line, "<program>: <file>: <the system's text for its
   // code>", on the error stream at once, after what is pending on the
   // output and what is gathered. The file name is escaped

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "io/console.h"
+#include "pipeline/pipeline.h"
 
 namespace acesso {
 
@@ -32,8 +33,12 @@ namespace acesso {
 // When data_descriptor is not -1, the data file is read through it (the file
 // that the load wrote, see runLoad), and data_path only names it in the
 // messages; the descriptor stays the caller's.
+//
+// The pairs are looked up and their text made on the threads and in the
+// blocks that shape gives; what is printed is the same for every shape.
 bool imprimir(std::string const& data_path, std::string const& queries_path,
-              Console& console, int data_descriptor = -1);
+              Console& console, int data_descriptor = -1,
+              PipelineShape shape = {});
 
 }  // namespace acesso
 

@@ -19,6 +19,22 @@ bool isDigit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
 
 }  // namespace
 
+bool QueryReader::pairBuffered() const {
+  if (stop_ != Stop::kReading) return true;
+  // A number ends at the first byte after it that is not a digit, and the
+  // item where reading stops at the white space after it: neither reads
+  // past the white space that follows an item.
+  char const* p = input_.begin();
+  char const* const end = input_.end();
+  for (int item = 0; item < 2; ++item) {
+    while (p != end && isSpace(static_cast<unsigned char>(*p))) ++p;
+    if (p == end) return false;
+    while (p != end && !isSpace(static_cast<unsigned char>(*p))) ++p;
+    if (p == end) return false;
+  }
+  return true;
+}
+
 int QueryReader::peek() {
   if (input_.begin() == input_.end() && !refillInItem()) return -1;
   return static_cast<unsigned char>(*input_.begin());
@@ -37,6 +53,7 @@ bool QueryReader::refill() {
     entry_ = nullptr;
   }
   lineAt(input_.end());
+  ++refills_;
   bool const more = input_.refill();
   counted_to_ = input_.begin();
   return more;

@@ -37,6 +37,17 @@ class QueryReader {
     return false;
   }
 
+  // Whether the next call of next() ends on the bytes already read, without
+  // a refill of the input, which could wait for more: the current block
+  // holds the next two items, each with white space after it, or reading
+  // has stopped. It may say false of a pair that needs no refill, never
+  // true of one that does.
+  bool pairBuffered() const;
+
+  // How many times the reader has refilled its input so far: while this
+  // stays the same, so do the bytes that pairBuffered() looks at.
+  std::uint64_t refills() const { return refills_; }
+
   // The read error that reading stopped on, if it stopped on one rather
   // than on the text.
   Status const& status() const { return input_.status(); }
@@ -82,6 +93,7 @@ class QueryReader {
 
   InputFile& input_;
   Stop stop_ = Stop::kReading;
+  std::uint64_t refills_ = 0;
   std::uint64_t lines_ = 0;  // line ends before counted_to_
   char const* counted_to_;   // in the current block
   // Where the last call of nextNumber started, while that lies in the

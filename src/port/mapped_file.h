@@ -5,6 +5,7 @@
 #ifndef ACESSO_PORT_MAPPED_FILE_H_
 #define ACESSO_PORT_MAPPED_FILE_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,11 +29,12 @@ class MappedFile {
   //
   // While any file is mapped, a bus error (SIGBUS), which is how the system
   // reports a read of a mapped page that the file no longer holds, is
-  // caught during read() and turned into a failed read; outside read() it
-  // ends the program as before. A SIGBUS that another process sends is
-  // never taken for a fault: it gets the action it had before the mapping
-  // (by default it ends the program), and it interrupts no system call
-  // that could go on. Open, read and close on one thread.
+  // caught during read() and guarded() and turned into a failed read;
+  // elsewhere it ends the program as before. A SIGBUS that another process
+  // sends is never taken for a fault: it gets the action it had before the
+  // mapping (by default it ends the program), and it interrupts no system
+  // call that could go on. Open and close on one thread; read(), guarded(),
+  // stillReaches() and size() from any number of threads between them.
   //
   // A FIFO or a socket opens without waiting for a writer, counts as mapped,
   // and reads as an empty file.
@@ -47,11 +49,24 @@ class MappedFile {
 
   // The file's size as last seen: when it was opened, or smaller after
   // stillReaches found it so.
-  std::uint64_t size() const { return size_; }
+  std::uint64_t size() const { return size_.load(std::memory_order_relaxed); }
+
+  // The mapping's first byte, the file's byte 0; null for an empty file.
+  // Its bytes are read only inside guarded().
+  unsigned char const* bytes() const {
+    return static_cast<unsigned char const*>(base_);
+  }
 
   // Copies the n bytes at offset, where offset + n <= size(), to dst. False
   // when a page of them faults, which means that the file has shrunk.
   bool read(unsigned char* dst, std::uint64_t offset, std::size_t n);
+
+  // Runs fn(context), which may read the mapping's bytes anywhere below
+  // size(), under one recovery point: false when a page that it reads
+  // faults, which means that the file has shrunk, and fn is then left where
+  // it read. fn must hold nothing that needs its destructor run, and call
+  // no guarded() itself.
+  bool guarded(void (*fn)(void*), void* context);
 
   // Takes the file's size afresh, keeping the smaller, and tells whether the
   // file still reaches byte end.
@@ -70,7 +85,7 @@ class MappedFile {
   int fd_ = -1;
   void* base_ = nullptr;  // the mapping; null for an empty file
   std::size_t length_ = 0;
-  std::uint64_t size_ = 0;
+  std::atomic<std::uint64_t> size_{0};
   bool mapped_ = false;
 };
 

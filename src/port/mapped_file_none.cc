@@ -22,6 +22,11 @@ bool MappedFile::read(unsigned char*, std::uint64_t, std::size_t) {
   return false;
 }
 
+bool MappedFile::guarded(void (*fn)(void*), void* context) {
+  fn(context);
+  return true;
+}
+
 bool MappedFile::stillReaches(std::uint64_t) { return false; }
 
 void MappedFile::willRead(std::uint64_t, std::size_t) {}

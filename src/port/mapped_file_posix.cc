@@ -80,12 +80,12 @@ void removeHandler() {
   sigaction(SIGBUS, &g_previous_action, nullptr);
 }
 
-// Copies n bytes from the mapping at src to dst; false when a page of them
-// faults. Only the copy runs under the recovery point.
-bool guardedCopy(unsigned char* dst, unsigned char const* src, std::size_t n) {
+// Runs fn(context) under a recovery point: false when a page of the
+// mapping that it reads faults. Only fn runs under it.
+bool guardedCall(void (*fn)(void*), void* context) {
   sigjmp_buf recovery;
   // The mask is not saved here, which would cost a system call on every
-  // read; the rare jump back unblocks the signal itself instead.
+  // call; the rare jump back unblocks the signal itself instead.
   if (sigsetjmp(recovery, 0) != 0) {
     g_copy_recovery = nullptr;
     sigset_t bus;
@@ -96,10 +96,22 @@ bool guardedCopy(unsigned char* dst, unsigned char const* src, std::size_t n) {
   }
   g_copy_recovery = &recovery;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  std::memcpy(dst, src, n);
+  fn(context);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_copy_recovery = nullptr;
   return true;
+}
+
+// One read's copy, for guardedCall.
+struct Copy {
+  unsigned char* dst;
+  unsigned char const* src;
+  std::size_t n;
+};
+
+void copyBytes(void* context) {
+  Copy const& copy = *static_cast<Copy const*>(context);
+  std::memcpy(copy.dst, copy.src, copy.n);
 }
 
 }  // namespace
@@ -151,23 +163,32 @@ Status MappedFile::mapOpened(char const* name) {
   }
   base_ = base;
   length_ = static_cast<std::size_t>(info.st_size);
-  size_ = length_;
+  size_.store(length_, std::memory_order_relaxed);
   mapped_ = true;
   if (base_ != nullptr) installHandler();
   return Status();
 }
 
 bool MappedFile::read(unsigned char* dst, std::uint64_t offset, std::size_t n) {
-  return guardedCopy(dst, static_cast<unsigned char const*>(base_) + offset, n);
+  Copy copy{dst, bytes() + offset, n};
+  return guardedCall(copyBytes, &copy);
+}
+
+bool MappedFile::guarded(void (*fn)(void*), void* context) {
+  return guardedCall(fn, context);
 }
 
 bool MappedFile::stillReaches(std::uint64_t end) {
   struct stat info;
-  if (::fstat(fd_, &info) == 0 && info.st_size >= 0 &&
-      static_cast<std::uint64_t>(info.st_size) < size_) {
-    size_ = static_cast<std::uint64_t>(info.st_size);
+  if (::fstat(fd_, &info) == 0 && info.st_size >= 0) {
+    // Threads that find the file shrunk at once keep the smallest size.
+    std::uint64_t const now = static_cast<std::uint64_t>(info.st_size);
+    std::uint64_t seen = size_.load(std::memory_order_relaxed);
+    while (now < seen &&
+           !size_.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
+    }
   }
-  return end <= size_;
+  return end <= size();
 }
 
 void MappedFile::willRead(std::uint64_t offset, std::size_t n) {
@@ -193,7 +214,7 @@ void MappedFile::close() {
   fd_ = -1;
   base_ = nullptr;
   length_ = 0;
-  size_ = 0;
+  size_.store(0, std::memory_order_relaxed);
   mapped_ = false;
 }
 

@@ -1,0 +1,297 @@
+// SPDX-License-Identifier: MIT
+#include "listing/listing_pipeline.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "format/bucket.h"
+#include "format/bucket_format.h"
+#include "record/aluno.h"
+#include "record/decimal.h"
+
+namespace acesso {
+
+namespace {
+
+// One (slot, bucket) pair of the query file.
+struct Query {
+  std::int32_t slot;
+  std::int32_t bucket;
+
+  bool slotValid() const { return slot >= 1 && slot <= SLOTS_POR_BUCKET; }
+};
+
+// A miss of a block: the end of its record line in the block's text, where
+// its error line goes, and what that line says.
+struct MissLine {
+  std::size_t end;
+  std::int32_t bucket;
+  std::int32_t slot;
+  char const* reason;
+};
+
+constexpr char kBucket[] = "Bucket ";
+constexpr char kSlot[] = " \t Slot ";
+
+// The longest text of one pair: the heading and the record line.
+constexpr std::size_t kHeadingSize =
+    sizeof kBucket - 1 + sizeof kSlot - 1 + 2 * kMaxDecimalLength + 2;
+constexpr std::size_t kPairTextSize = kHeadingSize + kMaxTextLength + 2;
+
+class ListingBlock : public PipelineBlock {
+ public:
+  explicit ListingBlock(std::size_t pairs)
+      : queries(new (std::nothrow) Query[pairs]),
+        text(new (std::nothrow) char[pairs * kPairTextSize]),
+        misses(new (std::nothrow) MissLine[pairs]) {}
+
+  bool made() const {
+    return queries != nullptr && text != nullptr && misses != nullptr;
+  }
+
+  std::unique_ptr<Query[]> const queries;
+  std::size_t count = 0;
+  std::unique_ptr<char[]> const text;
+  std::size_t text_size = 0;
+  std::unique_ptr<MissLine[]> const misses;
+  std::size_t miss_count = 0;
+  // The next pair could wait for input: what this block holds is shown,
+  // the gathered error lines too, once it is written.
+  bool answer_now = false;
+};
+
+// Appends a text literal, its terminator left out, with a copy of constant
+// size, which the compiler does inline.
+template <std::size_t N>
+void appendLiteral(char*& p, char const (&text)[N]) {
+  std::memcpy(p, text, N - 1);
+  p += N - 1;
+}
+
+// "Bucket %d \t Slot %d \n"
+char* writeHeading(char* p, Query const& query) {
+  appendLiteral(p, kBucket);
+  p += writeDecimal(p, query.bucket);
+  appendLiteral(p, kSlot);
+  p += writeDecimal(p, query.slot);
+  *p++ = ' ';
+  *p++ = '\n';
+  return p;
+}
+
+// "%s \n" of the text form of the record in slot.
+char* writeRecordLine(char* p, SlotView slot) {
+  p += writeSlotText(p, slot);
+  *p++ = ' ';
+  *p++ = '\n';
+  return p;
+}
+
+// The record line of a miss, that of an empty record, and the miss kept for
+// its error line.
+char* writeMiss(char* p, ListingBlock& block, Query const& query,
+                char const* reason) {
+  *p++ = ' ';
+  *p++ = '\n';
+  block.misses[block.miss_count++] =
+      MissLine{static_cast<std::size_t>(p - block.text.get()), query.bucket,
+               query.slot, reason};
+  return p;
+}
+
+// "Bucket <b> Slot <s>: <reason>" on the error stream.
+void reportMiss(Console& console, MissLine const& miss) {
+  static constexpr char kMissSlot[] = " Slot ";
+  static constexpr char kColon[] = ": ";
+  char message[128];
+  char* p = message;
+  appendLiteral(p, kBucket);
+  p += writeDecimal(p, miss.bucket);
+  appendLiteral(p, kMissSlot);
+  p += writeDecimal(p, miss.slot);
+  appendLiteral(p, kColon);
+  std::size_t const room =
+      sizeof message - 1 - static_cast<std::size_t>(p - message);
+  std::size_t const length = std::strlen(miss.reason);
+  std::size_t const take = length < room ? length : room;
+  std::memcpy(p, miss.reason, take);
+  p[take] = '\0';
+  console.report(message);
+}
+
+char const* const kSlotNumbers = "slot numbers are 1 to 3";
+
+// One group of a block's pairs, formatted straight from the mapping under
+// one recovery point (formatGroup).
+struct Group {
+  BucketFile const* data_file;
+  ListingBlock* block;
+  Query const* queries;
+  std::size_t count;
+  BucketFile::Location where[ListingPhase::kGroupSize];
+  // Set when a slot of zeros stops the group: such bytes may be no part
+  // of the file.
+  bool zeros;
+};
+
+// Formats the group's pairs onto the block's text and misses. Runs under
+// the recovery point: nothing here has a destructor to run.
+void formatGroup(void* context) {
+  Group& group = *static_cast<Group*>(context);
+  ListingBlock& block = *group.block;
+  char* p = block.text.get() + block.text_size;
+  for (std::size_t k = 0; k < group.count; ++k) {
+    Query const& query = group.queries[k];
+    p = writeHeading(p, query);
+    if (!query.slotValid()) {
+      p = writeMiss(p, block, query, kSlotNumbers);
+      continue;
+    }
+    BucketFile::Location const& where = group.where[k];
+    if (where.miss != BucketFile::Miss::kNone) {
+      p = writeMiss(p, block, query, describeMiss(where.miss));
+      continue;
+    }
+    SlotView const slot = group.data_file->mappedSlot(where, query.slot - 1);
+    if (allZero(slot.bytes(), kSlotSize)) {
+      group.zeros = true;
+      return;
+    }
+    p = writeRecordLine(p, slot);
+  }
+  block.text_size = static_cast<std::size_t>(p - block.text.get());
+}
+
+// Formats the count pairs at queries onto the block one lookup at a time,
+// each slot copied and checked by readSlot.
+void formatCarefully(BucketFile& data_file, ListingBlock& block,
+                     Query const* queries, std::size_t count) {
+  char* p = block.text.get() + block.text_size;
+  unsigned char copy[kSlotSize];
+  for (std::size_t k = 0; k < count; ++k) {
+    Query const& query = queries[k];
+    p = writeHeading(p, query);
+    if (!query.slotValid()) {
+      p = writeMiss(p, block, query, kSlotNumbers);
+      continue;
+    }
+    BucketFile::Miss miss;
+    SlotView const slot = data_file.readSlot(data_file.locate(query.bucket),
+                                             query.slot - 1, copy, &miss);
+    p = slot.valid() ? writeRecordLine(p, slot)
+                     : writeMiss(p, block, query, describeMiss(miss));
+  }
+  block.text_size = static_cast<std::size_t>(p - block.text.get());
+}
+
+}  // namespace
+
+ListingPhase::ListingPhase(QueryReader& pairs, InputFile& input,
+                           BucketFile& data_file, Console& console,
+                           std::size_t pairs_per_block)
+    : pairs_(pairs),
+      input_(input),
+      data_file_(data_file),
+      console_(console),
+      pairs_per_block_(pairs_per_block) {}
+
+std::unique_ptr<PipelineBlock> ListingPhase::newBlock() {
+  std::unique_ptr<ListingBlock> block(new (std::nothrow)
+                                          ListingBlock(pairs_per_block_));
+  if (block == nullptr || !block->made()) return nullptr;
+  return block;
+}
+
+bool ListingPhase::answerNow(std::size_t count) {
+  if (count == 0) return false;
+  // A system call once a refill; the scan of the next pair only where the
+  // input could wait.
+  if (pairs_.refills() != may_wait_refill_) {
+    may_wait_refill_ = pairs_.refills();
+    may_wait_ = input_.mayWait();
+  }
+  return may_wait_ && !pairs_.pairBuffered();
+}
+
+PipelinePhase::Read ListingPhase::read(PipelineBlock& base) {
+  ListingBlock& block = static_cast<ListingBlock&>(base);
+  block.count = 0;
+  block.answer_now = false;
+  while (block.count < pairs_per_block_) {
+    if (answerNow(block.count)) {
+      block.answer_now = true;
+      return Read::kBlock;
+    }
+    Query& query = block.queries[block.count];
+    if (!pairs_.next(&query.slot, &query.bucket)) {
+      return block.count > 0 ? Read::kLast : Read::kNone;
+    }
+    ++block.count;
+  }
+  // A full block of pairs typed at a terminal is shown as it is.
+  block.answer_now = answerNow(block.count);
+  return Read::kBlock;
+}
+
+void ListingPhase::work(PipelineBlock& base) {
+  ListingBlock& block = static_cast<ListingBlock&>(base);
+  block.text_size = 0;
+  block.miss_count = 0;
+  bool const mapped = data_file_.mapped();
+  Group group;
+  group.data_file = &data_file_;
+  group.block = &block;
+  for (std::size_t first = 0; first < block.count; first += kGroupSize) {
+    std::size_t const rest = block.count - first;
+    group.queries = block.queries.get() + first;
+    group.count = rest < kGroupSize ? rest : kGroupSize;
+    if (mapped) {
+      // Located and hinted first, so that the waits for the slots' memory
+      // overlap instead of adding up.
+      for (std::size_t k = 0; k < group.count; ++k) {
+        Query const& query = group.queries[k];
+        if (!query.slotValid()) continue;
+        group.where[k] = data_file_.locate(query.bucket);
+        data_file_.willRead(group.where[k], query.slot - 1);
+      }
+      std::size_t const text_size = block.text_size;
+      std::size_t const miss_count = block.miss_count;
+      group.zeros = false;
+      if (data_file_.guarded(formatGroup, &group) && !group.zeros) continue;
+      block.text_size = text_size;
+      block.miss_count = miss_count;
+    }
+    formatCarefully(data_file_, block, group.queries, group.count);
+  }
+}
+
+bool ListingPhase::write(PipelineBlock& base) {
+  ListingBlock& block = static_cast<ListingBlock&>(base);
+  OutputBuffer& out = console_.out();
+  char const* const text = block.text.get();
+  std::size_t written = 0;
+  if (console_.interleaved()) {
+    // Each miss's line follows its record line, as a run that wrote them
+    // one by one would show them.
+    for (std::size_t k = 0; k < block.miss_count; ++k) {
+      MissLine const& miss = block.misses[k];
+      out.writeThrough(text + written, miss.end - written);
+      written = miss.end;
+      reportMiss(console_, miss);
+      if (!out.status().ok()) return false;
+    }
+  }
+  if (written < block.text_size) {
+    out.writeThrough(text + written, block.text_size - written);
+  }
+  if (!console_.interleaved()) {
+    for (std::size_t k = 0; k < block.miss_count; ++k) {
+      reportMiss(console_, block.misses[k]);
+    }
+  }
+  if (block.answer_now) console_.showPending();
+  return out.status().ok();
+}
+
+}  // namespace acesso

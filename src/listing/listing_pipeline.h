@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// ListingPhase: the address query listing as a pipeline phase: the query
+// file's pairs read in blocks, looked up and formatted on every thread, and
+// written in input order, each miss's error line in its place.
+#ifndef ACESSO_LISTING_LISTING_PIPELINE_H_
+#define ACESSO_LISTING_LISTING_PIPELINE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "datafile/bucket_file.h"
+#include "io/console.h"
+#include "io/input_file.h"
+#include "listing/query_reader.h"
+#include "pipeline/pipeline.h"
+
+namespace acesso {
+
+class ListingPhase : public PipelinePhase {
+ public:
+  // Pairs in a block when the shape gives no number: their text, at most
+  // about 130 bytes a pair, then fills about 1 MiB.
+  static constexpr std::size_t kDefaultPairsPerBlock = 8192;
+
+  // How many lookups share one recovery point of the mapping's guard.
+  static constexpr std::size_t kGroupSize = 16;
+
+  // Reads pairs from pairs, which reads input, looks them up in data_file
+  // and writes their text to console, pairs_per_block (at least 1) pairs to
+  // a block. Everything given must outlive the phase.
+  ListingPhase(QueryReader& pairs, InputFile& input, BucketFile& data_file,
+               Console& console, std::size_t pairs_per_block);
+
+  // The pairs, parsed in the reading thread, so that the reader knows
+  // exactly where the input stops. Where the next pair could wait for
+  // bytes not there yet (a terminal, a pipe), a block that holds any pair
+  // is handed on first, so that what was typed is answered before the next
+  // line is waited for.
+  std::unique_ptr<PipelineBlock> newBlock() override;
+  Read read(PipelineBlock& block) override;
+  // Each pair's heading and its record line, or " \n" and a miss line to
+  // write, formatted straight from the mapping kGroupSize pairs under one
+  // recovery point; a group that meets a fault, or a slot of zeros, is
+  // done again one lookup at a time by readSlot, which takes the file's
+  // size afresh.
+  void work(PipelineBlock& block) override;
+  // The block's text on the output; each miss's line through the
+  // console, at its place among them where both streams go to one place.
+  // False once the output has failed.
+  bool write(PipelineBlock& block) override;
+
+ private:
+  // Whether a block that holds count pairs is handed on before the next
+  // pair is read, since that could wait for input.
+  bool answerNow(std::size_t count);
+
+  QueryReader& pairs_;
+  InputFile& input_;
+  BucketFile& data_file_;
+  Console& console_;
+  std::size_t const pairs_per_block_;
+  // What input_.mayWait() said after the reader's refill number
+  // may_wait_refill_. Only a refill of ours reads what makes it ready: until
+  // the next one, an input that was ready stays so, and one that could wait
+  // at most became ready meanwhile.
+  bool may_wait_ = false;
+  std::uint64_t may_wait_refill_ = ~std::uint64_t{0};
+};
+
+}  // namespace acesso
+
+#endif  // ACESSO_LISTING_LISTING_PIPELINE_H_

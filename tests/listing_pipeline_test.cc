@@ -1,0 +1,383 @@
+// SPDX-License-Identifier: MIT
+#include "listing/listing_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/command_line.h"
+#include "format/bucket_format.h"
+#include "io/output_buffer.h"
+#include "listing/imprimir.h"
+#include "port/mapped_file_testing.h"
+#include "test_files.h"
+#include "test_text.h"
+
+namespace acesso {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The text form of the record in slot s of bucket b, as the image below
+// stores it.
+std::string record(int b, int s) {
+  std::string const tag = std::to_string(b) + "." + std::to_string(s);
+  return std::to_string(1000000 + 10 * b + s) + " Nome " + tag + " Rua " + tag +
+         " " + std::to_string(s);
+}
+
+// The image of bucket b: three occupied slots holding record(b, s).
+std::string image(int b) {
+  std::string bytes(TAMANHO_BUCKET, '\0');
+  for (int s = 1; s <= 3; ++s) {
+    std::size_t const base = offsetSlot(s - 1);
+    std::string const tag = std::to_string(b) + "." + std::to_string(s);
+    bytes[base] = 1;
+    bytes.replace(base + kMatriculaOffset, 7,
+                  std::to_string(1000000 + 10 * b + s));
+    bytes.replace(base + kNomeOffset, 5 + tag.size(), "Nome " + tag);
+    bytes.replace(base + kEnderecoOffset, 4 + tag.size(), "Rua " + tag);
+    bytes[base + kPeriodoOffset] = static_cast<char>(s);
+  }
+  return bytes;
+}
+
+std::string readAll(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  int c;
+  while ((c = std::getc(file)) != EOF) text += static_cast<char>(c);
+  return text;
+}
+
+struct TemporaryFile {
+  TemporaryFile() : file(temporaryFile()) {
+    if (file == nullptr) throw std::runtime_error("no temporary file");
+  }
+  ~TemporaryFile() { std::fclose(file); }
+  TemporaryFile(TemporaryFile const&) = delete;
+  TemporaryFile& operator=(TemporaryFile const&) = delete;
+  std::FILE* const file;
+};
+
+// What a listing printed: the two streams apart, with the error lines
+// written at once and gathered, and both in one file.
+struct Printed {
+  std::string out;
+  std::string err;
+  std::string gathered_out;
+  std::string gathered_err;
+  std::string together;
+};
+
+// The data file: buckets 1 to 3 whole, slot 2 of bucket 3 all zeros, and
+// the first 100 bytes of bucket 4.
+class ListingPipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string third = image(3);
+    third.replace(offsetSlot(1), kSlotSize, std::string(kSlotSize, '\0'));
+    writeFile(data_file(),
+              image(1) + image(2) + third + image(4).substr(0, 100));
+  }
+
+  std::string data_file() const { return (dir_ / "dados.dsk").string(); }
+  std::string query_file() const { return (dir_ / "consultas.txt").string(); }
+
+  // Runs imprimir on out and err (which may be one file).
+  void list(PipelineShape shape, std::FILE* out, std::FILE* err,
+            bool interleaved) {
+    TemporaryFile in;  // empty: the pause returns at once
+    OutputBuffer buffer(out);
+    Console console(kProgramName, buffer, err, in.file, interleaved);
+    EXPECT_TRUE(imprimir(data_file(), query_file(), console, -1, shape));
+    EXPECT_TRUE(console.finishOutput());
+  }
+
+  Printed print(PipelineShape shape) {
+    Printed printed;
+    {
+      TemporaryFile out, err;
+      list(shape, out.file, err.file, true);
+      printed.out = readAll(out.file);
+      printed.err = readAll(err.file);
+    }
+    {
+      TemporaryFile out, err;
+      list(shape, out.file, err.file, false);
+      printed.gathered_out = readAll(out.file);
+      printed.gathered_err = readAll(err.file);
+    }
+    TemporaryFile both;
+    list(shape, both.file, both.file, true);
+    printed.together = readAll(both.file);
+    return printed;
+  }
+
+  TempDir dir_;
+};
+
+using Pairs = std::vector<std::pair<int, int>>;  // (slot, bucket)
+
+// What the data file above gives for pairs: each heading and record line,
+// each miss's line after it, then the warning, if any, on the error stream.
+Printed expected(Pairs const& pairs, std::string const& warning) {
+  Printed want;
+  want.out = "\n";
+  want.together = "\n";
+  for (auto const& [s, b] : pairs) {
+    char const* reason = nullptr;
+    std::string line;
+    if (s < 1 || s > 3) {
+      reason = "slot numbers are 1 to 3";
+    } else if (b < 1) {
+      reason = "bucket numbers start at 1";
+    } else if (b == 4) {
+      reason = "the data file ends inside this bucket";
+    } else if (b > 4) {
+      reason = "the data file ends before this bucket";
+    } else {
+      line = b == 3 && s == 2 ? "   0" : record(b, s);
+    }
+    std::string const text = heading(b, s) + line + " \n";
+    want.out += text;
+    want.together += text;
+    if (reason != nullptr) {
+      std::string const miss = "acesso-direto: Bucket " + std::to_string(b) +
+                               " Slot " + std::to_string(s) + ": " + reason +
+                               "\n";
+      want.err += miss;
+      want.together += miss;
+    }
+  }
+  want.err += warning;
+  want.together += warning;
+  want.gathered_out = want.out;
+  want.gathered_err = want.err;
+  return want;
+}
+
+void expectPrinted(Printed const& got, Printed const& want) {
+  EXPECT_EQ(firstDifference(got.out, want.out), "none");
+  EXPECT_EQ(firstDifference(got.err, want.err), "none");
+  EXPECT_EQ(firstDifference(got.gathered_out, want.gathered_out), "none");
+  EXPECT_EQ(firstDifference(got.gathered_err, want.gathered_err), "none");
+  EXPECT_EQ(firstDifference(got.together, want.together), "none");
+}
+
+// Every shape of the pipeline prints what the default one prints, and
+// that is what the data file holds, whatever block edge a pair, a miss,
+// the stop or a single number falls on.
+TEST_F(ListingPipelineTest, EveryShapePrintsTheSameListing) {
+  std::string const warning = "acesso-direto: " + query_file() + ":";
+  // Pairs, hits and misses mixed, enough for several groups of lookups.
+  std::string many;
+  Pairs many_pairs;
+  for (int k = 0; k < 150; ++k) {
+    int const s = k % 5;      // 0 and 4 miss
+    int const b = k % 7 - 1;  // -1, 0, 4 and 5 miss
+    many += std::to_string(s) + (k % 3 == 0 ? "\n" : " ") + std::to_string(b) +
+            (k % 4 == 0 ? "\r\n" : "\t");
+    many_pairs.emplace_back(s, b);
+  }
+  // The bucket number 12 cut in two by the end of the input's first block.
+  std::string const across =
+      std::string(InputFile::kDefaultBufferSize - 3, ' ') + "2 12 1 1\n";
+  struct Case {
+    char const* what;
+    std::string queries;
+    Pairs pairs;
+    std::string warning;
+  } const cases[] = {
+      {"no pairs", "", {}, ""},
+      {"hits",
+       "1 1 2 1 3 1 1 2 2 2 3 2 1 3 2 3 3 3",
+       {{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}, {1, 3}, {2, 3}, {3, 3}},
+       ""},
+      {"misses of every kind, then a hit",
+       "4 1 0 1 -1 2 2 0 1 -7 1 4 3 4 1 5 1 2147483647 2 2",
+       {{4, 1},
+        {0, 1},
+        {-1, 2},
+        {2, 0},
+        {1, -7},
+        {1, 4},
+        {3, 4},
+        {1, 5},
+        {1, 2147483647},
+        {2, 2}},
+       ""},
+      {"CR LF", "1 1\r\n3 2\r\n9 9\r\n", {{1, 1}, {3, 2}, {9, 9}}, ""},
+      {"a pair on two lines",
+       "1\n1\n3\n2\n5\n2\n",
+       {{1, 1}, {3, 2}, {5, 2}},
+       ""},
+      {"stop after two pairs",
+       "1 1 2 9\nfim 3 3\n",
+       {{1, 1}, {2, 9}},
+       warning + "2: reading stops at 'fim': not an integer\n"},
+      {"stop after five pairs",
+       "1 1 2 2 3 3 0 0 1 2 99999999999 1",
+       {{1, 1}, {2, 2}, {3, 3}, {0, 0}, {1, 2}},
+       warning + "1: reading stops at '99999999999': a number outside the "
+                 "32-bit range\n"},
+      {"a single number last",
+       "1 1\n2 6\n3",
+       {{1, 1}, {2, 6}},
+       warning + "3: a single number at the end has no pair and is ignored\n"},
+      {"a number across the input's blocks", across, {{2, 12}, {1, 1}}, ""},
+      {"hits and misses mixed", many, many_pairs, ""},
+  };
+  struct Shape {
+    int threads;
+    std::size_t records_per_block;
+  };
+  std::vector<Shape> shapes;
+  for (int threads : {1, 2, 7}) {
+    for (std::size_t per_block : {1u, 2u, 3u, 5u, 0u}) {
+      shapes.push_back({threads, per_block});
+    }
+  }
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(query_file(), c.queries);
+    Printed const want = expected(c.pairs, c.warning);
+    Printed const by_default = print(PipelineShape{});
+    expectPrinted(by_default, want);
+    for (Shape const& shape : shapes) {
+      SCOPED_TRACE("threads " + std::to_string(shape.threads) +
+                   ", pairs per block " +
+                   std::to_string(shape.records_per_block));
+      expectPrinted(
+          print(PipelineShape{shape.threads, shape.records_per_block}),
+          by_default);
+    }
+  }
+}
+
+// The phase run block by block, the data file shrunk between two blocks
+// while it stays mapped: the lookups that would read the pages that the
+// file no longer holds, or the zeros that the system supplies in the rest
+// of its last page, are done again one by one, and their misses say how
+// the file ends now.
+TEST(ListingPhaseTest, DataFileShrunkBetweenBlocksGivesTheMissesOfItsNewEnd) {
+  TempDir dir;
+  fs::path const data = dir / "dados.dsk";
+  fs::path const queries = dir / "consultas.txt";
+  std::string buckets;
+  for (int b = 1; b <= 60; ++b) buckets += image(b);  // four pages and more
+  writeFile(data, buckets);
+  // Three pairs a block. The second holds a slot past the new end in its
+  // last page, one in the rest of that page, and a hit before the new end;
+  // the third a slot in a page that is gone, and a hit.
+  writeFile(queries, "1 1 2 2 3 1\n3 2 1 10 1 1\n3 50 2 1\n");
+  BucketFile data_file;
+  ASSERT_TRUE(data_file.open(data.string().c_str()).ok());
+  InputFile input;
+  ASSERT_TRUE(input.open(queries.string().c_str()).ok());
+  QueryReader pairs(input);
+  TemporaryFile out, in;
+  std::string printed;
+  {
+    OutputBuffer buffer(out.file);
+    Console console(kProgramName, buffer, out.file, in.file);
+    ListingPhase phase(pairs, input, data_file, console, 3);
+    std::unique_ptr<PipelineBlock> block = phase.newBlock();
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(phase.read(*block), PipelinePhase::Read::kBlock);
+    phase.work(*block);
+    ASSERT_TRUE(phase.write(*block));
+    std::error_code error;
+    fs::resize_file(data, TAMANHO_BUCKET + 100, error);
+    if (error) GTEST_SKIP() << "this system cannot shrink an open file";
+    ASSERT_EQ(phase.read(*block), PipelinePhase::Read::kBlock);
+    phase.work(*block);
+    ASSERT_TRUE(phase.write(*block));
+    ASSERT_EQ(phase.read(*block), PipelinePhase::Read::kLast);
+    phase.work(*block);
+    ASSERT_TRUE(phase.write(*block));
+    EXPECT_TRUE(console.finishOutput());
+  }
+  printed = readAll(out.file);
+  EXPECT_EQ(printed,
+            heading(1, 1) + record(1, 1) + " \n" + heading(2, 2) +
+                record(2, 2) + " \n" + heading(1, 3) + record(1, 3) + " \n" +
+                heading(2, 3) + " \n" +
+                "acesso-direto: Bucket 2 Slot 3: the data file ends inside "
+                "this bucket\n" +
+                heading(10, 1) + " \n" +
+                "acesso-direto: Bucket 10 Slot 1: the data file ends before "
+                "this bucket\n" +
+                heading(1, 1) + record(1, 1) + " \n" + heading(50, 3) + " \n" +
+                "acesso-direto: Bucket 50 Slot 3: the data file ends before "
+                "this bucket\n" +
+                heading(1, 2) + record(1, 2) + " \n");
+}
+
+// Blocks read in turn and then worked on all at once, each on a thread of
+// its own, through the mapping and through the stream reads that do
+// without it: each block's text is its own, as if made one after another.
+TEST(ListingPhaseTest, BlocksWorkedOnAtOnceGiveEachItsOwnText) {
+  TempDir dir;
+  fs::path const data = dir / "dados.dsk";
+  fs::path const queries = dir / "consultas.txt";
+  std::string buckets;
+  for (int b = 1; b <= 40; ++b) buckets += image(b);
+  writeFile(data, buckets);
+  std::string query_text;
+  std::string want;
+  for (int k = 0; k < 8 * 37; ++k) {
+    int const s = k % 3 + 1;
+    int const b = k % 43 + 1;  // 41 to 43 miss
+    query_text += std::to_string(s) + " " + std::to_string(b) + "\n";
+    want += heading(b, s) + (b <= 40 ? record(b, s) : "") + " \n";
+    if (b > 40) {
+      want += "acesso-direto: Bucket " + std::to_string(b) + " Slot " +
+              std::to_string(s) + ": the data file ends before this bucket\n";
+    }
+  }
+  writeFile(queries, query_text);
+  for (bool const refused : {false, true}) {
+    SCOPED_TRACE(refused ? "without the mapping" : "mapped");
+    refuseMappingsForTesting(refused);
+    BucketFile data_file;
+    ASSERT_TRUE(data_file.open(data.string().c_str()).ok());
+    refuseMappingsForTesting(false);
+    InputFile input;
+    ASSERT_TRUE(input.open(queries.string().c_str()).ok());
+    QueryReader pairs(input);
+    TemporaryFile out, in;
+    {
+      OutputBuffer buffer(out.file);
+      Console console(kProgramName, buffer, out.file, in.file);
+      ListingPhase phase(pairs, input, data_file, console, 37);
+      std::vector<std::unique_ptr<PipelineBlock>> blocks;
+      for (int k = 0; k < 8; ++k) {
+        blocks.push_back(phase.newBlock());
+        ASSERT_NE(blocks.back(), nullptr);
+        ASSERT_EQ(phase.read(*blocks.back()), PipelinePhase::Read::kBlock);
+      }
+      std::vector<std::thread> workers;
+      for (auto& block : blocks) {
+        workers.emplace_back([&phase, &block] { phase.work(*block); });
+      }
+      for (std::thread& worker : workers) worker.join();
+      for (auto& block : blocks) ASSERT_TRUE(phase.write(*block));
+      EXPECT_TRUE(console.finishOutput());
+    }
+    EXPECT_EQ(firstDifference(readAll(out.file), want), "none");
+  }
+}
+
+}  // namespace
+
+}  // namespace acesso
