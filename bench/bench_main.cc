@@ -1,16 +1,26 @@
 // SPDX-License-Identifier: MIT
-// acesso-bench [N [M [DIR [PROGRAM]]]]: builds a student file of N records
-// and a query file of M found pairs under DIR, runs the program on them three
-// times and times the I/O floor after each run. Each time it also runs the
-// program on the same students and a query file of M misses, with standard
-// error to a file of its own, for the cost of a miss against that of a hit. N
-// and M default to 1,000,000, DIR to bench-data in the build directory, PROGRAM
-// to the built program (a different build can be given, to compare two).
+// acesso-bench [OPTION]... [N [M [DIR [PROGRAM]]]]: builds a student file of
+// N records and a query file of M found pairs under DIR, runs the program on
+// them in rounds and times the I/O floor in each round. Each time it also
+// runs the program on the same students and a query file of M misses, with
+// standard error to a file of its own, for the cost of a miss against that of
+// a hit. N and M default to 1,000,000, DIR to bench-data in the build
+// directory, PROGRAM to the built program.
+//
+// --baseline OTHER runs a second program (another build, say of an older
+// commit) on the same files, interleaved with the first: in each round A,
+// then B, then the floor, so that the two programs' figures and their ratio
+// come from the same minutes of the same machine. --cores all,1,2 repeats
+// every round on the whole affinity mask and pinned to its first processor
+// and to its first two (the program and the floor alike); --runs sets the
+// rounds (3 by default), of which the minimum and the median are printed.
 //
 // The load ends and the listing starts when the program opens the query
 // file: the run's sampler sees it among the process's open files, within
 // half a millisecond. Each run is a whole process, timed from fork to
 // reaping, so the program is measured exactly as a user starts it.
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -18,8 +28,10 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "cpu_choice.h"
 #include "generator.h"
 #include "io_floor.h"
 #include "sampled_run.h"
@@ -27,8 +39,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kRuns = 3;
 
 // A directory laid out as the program expects: its files in root, the
 // program started in root/work.
@@ -46,24 +56,25 @@ struct Tree {
     fs::remove(out());
     fs::remove(err());
   }
-  RunFigures run(std::string const& program) const {
+  RunFigures run(std::string const& program,
+                 CpuChoice const* cpus = nullptr) const {
     return runSampled(program, work().string(), out().string(), err().string(),
-                      "/TORVA33.TXT");
+                      "/TORVA33.TXT", {},
+                      cpus != nullptr && !cpus->all ? &cpus->set : nullptr);
   }
 };
 
-void removeOutputs(FloorJob const& job) {
-  for (auto const& output : job.outputs) fs::remove(output.first);
+// Gives tree the student file of from: a second name for the same file
+// where the file system allows it, else a copy.
+void shareStudents(Tree const& from, Tree const& tree) {
+  fs::remove(tree.student_file());
+  std::error_code error;
+  fs::create_hard_link(from.student_file(), tree.student_file(), error);
+  if (error) fs::copy_file(from.student_file(), tree.student_file());
 }
 
-std::uint64_t parseCount(char const* text) {
-  char* end = nullptr;
-  unsigned long long const value = std::strtoull(text, &end, 10);
-  if (end == text || *end != '\0') {
-    std::fprintf(stderr, "acesso-bench: not a count: %s\n", text);
-    std::exit(2);
-  }
-  return value;
+void removeOutputs(FloorJob const& job) {
+  for (std::string const& output : job.outputs) fs::remove(output);
 }
 
 struct Stat {
@@ -76,130 +87,326 @@ Stat stat(std::vector<double> values) {
   return {values.front(), values[values.size() / 2]};
 }
 
-void row(char const* what, Stat s, char const* format = "%12.3f") {
-  std::printf("%-30s", what);
-  std::printf(format, s.min);
-  std::printf(format, s.median);
-  std::printf("\n");
+Stat ratio(Stat a, Stat b) {
+  return {b.min > 0 ? a.min / b.min : 0,
+          b.median > 0 ? a.median / b.median : 0};
 }
 
 double mib(long kib) { return static_cast<double>(kib) / 1024.0; }
 double mb(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
+double gb(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e9; }
 double rate(std::uint64_t count, double seconds) {
   return seconds > 0 ? static_cast<double>(count) / seconds : 0;
+}
+
+// The figures of one program's runs on one choice of processors.
+struct Series {
+  std::vector<double> load, listing, whole, user, system;
+  std::vector<double> misses_listing, misses_ratio, records_rate, lookups_rate;
+  std::vector<double> peak, anon, file;
+  int samples = 0;
+};
+
+// The floor's figures on one choice of processors.
+struct FloorSeries {
+  std::vector<double> whole, load, listing, system;
+};
+
+struct Config {
+  CpuChoice cpus;
+  std::vector<Series> programs;
+  FloorSeries floor;
+};
+
+// One line of the table: a figure's minimum and median for each program
+// and, with two, the first's over the second's.
+void row(char const* what, std::vector<Stat> const& stats,
+         char const* format = "%11.3f") {
+  std::printf("%-32s", what);
+  for (Stat const& s : stats) {
+    std::printf(format, s.min);
+    std::printf(format, s.median);
+  }
+  if (stats.size() == 2) {
+    Stat const r = ratio(stats[0], stats[1]);
+    std::printf("%11.3f%11.3f", r.min, r.median);
+  }
+  std::printf("\n");
+}
+
+void row(char const* what, std::vector<Series> const& programs,
+         std::vector<double> Series::*field, char const* format = "%11.3f") {
+  std::vector<Stat> stats;
+  for (Series const& s : programs) stats.push_back(stat(s.*field));
+  row(what, stats, format);
+}
+
+// A program's figure over the floor's, minimum over minimum and median over
+// median.
+void floorRow(char const* what, std::vector<Series> const& programs,
+              std::vector<double> Series::*field,
+              std::vector<double> const& floor) {
+  std::vector<Stat> stats;
+  for (Series const& s : programs) {
+    stats.push_back(ratio(stat(s.*field), stat(floor)));
+  }
+  row(what, stats, "%11.2f");
+}
+
+// A row of the floor alone, under the first program's columns.
+void floorOnlyRow(char const* what, std::vector<double> const& values) {
+  Stat const s = stat(values);
+  std::printf("%-32s%11.3f%11.3f\n", what, s.min, s.median);
+}
+
+void printConfig(Config const& config) {
+  std::printf("\n-- %s\n", config.cpus.name().c_str());
+  std::vector<Series> const& p = config.programs;
+  std::printf("%-32s%11s%11s", "", p.size() == 2 ? "A min" : "min",
+              p.size() == 2 ? "A median" : "median");
+  if (p.size() == 2) {
+    std::printf("%11s%11s%11s%11s", "B min", "B median", "A/B min",
+                "A/B median");
+  }
+  std::printf("\n");
+  row("load (s)", p, &Series::load);
+  row("listing (s)", p, &Series::listing);
+  row("whole run (s)", p, &Series::whole);
+  row("listing, M misses (s)", p, &Series::misses_listing);
+  row("  misses / hits, listing", p, &Series::misses_ratio, "%11.2f");
+  row("records/s (load)", p, &Series::records_rate, "%11.0f");
+  row("lookups/s (listing)", p, &Series::lookups_rate, "%11.0f");
+  row("  of which user CPU (s)", p, &Series::user);
+  row("  of which system CPU (s)", p, &Series::system);
+  floorOnlyRow("I/O floor (s)", config.floor.whole);
+  floorOnlyRow("  of the load (s)", config.floor.load);
+  floorOnlyRow("  of the listing (s)", config.floor.listing);
+  floorOnlyRow("  of which system CPU (s)", config.floor.system);
+  floorRow("whole run / floor", p, &Series::whole, config.floor.whole);
+  floorRow("load / floor of the load", p, &Series::load, config.floor.load);
+  floorRow("listing / floor of the listing", p, &Series::listing,
+           config.floor.listing);
+  row("peak RSS (MiB)", p, &Series::peak, "%11.1f");
+  row("own memory, RssAnon (MiB)", p, &Series::anon, "%11.1f");
+  row("file-backed, RssFile (MiB)", p, &Series::file, "%11.1f");
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    std::printf("(%s: %d memory samples in the timed runs)\n",
+                p.size() == 2 ? (i == 0 ? "A" : "B") : "program", p[i].samples);
+  }
+}
+
+void add(Series& s, RunFigures const& r, RunFigures const& missed,
+         std::uint64_t n, std::uint64_t m) {
+  double const loaded = r.seen_open >= 0 ? r.seen_open : r.seconds;
+  double const missed_loaded =
+      missed.seen_open >= 0 ? missed.seen_open : missed.seconds;
+  double const hits_listing = r.seconds - loaded;
+  s.misses_listing.push_back(missed.seconds - missed_loaded);
+  s.misses_ratio.push_back(
+      hits_listing > 0 ? s.misses_listing.back() / hits_listing : 0);
+  s.load.push_back(loaded);
+  s.listing.push_back(hits_listing);
+  s.whole.push_back(r.seconds);
+  s.user.push_back(r.user_seconds);
+  s.system.push_back(r.system_seconds);
+  s.records_rate.push_back(rate(n, loaded));
+  s.lookups_rate.push_back(rate(m, hits_listing));
+  s.peak.push_back(mib(r.peak_rss_kib));
+  s.anon.push_back(mib(r.max_anon_kib));
+  s.file.push_back(mib(r.max_file_kib));
+  s.samples += r.samples;
+}
+
+// The bytes of a file or of a tree of them; 0 for none.
+std::uint64_t bytesUnder(fs::path const& path) {
+  std::error_code error;
+  if (fs::is_regular_file(path, error)) return fs::file_size(path);
+  std::uint64_t bytes = 0;
+  if (!fs::is_directory(path, error)) return 0;
+  for (auto const& entry : fs::recursive_directory_iterator(path)) {
+    if (entry.is_regular_file(error)) bytes += entry.file_size(error);
+  }
+  return bytes;
+}
+
+// About the most that the benchmark's files take at once: the inputs, and
+// the outputs of one step (a run or the floor), since each step's outputs
+// are deleted before the next. A query line is at most "3 " and the bucket
+// number and a line end; an echoed record, a listed one and its heading, or
+// a miss's lines, are each below the bounds below.
+std::uint64_t bytesNeeded(std::uint64_t n, std::uint64_t m) {
+  std::uint64_t const buckets = (n + 2) / 3;
+  std::uint64_t const digits = std::to_string(2 * buckets + 1).size();
+  std::uint64_t const inputs = 73 * n + 2 * m * (3 + digits);
+  std::uint64_t const outputs = 268 * buckets + 80 * n + 128 * m;
+  return (inputs + outputs) / 10 * 11 + (64u << 20);
+}
+
+// Fails, saying why, when DIR's file system has not the room that the
+// benchmark's files need; the benchmark's own files from an earlier run
+// count as room, since they are replaced.
+void checkSpace(fs::path const& dir, std::uint64_t n, std::uint64_t m) {
+  std::uint64_t const needed = bytesNeeded(n, m);
+  std::uint64_t const own = bytesUnder(dir);
+  std::uint64_t const free = fs::space(dir).available;
+  std::printf(
+      "disk: %.2f GB free under %s (and %.2f GB of this benchmark's earlier "
+      "files); about %.2f GB needed at most at once\n",
+      gb(free), dir.string().c_str(), gb(own), gb(needed));
+  if (free + own < needed) {
+    throw std::runtime_error(
+        "not enough disk space under " + dir.string() +
+        " for N = " + std::to_string(n) + ", M = " + std::to_string(m) +
+        ": give a DIR on a larger file system, or smaller N and M");
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::uint64_t const n = argc > 1 ? parseCount(argv[1]) : 1000000;
-  std::uint64_t const m = argc > 2 ? parseCount(argv[2]) : 1000000;
-  fs::path const dir =
-      argc > 3 ? fs::path(argv[3]) : fs::path(ACESSO_BENCH_DIR);
-  // The program is started in another directory, so a relative name is
-  // resolved here.
-  std::string const program =
-      fs::absolute(argc > 4 ? fs::path(argv[4]) : fs::path(ACESSO_PROGRAM))
-          .string();
+  std::uint64_t n = 1000000;
+  std::uint64_t m = 1000000;
+  std::string dir_name = ACESSO_BENCH_DIR;
+  std::string program_name = ACESSO_PROGRAM;
+  std::string baseline_name;
+  std::string cores = "all";
+  int runs = 3;
+  CLI::App app{
+      "Times the program (A) and, with --baseline, a second one (B) on N "
+      "records and M lookups, against the I/O floor."};
+  app.add_option("N", n, "records (default 1000000)");
+  app.add_option("M", m, "lookups (default 1000000)");
+  app.add_option("DIR", dir_name, "where the files go");
+  app.add_option("PROGRAM", program_name,
+                 "the program A (default: the built one)");
+  app.add_option("--baseline", baseline_name,
+                 "a second program B, run interleaved with A");
+  app.add_option("--cores", cores,
+                 "the processors, as a list of \"all\" and counts: 1 runs on "
+                 "the first processor of the benchmark's own mask, 2 on the "
+                 "first two (default all)");
+  app.add_option("--runs", runs, "rounds, at least 3 (default 3)")
+      ->check(CLI::Range(3, 1000));
+  CLI11_PARSE(app, argc, argv);
   if (n == 0 && m != 0) {
     std::fprintf(stderr, "acesso-bench: queries need at least one record\n");
     return 2;
   }
 
   try {
+    std::vector<Config> configs;
+    for (CpuChoice const& choice : parseCpuChoices(cores)) {
+      configs.push_back({choice, {}, {}});
+    }
+    // The programs are started in another directory, so a relative name is
+    // resolved here.
+    std::vector<std::string> programs = {fs::absolute(program_name).string()};
+    if (!baseline_name.empty()) {
+      programs.push_back(fs::absolute(baseline_name).string());
+    }
+    for (Config& config : configs) config.programs.resize(programs.size());
+
+    fs::path const dir = dir_name;
     Tree const tree{dir};
     Tree const misses_tree{dir / "misses"};
+    Tree const empty_tree{dir / "no-queries"};
     fs::path const floor_dir = dir / "floor";
+    fs::create_directories(dir);
+    checkSpace(dir, n, m);
     fs::create_directories(tree.work());
     fs::create_directories(misses_tree.work());
+    fs::create_directories(empty_tree.work());
     fs::create_directories(floor_dir);
     writeStudentFile(tree.student_file().string(), n);
     writeQueryFile(tree.query_file().string(), n, m);
-    fs::copy_file(tree.student_file(), misses_tree.student_file(),
-                  fs::copy_options::overwrite_existing);
+    shareStudents(tree, misses_tree);
     writeMissQueryFile(misses_tree.query_file().string(), n, m);
+    shareStudents(tree, empty_tree);
+    writeQueryFile(empty_tree.query_file().string(), n, 0);
 
-    // A first run, untimed, gives the sizes that the floor writes.
-    tree.run(program);
+    // First runs, untimed, give the sizes that the floor writes: the whole
+    // run's, and the load's alone from a run with no queries. Each program
+    // should write the same bytes; a difference is told.
+    std::uint64_t data_bytes = 0;
+    std::uint64_t out_bytes = 0;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      tree.run(programs[i]);
+      std::uint64_t const data = fs::file_size(tree.data_file());
+      std::uint64_t const out = fs::file_size(tree.out());
+      tree.removeOutputs();
+      if (i == 0) {
+        data_bytes = data;
+        out_bytes = out;
+      } else if (data != data_bytes || out != out_bytes) {
+        std::printf(
+            "note: B writes %llu bytes of data file and %llu of standard "
+            "output, A %llu and %llu; the floor moves A's\n",
+            static_cast<unsigned long long>(data),
+            static_cast<unsigned long long>(out),
+            static_cast<unsigned long long>(data_bytes),
+            static_cast<unsigned long long>(out_bytes));
+      }
+    }
+    empty_tree.run(programs[0]);
+    std::uint64_t const load_out_bytes =
+        std::min(out_bytes, fs::file_size(empty_tree.out()));
+    empty_tree.removeOutputs();
     std::uint64_t const input_bytes =
         fs::file_size(tree.student_file()) + fs::file_size(tree.query_file());
-    std::uint64_t const data_bytes = fs::file_size(tree.data_file());
-    std::uint64_t const out_bytes = fs::file_size(tree.out());
     FloorJob const job{
-        {tree.student_file().string(), tree.query_file().string()},
-        {{(floor_dir / "data").string(), data_bytes},
-         {(floor_dir / "stdout").string(), out_bytes}}};
+        {(floor_dir / "data").string(), (floor_dir / "stdout").string()},
+        {{tree.student_file().string(), {data_bytes, load_out_bytes}},
+         {tree.query_file().string(), {0, out_bytes - load_out_bytes}}}};
 
-    std::vector<double> load, listing, whole, user, system, floor, floor_system;
-    std::vector<double> records_rate, lookups_rate, peak, anon, file;
-    std::vector<double> misses_listing, misses_ratio;
-    int samples = 0;
-    for (int i = 0; i < kRuns; ++i) {
-      // Each step's output files are deleted as soon as it ends, untimed:
-      // no step pays for freeing an earlier step's pages, and their unwritten
-      // pages are dropped before they pile up into a writeback to disk that
-      // would run under the next step.
-      tree.removeOutputs();
-      RunFigures const r = tree.run(program);
-      tree.removeOutputs();
-      removeOutputs(job);
-      FloorFigures const f = timeFloor(job);
-      removeOutputs(job);
-      misses_tree.removeOutputs();
-      RunFigures const missed = misses_tree.run(program);
-      misses_tree.removeOutputs();
-      double const loaded = r.seen_open >= 0 ? r.seen_open : r.seconds;
-      double const missed_loaded =
-          missed.seen_open >= 0 ? missed.seen_open : missed.seconds;
-      misses_listing.push_back(missed.seconds - missed_loaded);
-      double const hits_listing = r.seconds - loaded;
-      misses_ratio.push_back(
-          hits_listing > 0 ? misses_listing.back() / hits_listing : 0);
-      load.push_back(loaded);
-      listing.push_back(r.seconds - loaded);
-      whole.push_back(r.seconds);
-      user.push_back(r.user_seconds);
-      system.push_back(r.system_seconds);
-      floor.push_back(f.seconds);
-      floor_system.push_back(f.system_seconds);
-      records_rate.push_back(rate(n, loaded));
-      lookups_rate.push_back(rate(m, r.seconds - loaded));
-      peak.push_back(mib(r.peak_rss_kib));
-      anon.push_back(mib(r.max_anon_kib));
-      file.push_back(mib(r.max_file_kib));
-      samples += r.samples;
+    // Each step's output files are deleted as soon as it ends, untimed: no
+    // step pays for freeing an earlier step's pages, and their unwritten
+    // pages are dropped before they pile up into a writeback to disk that
+    // would run under the next step.
+    for (int round = 0; round < runs; ++round) {
+      for (Config& config : configs) {
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+          tree.removeOutputs();
+          RunFigures const r = tree.run(programs[i], &config.cpus);
+          tree.removeOutputs();
+          misses_tree.removeOutputs();
+          RunFigures const missed = misses_tree.run(programs[i], &config.cpus);
+          misses_tree.removeOutputs();
+          add(config.programs[i], r, missed, n, m);
+        }
+        removeOutputs(job);
+        FloorFigures f;
+        {
+          ScopedPin const pin(config.cpus);
+          f = timeFloor(job);
+        }
+        removeOutputs(job);
+        config.floor.whole.push_back(f.seconds);
+        config.floor.load.push_back(f.phase_seconds[0]);
+        config.floor.listing.push_back(f.phase_seconds[1]);
+        config.floor.system.push_back(f.system_seconds);
+      }
     }
 
-    std::printf("acesso-bench: N = %llu records, M = %llu lookups, %d runs\n",
+    std::printf("acesso-bench: N = %llu records, M = %llu lookups, %d rounds",
                 static_cast<unsigned long long>(n),
-                static_cast<unsigned long long>(m), kRuns);
+                static_cast<unsigned long long>(m), runs);
+    std::printf(programs.size() == 2 ? ", in each A, B, floor\n"
+                                     : ", in each the program, floor\n");
+    if (programs.size() == 2) {
+      std::printf("A: %s\nB: %s\n", programs[0].c_str(), programs[1].c_str());
+    } else {
+      std::printf("program: %s\n", programs[0].c_str());
+    }
     std::printf(
         "bytes: %.1f MB read; %.1f MB data file + %.1f MB standard output "
-        "written\n",
-        mb(input_bytes), mb(data_bytes), mb(out_bytes));
-    std::printf("%-30s%12s%12s\n", "", "min", "median");
-    row("load (s)", stat(load));
-    row("listing (s)", stat(listing));
-    row("whole run (s)", stat(whole));
-    row("listing, M misses (s)", stat(misses_listing));
-    row("  misses / hits, listing", stat(misses_ratio), "%12.2f");
-    row("records/s (load)", stat(records_rate), "%12.0f");
-    row("lookups/s (listing)", stat(lookups_rate), "%12.0f");
-    row("  of which user CPU (s)", stat(user));
-    row("  of which system CPU (s)", stat(system));
-    row("I/O floor (s)", stat(floor));
-    row("  of which system CPU (s)", stat(floor_system));
-    Stat const w = stat(whole);
-    Stat const f = stat(floor);
-    row("whole run / floor", {w.min / f.min, w.median / f.median}, "%12.2f");
-    row("peak RSS (MiB)", stat(peak), "%12.1f");
-    row("own memory, RssAnon (MiB)", stat(anon), "%12.1f");
-    row("file-backed, RssFile (MiB)", stat(file), "%12.1f");
-    std::printf("(%d memory samples in the timed runs)\n", samples);
+        "(%.1f MB of it the load's) written\n",
+        mb(input_bytes), mb(data_bytes), mb(out_bytes), mb(load_out_bytes));
+    for (Config const& config : configs) printConfig(config);
 
     tree.removeOutputs();
     fs::remove_all(floor_dir);
     fs::remove_all(misses_tree.root);
+    fs::remove_all(empty_tree.root);
   } catch (std::exception const& e) {
     std::fprintf(stderr, "acesso-bench: %s\n", e.what());
     return 1;

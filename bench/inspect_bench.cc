@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
 
     std::vector<Form> forms = {{"table", {}, {}, {}, {}, {}, {}, {}, {}},
                                {"csv", {"--csv"}, {}, {}, {}, {}, {}, {}, {}}};
-    FloorJob const floor_job{{data}, {}};
+    FloorJob const floor_job{{}, {{data, {}}}};
     for (int i = 0; i < kRuns; ++i) {
       for (Form& f : forms) {
         RunFigures const r = runSampled(ACESSO_INSPECT_PROGRAM, work, out, err,

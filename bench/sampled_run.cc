@@ -71,7 +71,8 @@ RunFigures runSampled(std::string const& program, std::string const& workdir,
                       std::string const& stdout_path,
                       std::string const& stderr_path,
                       std::string const& watched,
-                      std::vector<std::string> const& args) {
+                      std::vector<std::string> const& args,
+                      cpu_set_t const* affinity) {
   RunFigures figures;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -93,6 +94,10 @@ RunFigures runSampled(std::string const& program, std::string const& workdir,
     redirect(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
     redirect(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
     if (::chdir(workdir.c_str()) != 0) ::_exit(126);
+    if (affinity != nullptr &&
+        ::sched_setaffinity(0, sizeof *affinity, affinity) != 0) {
+      ::_exit(126);
+    }
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }

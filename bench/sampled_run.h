@@ -4,6 +4,8 @@
 #ifndef ACESSO_BENCH_SAMPLED_RUN_H_
 #define ACESSO_BENCH_SAMPLED_RUN_H_
 
+#include <sched.h>
+
 #include <string>
 #include <vector>
 
@@ -24,12 +26,15 @@ struct RunFigures {
 // and standard error to stderr_path. About every half millisecond it reads
 // /proc/<pid>/status for the memory figures and, until it first finds it, looks
 // among the child's open files (/proc/<pid>/fd) for one whose path ends in
-// watched. Throws when the program cannot be run or exits with a status other
-// than 0.
+// watched. With affinity, the child runs on those processors only, set
+// between fork and exec as `taskset` sets them, so that the program counts
+// them as its own; the sampling itself stays where it was. Throws when the
+// program cannot be run or exits with a status other than 0.
 RunFigures runSampled(std::string const& program, std::string const& workdir,
                       std::string const& stdout_path,
                       std::string const& stderr_path,
                       std::string const& watched,
-                      std::vector<std::string> const& args = {});
+                      std::vector<std::string> const& args = {},
+                      cpu_set_t const* affinity = nullptr);
 
 #endif  // ACESSO_BENCH_SAMPLED_RUN_H_
