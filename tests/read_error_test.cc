@@ -18,6 +18,7 @@
 #include "io/output_buffer.h"
 #include "listing/imprimir.h"
 #include "load/load_run.h"
+#include "pipeline/pipeline.h"
 #include "test_files.h"
 #include "test_text.h"
 
@@ -109,7 +110,12 @@ TEST(ReadErrorTest, ListingStopsAtAQueryFileThatFailsAfterItsFirstBlock) {
       [&](std::FILE* stream) {
         OutputBuffer buffer(stream, 1024);
         Console console(kProgramName, buffer, err.get(), in.get());
-        listed = imprimir(data_file.string(), query_file.string(), console);
+        // Small blocks, so that the listing writes its first lines, and
+        // waits on the pipe, well within the first block of the file.
+        PipelineShape small;
+        small.records_per_block = 16;
+        listed = imprimir(data_file.string(), query_file.string(), console,
+                          -1, small);
       },
       &broken);
   if (!broken) GTEST_SKIP() << "no failing reads here";
