@@ -56,6 +56,14 @@ void Console::report(char const* message) {
   gathered_size_ += line;
 }
 
+void Console::writeErrorLines(char const* text, std::size_t n) {
+  if (n == 0) return;
+  if (gathered_ == nullptr) out_.flush();
+  writeGathered();
+  std::fwrite(text, 1, n, err_);
+  std::fflush(err_);
+}
+
 void Console::warn(char const* file, std::uint64_t line,
                    std::string_view message) {
   std::string text;

@@ -52,6 +52,14 @@ class Console {
   // message is written as it is: the caller escapes what it quotes.
   void report(char const* message);
 
+  // Writes n bytes of whole error lines made elsewhere, each of them
+  // starting with "<program>: ", on the error stream at once: after what is
+  // pending on the output when interleaved, and after what is gathered.
+  void writeErrorLines(char const* text, std::size_t n);
+
+  // The name that starts every line on the error stream.
+  char const* program() const { return program_; }
+
   // Writes "<program>: <file>:<line>: <message>" as report() does, the
   // file name escaped (appendEscapedName); message is written as it is.
   void warn(char const* file, std::uint64_t line, std::string_view message);

@@ -23,12 +23,10 @@ struct Query {
 };
 
 // A miss of a block: the end of its record line in the block's text, where
-// its error line goes, and what that line says.
+// its error line goes, and the end of that line in the block's error text.
 struct MissLine {
   std::size_t end;
-  std::int32_t bucket;
-  std::int32_t slot;
-  char const* reason;
+  std::size_t error_end;
 };
 
 constexpr char kBucket[] = "Bucket ";
@@ -39,15 +37,22 @@ constexpr std::size_t kHeadingSize =
     sizeof kBucket - 1 + sizeof kSlot - 1 + 2 * kMaxDecimalLength + 2;
 constexpr std::size_t kPairTextSize = kHeadingSize + kMaxTextLength + 2;
 
+// The longest message of a miss, "Bucket <b> Slot <s>: <reason>": every
+// reason (describeMiss, kSlotNumbers) fits in it whole.
+constexpr std::size_t kMissMessageSize = 80;
+
 class ListingBlock : public PipelineBlock {
  public:
-  explicit ListingBlock(std::size_t pairs)
+  // error_line_size is the room of one miss's error line.
+  ListingBlock(std::size_t pairs, std::size_t error_line_size)
       : queries(new (std::nothrow) Query[pairs]),
         text(new (std::nothrow) char[pairs * kPairTextSize]),
-        misses(new (std::nothrow) MissLine[pairs]) {}
+        misses(new (std::nothrow) MissLine[pairs]),
+        errors(new (std::nothrow) char[pairs * error_line_size]) {}
 
   bool made() const {
-    return queries != nullptr && text != nullptr && misses != nullptr;
+    return queries != nullptr && text != nullptr && misses != nullptr &&
+           errors != nullptr;
   }
 
   std::unique_ptr<Query[]> const queries;
@@ -56,6 +61,12 @@ class ListingBlock : public PipelineBlock {
   std::size_t text_size = 0;
   std::unique_ptr<MissLine[]> const misses;
   std::size_t miss_count = 0;
+  // The misses' lines for the error stream, each whole, with the program's
+  // name first.
+  std::unique_ptr<char[]> const errors;
+  std::size_t errors_size = 0;
+  // The program's name, as the error lines start.
+  char const* program = nullptr;
   // The next pair could wait for input: what this block holds is shown,
   // the gathered error lines too, once it is written.
   bool answer_now = false;
@@ -88,36 +99,44 @@ char* writeRecordLine(char* p, SlotView slot) {
   return p;
 }
 
-// The record line of a miss, that of an empty record, and the miss kept for
-// its error line.
+// "<program>: Bucket <b> Slot <s>: <reason>\n", the miss's line for the
+// error stream, at p.
+char* writeErrorLine(char* p, char const* program, Query const& query,
+                     char const* reason) {
+  static constexpr char kMissSlot[] = " Slot ";
+  static constexpr char kColon[] = ": ";
+  std::size_t const name = std::strlen(program);
+  std::memcpy(p, program, name);
+  p += name;
+  appendLiteral(p, kColon);
+  char* const message = p;
+  appendLiteral(p, kBucket);
+  p += writeDecimal(p, query.bucket);
+  appendLiteral(p, kMissSlot);
+  p += writeDecimal(p, query.slot);
+  appendLiteral(p, kColon);
+  std::size_t const room =
+      kMissMessageSize - static_cast<std::size_t>(p - message);
+  std::size_t const length = std::strlen(reason);
+  std::size_t const take = length < room ? length : room;
+  std::memcpy(p, reason, take);
+  p += take;
+  *p++ = '\n';
+  return p;
+}
+
+// The record line of a miss, that of an empty record, and the miss's line
+// for the error stream.
 char* writeMiss(char* p, ListingBlock& block, Query const& query,
                 char const* reason) {
   *p++ = ' ';
   *p++ = '\n';
-  block.misses[block.miss_count++] =
-      MissLine{static_cast<std::size_t>(p - block.text.get()), query.bucket,
-               query.slot, reason};
+  char* const error = block.errors.get() + block.errors_size;
+  block.errors_size = static_cast<std::size_t>(
+      writeErrorLine(error, block.program, query, reason) - block.errors.get());
+  block.misses[block.miss_count++] = MissLine{
+      static_cast<std::size_t>(p - block.text.get()), block.errors_size};
   return p;
-}
-
-// "Bucket <b> Slot <s>: <reason>" on the error stream.
-void reportMiss(Console& console, MissLine const& miss) {
-  static constexpr char kMissSlot[] = " Slot ";
-  static constexpr char kColon[] = ": ";
-  char message[128];
-  char* p = message;
-  appendLiteral(p, kBucket);
-  p += writeDecimal(p, miss.bucket);
-  appendLiteral(p, kMissSlot);
-  p += writeDecimal(p, miss.slot);
-  appendLiteral(p, kColon);
-  std::size_t const room =
-      sizeof message - 1 - static_cast<std::size_t>(p - message);
-  std::size_t const length = std::strlen(miss.reason);
-  std::size_t const take = length < room ? length : room;
-  std::memcpy(p, miss.reason, take);
-  p[take] = '\0';
-  console.report(message);
 }
 
 char const* const kSlotNumbers = "slot numbers are 1 to 3";
@@ -197,9 +216,13 @@ ListingPhase::ListingPhase(QueryReader& pairs, InputFile& input,
       pairs_per_block_(pairs_per_block) {}
 
 std::unique_ptr<PipelineBlock> ListingPhase::newBlock() {
-  std::unique_ptr<ListingBlock> block(new (std::nothrow)
-                                          ListingBlock(pairs_per_block_));
+  char const* const program = console_.program();
+  std::size_t const error_line_size =
+      std::strlen(program) + 2 + kMissMessageSize + 1;
+  std::unique_ptr<ListingBlock> block(
+      new (std::nothrow) ListingBlock(pairs_per_block_, error_line_size));
   if (block == nullptr || !block->made()) return nullptr;
+  block->program = program;
   return block;
 }
 
@@ -238,6 +261,7 @@ void ListingPhase::work(PipelineBlock& base) {
   ListingBlock& block = static_cast<ListingBlock&>(base);
   block.text_size = 0;
   block.miss_count = 0;
+  block.errors_size = 0;
   bool const mapped = data_file_.mapped();
   Group group;
   group.data_file = &data_file_;
@@ -257,10 +281,12 @@ void ListingPhase::work(PipelineBlock& base) {
       }
       std::size_t const text_size = block.text_size;
       std::size_t const miss_count = block.miss_count;
+      std::size_t const errors_size = block.errors_size;
       group.zeros = false;
       if (data_file_.guarded(formatGroup, &group) && !group.zeros) continue;
       block.text_size = text_size;
       block.miss_count = miss_count;
+      block.errors_size = errors_size;
     }
     formatCarefully(data_file_, block, group.queries, group.count);
   }
@@ -270,7 +296,9 @@ bool ListingPhase::write(PipelineBlock& base) {
   ListingBlock& block = static_cast<ListingBlock&>(base);
   OutputBuffer& out = console_.out();
   char const* const text = block.text.get();
+  char const* const errors = block.errors.get();
   std::size_t written = 0;
+  std::size_t errors_written = 0;
   if (console_.interleaved()) {
     // Each miss's line follows its record line, as a run that wrote them
     // one by one would show them.
@@ -278,18 +306,18 @@ bool ListingPhase::write(PipelineBlock& base) {
       MissLine const& miss = block.misses[k];
       out.writeThrough(text + written, miss.end - written);
       written = miss.end;
-      reportMiss(console_, miss);
+      console_.writeErrorLines(errors + errors_written,
+                               miss.error_end - errors_written);
+      errors_written = miss.error_end;
       if (!out.status().ok()) return false;
     }
   }
   if (written < block.text_size) {
     out.writeThrough(text + written, block.text_size - written);
   }
-  if (!console_.interleaved()) {
-    for (std::size_t k = 0; k < block.miss_count; ++k) {
-      reportMiss(console_, block.misses[k]);
-    }
-  }
+  // Elsewhere the block's error lines go out together, after its text.
+  console_.writeErrorLines(errors + errors_written,
+                           block.errors_size - errors_written);
   if (block.answer_now) console_.showPending();
   return out.status().ok();
 }
