@@ -8,17 +8,6 @@
 
 namespace acesso {
 
-namespace {
-
-// Tab, LF, vertical tab, form feed and CR are the codes 9 to 13.
-bool isSpace(int c) {
-  return c == ' ' || static_cast<unsigned>(c - '\t') <= '\r' - '\t';
-}
-
-bool isDigit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
-
-}  // namespace
-
 bool QueryReader::pairBuffered() const {
   if (stop_ != Stop::kReading) return true;
   // A number ends at the first byte after it that is not a digit, and the

@@ -31,8 +31,8 @@ class QueryReader {
   // Reads the next slot number and bucket number. False when no whole pair
   // is left: a trailing single number is dropped, and its line kept.
   bool next(std::int32_t* slot, std::int32_t* bucket) {
-    if (!nextNumber(slot)) return false;
-    if (nextNumber(bucket)) return true;
+    if (!number(slot)) return false;
+    if (number(bucket)) return true;
     if (stop_ == Stop::kEnd) lone_number_line_ = entryLine();
     return false;
   }
@@ -68,6 +68,47 @@ class QueryReader {
   // Reads the next number, across block ends and with any number of
   // digits. False once reading has stopped.
   bool nextNumber(std::int32_t* value);
+  // The next number: its common case read at once, inline, and every
+  // other case by nextNumber.
+  bool number(std::int32_t* value) {
+    return (stop_ == Stop::kReading && quickNumber(value)) || nextNumber(value);
+  }
+  // nextNumber's common case: a number of up to ten digits after a little
+  // white space, wholly inside the current block and with a byte after it.
+  // False, with nothing read, for anything else.
+  bool quickNumber(std::int32_t* value) {
+    // Room for up to kQuickSpace bytes of white space, a sign, ten digits
+    // and the byte after them, so that no loop below looks for the block's
+    // end.
+    constexpr std::ptrdiff_t kQuickSpace = 16;
+    char const* p = input_.begin();
+    if (input_.end() - p < kQuickSpace + 12) return false;
+    char const* const space_end = p + kQuickSpace;
+    while (p != space_end && isSpace(static_cast<unsigned char>(*p))) ++p;
+    if (p == space_end) return false;
+    bool const negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    if (!isDigit(static_cast<unsigned char>(*p))) return false;
+    std::int64_t magnitude = 0;
+    char const* const digits_end = p + 10;
+    for (; p != digits_end && isDigit(static_cast<unsigned char>(*p)); ++p) {
+      magnitude = magnitude * 10 + (*p - '0');
+    }
+    constexpr std::int64_t kLimit = std::int64_t{1} << 31;
+    if (isDigit(static_cast<unsigned char>(*p)) ||
+        magnitude > (negative ? kLimit : kLimit - 1)) {
+      return false;
+    }
+    entry_ = input_.begin();
+    input_.advance(p);
+    *value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    return true;
+  }
+  // Tab, LF, vertical tab, form feed and CR are the codes 9 to 13.
+  static bool isSpace(int c) {
+    return c == ' ' || static_cast<unsigned>(c - '\t') <= '\r' - '\t';
+  }
+  static bool isDigit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
   // The next unread byte of the item being read, refilling as needed; -1 at
   // the end or on error.
   int peek();
