@@ -3,10 +3,11 @@
 // the listing (imprimir), on a student file and a query file split from one
 // input. The first byte, when not 0, cuts that many bytes off the end of the
 // data file between the two phases, as if something had damaged it. The
-// listing's shape comes from the query file's length: 1, 2 or 7 threads, 1
-// to 8 pairs a block, so that every block edge is crossed.
+// second chooses the load's pipeline shape: 1, 2 or 7 threads and 1 to 8
+// records a block; the listing's shape comes from the query file's length:
+// 1, 2 or 7 threads, 1 to 8 pairs a block. So every block edge is crossed.
 //
-// Input: <cut byte> <student file> [0x01 <query file>]
+// Input: <cut byte> <shape byte> <student file> [0x01 <query file>]
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,14 +22,19 @@
 #include "io/output_buffer.h"
 #include "listing/imprimir.h"
 #include "load/load_run.h"
+#include "pipeline/pipeline.h"
 
 namespace acesso {
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
                                       std::size_t size) {
-  if (size == 0) return 0;
+  if (size < 2) return 0;
   std::size_t const cut = data[0];
-  std::uint8_t const* student_file = data + 1;
+  PipelineShape shape;
+  static constexpr int kThreads[] = {1, 2, 7};
+  shape.threads = kThreads[data[1] % 3];
+  shape.records_per_block = 1 + data[1] / 3 % 8;
+  std::uint8_t const* student_file = data + 2;
   std::uint8_t const* end = data + size;
   std::uint8_t const* separator = static_cast<std::uint8_t const*>(std::memchr(
       student_file, 0x01, static_cast<std::size_t>(end - student_file)));
@@ -50,13 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   OutputBuffer out(nowhere);
   Console console(kProgramName, out, nowhere, nothing);
 
-  check(runLoad(students_path, data_path, console), "the load failed");
+  check(runLoad(students_path, data_path, console, nullptr, shape),
+        "the load failed");
   std::uintmax_t const bytes = std::filesystem::file_size(data_path);
   check(bytes % TAMANHO_BUCKET == 0, "the data file holds a part of a bucket");
   if (cut != 0) {
     std::filesystem::resize_file(data_path, bytes > cut ? bytes - cut : 0);
   }
-  static constexpr int kThreads[] = {1, 2, 7};
   std::size_t const query_bytes = static_cast<std::size_t>(end - query_file);
   PipelineShape const listing_shape{kThreads[query_bytes % 3],
                                     query_bytes / 3 % 8 + 1};

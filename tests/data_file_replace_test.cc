@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "io/output_buffer.h"
 #include "program_runner.h"
 #include "program_tree.h"
 #include "sanitizers.h"
@@ -705,17 +706,22 @@ class Drain {
   std::thread thread_;
 };
 
-// Run A has put its data file in place and waits to write its echo to a
-// pipe that nobody reads yet (the echo goes out whole once the load ends,
-// and is larger than a pipe holds) when run B replaces the data file with
-// other records: A then lists its own.
+// Run A has put its data file in place and waits to write its listing to a
+// pipe that nobody reads yet (its echo fits in the pipe; the listing is
+// larger than the output's buffer and the pipe together) when run B
+// replaces the data file with other records: A then lists its own.
 TEST_F(DataFileReplaceTest, ListingReadsTheFileThatItsOwnLoadWrote) {
-  // Bucket 3000 lies past the first run's 1667 buckets, within the
-  // second's 6667.
-  std::string const queries = "1 1 1 3000\n";
-  std::string const first_input = students(5000);
+  // Bucket 3000 lies past the first run's 100 buckets, within the second's
+  // 6667; the many lookups of bucket 1 come before it.
+  std::string queries;
+  for (int i = 0; i < 20000; ++i) queries += "1 1\n";
+  queries += "1 3000\n";
+  std::string const first_input = students(300);
   Reference const first_reference = referenceRun(first_input, queries);
-  ASSERT_GT(first_reference.result.out.size(), std::size_t{1} << 17);
+  // Its echo, a few bytes longer a line, fits in a pipe.
+  ASSERT_LT(first_input.size(), std::size_t{1} << 15);
+  ASSERT_GT(first_reference.result.out.size(),
+            OutputBuffer::kDefaultSize + (std::size_t{1} << 16));
   writeFile(root_ / "A.txt", first_input);
   writeInputs(students(20000), queries);
   int ends[2];

@@ -14,8 +14,11 @@ namespace acesso {
 namespace {
 
 // Every line that LineReader gives for the bytes, read through a buffer of
-// the given size so that lines cross block boundaries.
-std::vector<std::string> lines(std::string const& bytes, std::size_t buffer) {
+// the given size so that lines cross block boundaries. held_first reads as
+// the load does: each line by nextHeld when the buffer holds it whole, by
+// next otherwise.
+std::vector<std::string> lines(std::string const& bytes, std::size_t buffer,
+                               bool held_first = false) {
   TempDir dir;
   writeFile(dir / "in", bytes);
   InputFile input(buffer);
@@ -23,7 +26,9 @@ std::vector<std::string> lines(std::string const& bytes, std::size_t buffer) {
   LineReader reader(input);
   std::vector<std::string> result;
   std::string_view line;
-  while (reader.next(&line)) result.emplace_back(line);
+  while ((held_first && reader.nextHeld(&line)) || reader.next(&line)) {
+    result.emplace_back(line);
+  }
   EXPECT_TRUE(input.status().ok());
   return result;
 }
@@ -59,12 +64,35 @@ TEST_P(LineReaderTest, SplitsAndCutsLines) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(lines(c.bytes, GetParam()), c.expected);
+    EXPECT_EQ(lines(c.bytes, GetParam(), true), c.expected);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(BufferSizes, LineReaderTest,
                          ::testing::Values(1, 2, 3, 71, 73,
                                            InputFile::kDefaultBufferSize));
+
+TEST(LineReaderTest, NextHeldGivesOnlyALineThatTheBufferHoldsWhole) {
+  TempDir dir;
+  writeFile(dir / "in", "ab\r\ncd\nlast");
+  InputFile input(6);
+  ASSERT_TRUE(input.open((dir / "in").string().c_str()).ok());
+  LineReader reader(input);
+  std::string_view line;
+  ASSERT_TRUE(reader.nextHeld(&line));  // the buffer holds "ab\r\ncd"
+  EXPECT_EQ(line, "ab");
+  EXPECT_FALSE(reader.nextHeld(&line));  // "cd" runs past it
+  EXPECT_EQ(std::string(input.begin(), input.end()), "cd");
+  ASSERT_TRUE(reader.next(&line));
+  EXPECT_EQ(line, "cd");
+  // The buffer holds "last" and then nothing: its line has no LF.
+  EXPECT_FALSE(reader.nextHeld(&line));
+  ASSERT_TRUE(reader.next(&line));
+  EXPECT_EQ(line, "last");
+  EXPECT_FALSE(reader.nextHeld(&line));
+  EXPECT_FALSE(reader.next(&line));
+  EXPECT_TRUE(input.status().ok());
+}
 
 TEST(LineReaderTest, ReadErrorAfterTheFirstBlockEndsTheLines) {
   TempDir dir;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "line_model.h"
+#include "load_model.h"
 #include "number_model.h"
 #include "program_runner.h"
 #include "test_files.h"
@@ -26,86 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // ---- The model ----------------------------------------------------------
-
-struct Record {
-  std::string matricula, nome, endereco;  // without padding
-  int periodo = 0;
-};
-
-// The records of a student file: a line ends at LF or at the end of the file,
-// a CR just before that end is dropped, a NUL ends the line, and the first
-// empty line ends the records. Columns 0-6, 7-38, 39-70 and 71.
-std::vector<Record> modelRecords(std::string const& file) {
-  std::vector<Record> records;
-  std::size_t start = 0;
-  while (start < file.size()) {
-    std::string const line(modelLine(file, &start));
-    if (line.empty()) break;
-    auto column = [&line](std::size_t from, std::size_t width) {
-      return from < line.size() ? line.substr(from, width) : std::string();
-    };
-    Record r;
-    r.matricula = column(0, 7);
-    r.nome = column(7, 32);
-    r.endereco = column(39, 32);
-    std::string const digit = column(71, 1);
-    r.periodo = digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9'
-                    ? digit[0] - '0'
-                    : 0;
-    records.push_back(r);
-  }
-  return records;
-}
-
-std::string modelText(Record const& r) {
-  if (r.matricula == "ZZZZZZZ") return "";
-  return r.matricula + " " + r.nome + " " + r.endereco + " " +
-         std::to_string(r.periodo);
-}
-
-// 88 bytes: state, zero header word, the fields NUL-filled, zero alignment,
-// periodo little-endian. An empty slot holds state 0 and "ZZZZZZZ".
-std::string modelSlot(Record const* r) {
-  std::string slot(88, '\0');
-  Record const empty{"ZZZZZZZ", "", "", 0};
-  Record const& x = r != nullptr ? *r : empty;
-  slot[0] = static_cast<char>(r != nullptr ? 1 : 0);
-  slot.replace(8, x.matricula.size(), x.matricula);
-  slot.replace(16, x.nome.size(), x.nome);
-  slot.replace(49, x.endereco.size(), x.endereco);
-  slot[84] = static_cast<char>(x.periodo);
-  return slot;
-}
-
-std::string modelData(std::vector<Record> const& records) {
-  std::string data;
-  for (std::size_t first = 0; first < records.size(); first += 3) {
-    data += std::string(4, '\0');
-    for (std::size_t i = first; i < first + 3; ++i) {
-      data += modelSlot(i < records.size() ? &records[i] : nullptr);
-    }
-  }
-  return data;
-}
-
-// The warning about the lines after the empty line that ends the records,
-// when non-empty ones follow it.
-std::string modelStudentWarning(std::string const& file) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < file.size()) lines.emplace_back(modelLine(file, &start));
-  std::size_t empty = 0;
-  while (empty < lines.size() && !lines[empty].empty()) ++empty;
-  std::size_t rest = 0;
-  for (std::size_t i = empty + 1; i < lines.size(); ++i) {
-    rest += !lines[i].empty();
-  }
-  if (rest == 0) return "";
-  return "acesso-direto: ../TORVA32.txt:" + std::to_string(empty + 1) +
-         ": the records end at this empty line; " + std::to_string(rest) +
-         (rest == 1 ? " line after it is not loaded\n"
-                    : " lines after it are not loaded\n");
-}
 
 // The warnings about what the query scan leaves: the item that stops it,
 // its first 32 bytes with control bytes and backslashes as \xHH, or a last
@@ -148,14 +69,14 @@ struct Expected {
 };
 
 Expected model(std::string const& students, std::string const& queries) {
-  std::vector<Record> const records = modelRecords(students);
+  std::vector<ModelRecord> const records = modelRecords(students);
   Expected e;
-  for (Record const& r : records) e.out += modelText(r) + "\n";
+  for (ModelRecord const& r : records) e.out += modelText(r) + "\n";
   e.data = modelData(records);
   std::int64_t const buckets =
       static_cast<std::int64_t>(records.size() + 2) / 3;
   e.out += "\n";
-  e.err = modelStudentWarning(students);
+  e.err = modelStudentWarning(students, "../TORVA32.txt");
   std::vector<std::int64_t> const n = modelNumbers(queries);
   for (std::size_t k = 0; k + 1 < n.size(); k += 2) {
     std::int64_t const s = n[k], b = n[k + 1];

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "datafile/bucket_writer.h"
 #include "io/output_buffer.h"
+#include "load/load_pipeline.h"
 #include "program_runner.h"
 #include "program_tree.h"
 #include "test_files.h"
@@ -435,28 +435,35 @@ TEST_F(ProgramTest, ControlZIsAnOrdinaryCharacter) {
 
 #ifndef _WIN32
 TEST_F(ProgramTest, DiskThatFillsAfterManyBucketsFails) {
-  // The data file is written a block at a time, each while the next one
-  // fills, so the failure of a block shows when the block after it is full.
-  // The limit lets the first block through and cuts the second; the records
-  // echoed are those up to the bucket that completes the third block. The
-  // limit holds for standard output too, so the records carry the
-  // empty-record marker, whose echo is an empty line. The new data file is
-  // then removed, and no data file is left, since there was none before.
-  std::size_t const block = BucketWriter::kBlockSize;
-  int const completing = static_cast<int>((3 * block + 267) / 268);
-  std::size_t const limit = 2 * block - block / 16;
-  auto marked = [](int n) {
+  // The data file is written a block of records at a time, each block's
+  // bytes before its echo. The limit cuts the block that crosses it, whose
+  // echo is the last: the load stops there. The limit
+  // holds for standard output too, so the records carry the empty-record
+  // marker, whose echo is an empty line. The new data file is then
+  // removed, and no data file is left, since there was none before.
+  std::size_t const block = LoadPhase::kRecordsPerBlock;
+  std::size_t const limit = std::size_t{4} << 20;
+  // Where the bytes of record r (from 0) begin: at its slot, or at its
+  // bucket's first byte when it starts the bucket.
+  auto offset = [](std::size_t r) {
+    return r / 3 * 268 + (r % 3 == 0 ? 0 : 4 + r % 3 * 88);
+  };
+  std::size_t echoed = 0;
+  while (offset(echoed) <= limit) echoed += block;
+  auto marked = [](std::size_t n) {
     return recordLine("ZZZZZZZ", "Aluno " + std::to_string(n),
                       "Rua " + std::to_string(n),
                       static_cast<char>('0' + n % 10));
   };
   std::string students;
-  for (int n = 1; n <= 3 * (completing + 10); ++n) students += marked(n) + "\n";
+  for (std::size_t n = 1; n <= echoed + 2 * block; ++n) {
+    students += marked(n) + "\n";
+  }
   RunOptions limited;
   limited.file_size_limit = limit;
   RunResult const r = run(students, "1 1", limited);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out.size(), 3u * static_cast<std::size_t>(completing));
+  EXPECT_EQ(r.out.size(), echoed);
   EXPECT_EQ(r.out.find_first_not_of('\n'), std::string::npos);
   EXPECT_EQ(r.err, "acesso-direto: ../AcessoDireto.dsk: File too large\n");
   EXPECT_FALSE(fs::exists(data_file()));

@@ -73,7 +73,12 @@ TEST(ReadErrorTest, LoadStopsAtAStudentFileThatFailsAfterItsFirstBlock) {
       [&](std::FILE* stream) {
         OutputBuffer buffer(stream, 1024);
         Console console(kProgramName, buffer, err.get(), in.get());
-        loaded = runLoad(student_file.string(), data_file.string(), console);
+        // Small blocks, so that the load writes its first echo, and waits
+        // on the pipe, well within the first block of the file.
+        PipelineShape small;
+        small.records_per_block = 16;
+        loaded = runLoad(student_file.string(), data_file.string(), console,
+                         nullptr, small);
       },
       &broken);
   if (!broken) GTEST_SKIP() << "no failing reads here";

@@ -16,6 +16,20 @@ void encodeField(unsigned char* dst, char const* text, std::size_t size) {
   std::memcpy(dst, text, size);
 }
 
+// The stored text field of width N at field: cut at its first NUL, or the
+// whole width when it has none.
+template <std::size_t N>
+StoredField storedField(unsigned char const* field) {
+  char const* const bytes = reinterpret_cast<char const*>(field);
+  return {bytes, lengthToNul<N>(bytes)};
+}
+
+}  // namespace
+
+void encodeReservedWord(unsigned char* dst) {
+  encodeFixed32(dst, std::uint32_t{0});
+}
+
 void encodeSlot(unsigned char* dst, Slot const& slot) {
   Aluno const& aluno = slot.aluno;
   encodeFixed32(dst + kStatusOffset, slot.status);
@@ -28,18 +42,8 @@ void encodeSlot(unsigned char* dst, Slot const& slot) {
   encodeFixed32(dst + kPeriodoOffset, aluno.getPeriodo());
 }
 
-// The stored text field of width N at field: cut at its first NUL, or the
-// whole width when it has none.
-template <std::size_t N>
-StoredField storedField(unsigned char const* field) {
-  char const* const bytes = reinterpret_cast<char const*>(field);
-  return {bytes, lengthToNul<N>(bytes)};
-}
-
-}  // namespace
-
 void encodeBucket(unsigned char* dst, Bucket const& bucket) {
-  encodeFixed32(dst, std::uint32_t{0});  // the reserved word
+  encodeReservedWord(dst);
   for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
     encodeSlot(dst + offsetSlot(i), bucket.slots[i]);
   }

@@ -118,6 +118,13 @@ constexpr std::uint64_t offsetBucket(std::int64_t number) {
 // Writes the image of bucket into dst[0, TAMANHO_BUCKET).
 void encodeBucket(unsigned char* dst, Bucket const& bucket);
 
+// The parts of an image, for code that writes images a slot at a time:
+// the reserved word into dst[0, kWordSize), and the image of slot into
+// dst[0, kSlotSize). encodeBucket is the reserved word and the three slots
+// in order.
+void encodeReservedWord(unsigned char* dst);
+void encodeSlot(unsigned char* dst, Slot const& slot);
+
 // SlotView: one stored slot, its kSlotSize bytes read field by field where
 // they lie (in an image, or in the copy that a read of the data file makes),
 // with nothing decoded beforehand. A default one views no slot.

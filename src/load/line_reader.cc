@@ -22,18 +22,22 @@ std::string_view keptPart(char const* data, std::size_t length, char last) {
 
 }  // namespace
 
+bool LineReader::nextHeld(std::string_view* line) {
+  char const* const first = input_.begin();
+  std::size_t const available = static_cast<std::size_t>(input_.end() - first);
+  char const* const lf =
+      static_cast<char const*>(std::memchr(first, '\n', available));
+  if (lf == nullptr) return false;
+  std::size_t const length = static_cast<std::size_t>(lf - first);
+  input_.advance(lf + 1);
+  *line = keptPart(first, length, length > 0 ? lf[-1] : '\0');
+  return true;
+}
+
 bool LineReader::next(std::string_view* line) {
   // A line that ends inside the current block is returned where it lies;
   // only one that runs past the block is gathered in line_.
-  char const* const first = input_.begin();
-  std::size_t const available = static_cast<std::size_t>(input_.end() - first);
-  if (char const* lf =
-          static_cast<char const*>(std::memchr(first, '\n', available))) {
-    std::size_t const length = static_cast<std::size_t>(lf - first);
-    input_.advance(lf + 1);
-    *line = keptPart(first, length, length > 0 ? lf[-1] : '\0');
-    return true;
-  }
+  if (nextHeld(line)) return true;
 
   std::size_t kept = 0;    // bytes of the line held in line_
   std::size_t length = 0;  // bytes of the line seen, up to the LF

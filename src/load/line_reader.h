@@ -23,6 +23,13 @@ class LineReader {
   // Returns false when there is no line left, at the end or on a read error.
   bool next(std::string_view* line);
 
+  // next() for a line that ends with its LF in the bytes that the input
+  // holds now, so that no refill is made for it. False, with nothing read,
+  // when the next line does not end there: next() then reads it. A caller
+  // that has work in hand checks whether the refill could wait
+  // (InputFile::mayWait) in between.
+  bool nextHeld(std::string_view* line);
+
  private:
   InputFile& input_;
   char line_[kRecordLineLength];

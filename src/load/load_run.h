@@ -7,6 +7,7 @@
 #include <string>
 
 #include "io/console.h"
+#include "pipeline/pipeline.h"
 
 namespace acesso {
 
@@ -33,8 +34,12 @@ namespace acesso {
 // new data file put in place, whatever later takes its name, or to -1 where
 // the file was written in place or the system gives none; the caller closes
 // it (closeDescriptor).
+//
+// The load runs on the pipeline (LoadPhase, runPipeline) in the shape
+// given; the default is the program's.
 bool runLoad(std::string const& students_path, std::string const& data_path,
-             Console& console, int* data_descriptor = nullptr);
+             Console& console, int* data_descriptor = nullptr,
+             PipelineShape const& shape = {});
 
 }  // namespace acesso
 

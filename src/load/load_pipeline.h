@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+// LoadPhase: the load as a phase of the pipeline: the student file's record
+// lines taken in blocks, each block's records cut, echoed as text and
+// encoded as the data file's bytes, and the blocks written in order.
+#ifndef ACESSO_LOAD_LOAD_PIPELINE_H_
+#define ACESSO_LOAD_LOAD_PIPELINE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "datafile/bucket_writer.h"
+#include "io/console.h"
+#include "io/input_file.h"
+#include "load/line_reader.h"
+#include "pipeline/pipeline.h"
+
+namespace acesso {
+
+class LoadPhase : public PipelinePhase {
+ public:
+  // Records in a block by default: a block's buffers then take about 2 MiB.
+  static constexpr std::size_t kRecordsPerBlock = 8192;
+
+  // Reads the record lines of students, which is open, through lines; echoes
+  // each record on console's output and appends the images to data, which is
+  // open. A block holds records_per_block records at most, taken as 1 to
+  // kRecordsPerBlock, so that memory stays bounded whatever is asked.
+  LoadPhase(InputFile& students, LineReader& lines, Console& console,
+            BucketWriter& data, std::size_t records_per_block);
+
+  std::unique_ptr<PipelineBlock> newBlock() override;
+
+  // Takes the next record lines, up to records_per_block of them, to the
+  // empty line that ends the records, to the end of the file or to a read
+  // error; the last three end the input. When the block holds a record and
+  // the next line is not in hand yet, a refill that could wait for it
+  // (InputFile::mayWait) is left to the next block, so that what has come
+  // is echoed first. Nothing past the empty line is read.
+  Read read(PipelineBlock& block) override;
+
+  // Cuts each record of the block and makes its echo line and its bytes of
+  // the data file: a record that starts a bucket brings the bucket's
+  // reserved word before its slot, and the block that ends the input brings
+  // the free slots that complete the last bucket.
+  void work(PipelineBlock& block) override;
+
+  // The bytes appended to the data file, then the echo on the output (a
+  // failure of either is left for the end of the run to report), then the
+  // read error that ends the input, reported. False after a failure of the
+  // data file or a read error.
+  bool write(PipelineBlock& block) override;
+
+  // After the run: the number of the empty line that ends the records, from
+  // 1, when the block that reached it was written; otherwise 0.
+  std::uint64_t emptyLine() const { return empty_line_; }
+
+  // After the run: whether a read error of the student file was reported.
+  bool readFailed() const { return read_failed_; }
+
+ private:
+  InputFile& students_;
+  LineReader& lines_;
+  Console& console_;
+  BucketWriter& data_;
+  std::size_t const records_per_block_;
+
+  // read()'s: the index of the next record, from 0.
+  std::uint64_t next_record_ = 0;
+  // write()'s.
+  std::uint64_t empty_line_ = 0;
+  bool read_failed_ = false;
+};
+
+}  // namespace acesso
+
+#endif  // ACESSO_LOAD_LOAD_PIPELINE_H_

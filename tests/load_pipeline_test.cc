@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+// The load on the pipeline, in process, in many shapes: 1, 2 and 7 threads
+// and blocks of 1, 2, 3 and 5 records or the default, on student files
+// that put each boundary (a bucket's end, the empty line, a CR LF, a NUL, a
+// long line, the last line without LF) at a block's edge. The echo, the
+// error text and the data file are the model's in every shape.
+#include "load/load_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console_capture.h"
+#include "load/load_run.h"
+#include "load_model.h"
+#include "test_files.h"
+#include "test_text.h"
+
+namespace acesso {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Loaded {
+  bool ok = false;
+  std::string out, err, data;
+  std::string students_name;  // as messages show it
+};
+
+// runLoad of students into a new data file, or into data_path when given.
+Loaded load(std::string const& students, PipelineShape const& shape,
+            std::string data_path = "") {
+  TempDir dir;
+  fs::path const student_file = dir / "alunos.txt";
+  writeFile(student_file, students);
+  if (data_path.empty()) data_path = (dir / "dados.dsk").string();
+  ConsoleCapture capture;
+  Loaded loaded;
+  loaded.students_name = student_file.string();
+  loaded.ok = runLoad(student_file.string(), data_path, capture.console(),
+                      nullptr, shape);
+  loaded.out = capture.out();
+  loaded.err = capture.err();
+  if (loaded.ok) loaded.data = readFile(data_path);
+  return loaded;
+}
+
+// The record line of student n, ended by end.
+std::string student(int n, char const* end = "\n") {
+  return recordLine(std::to_string(2000000 + n), "Aluno " + std::to_string(n),
+                    "Rua " + std::to_string(n),
+                    static_cast<char>('0' + n % 10)) +
+         end;
+}
+
+std::string students(int from, int to, char const* end = "\n") {
+  std::string all;
+  for (int n = from; n <= to; ++n) all += student(n, end);
+  return all;
+}
+
+struct Case {
+  std::string what;
+  std::string file;
+};
+
+std::vector<Case> cases() {
+  std::vector<Case> all;
+  // 0 to 11 records: every count around the buckets' multiples of 3 and
+  // the blocks' of 2, 3 and 5.
+  for (int n = 0; n <= 11; ++n) {
+    all.push_back({std::to_string(n) + " records", students(1, n)});
+  }
+  // The empty line after 0 to 6 records, then lines that are not loaded
+  // (empty ones among them, which the warning does not count).
+  for (int n = 0; n <= 6; ++n) {
+    all.push_back({"empty line after " + std::to_string(n),
+                   students(1, n) + "\n" + students(50, 51) + "\n" +
+                       student(52)});
+  }
+  for (int n = 1; n <= 6; ++n) {
+    all.push_back({std::to_string(n) + " CR LF records",
+                   students(1, n, "\r\n")});
+    all.push_back({std::to_string(n) + " records, the last without LF",
+                   students(1, n - 1) + student(n, "")});
+  }
+  all.push_back({"CR LF empty line", students(1, 4, "\r\n") + "\r\n" +
+                                         students(5, 6, "\r\n")});
+  all.push_back({"lone CR at the end", students(1, 5) + "\r"});
+  all.push_back(
+      {"NUL inside a record, and a NUL line that ends the records",
+       students(1, 2) + std::string("2000003 Ana\0Paz\n", 16) +
+           students(4, 5) + std::string("\0 not a record\n", 15) +
+           students(7, 8)});
+  all.push_back({"long lines",
+                 students(1, 2) + student(3, "") + std::string(200, 'x') +
+                     "\n" + student(4, "") + std::string(70000, 'y') +
+                     "\r\n" + students(5, 7)});
+  all.push_back({"short lines and the empty-record marker",
+                 "1\n12345678\nZZZZZZZ\n" + student(4) + "ZZZZZZZ Nome\n"});
+  return all;
+}
+
+std::vector<PipelineShape> shapes() {
+  std::vector<PipelineShape> all;
+  for (int threads : {1, 2, 7}) {
+    for (std::size_t records : {1u, 2u, 3u, 5u, 0u}) {
+      PipelineShape shape;
+      shape.threads = threads;
+      shape.records_per_block = records;
+      all.push_back(shape);
+    }
+  }
+  return all;
+}
+
+std::string describe(PipelineShape const& shape) {
+  return std::to_string(shape.threads) + " threads, " +
+         (shape.records_per_block == 0
+              ? std::string("default")
+              : std::to_string(shape.records_per_block)) +
+         " records a block";
+}
+
+TEST(LoadPipelineTest, EveryShapeLoadsWhatTheModelDoes) {
+  for (Case const& c : cases()) {
+    SCOPED_TRACE(c.what);
+    std::vector<ModelRecord> const records = modelRecords(c.file);
+    std::string echo;
+    for (ModelRecord const& r : records) echo += modelText(r) + "\n";
+    std::string const data = modelData(records);
+    Loaded const reference = load(c.file, PipelineShape());
+    ASSERT_TRUE(reference.ok) << reference.err;
+    EXPECT_EQ(firstDifference(reference.out, echo), "none");
+    EXPECT_EQ(firstDifference(reference.data, data), "none");
+    EXPECT_EQ(reference.err,
+              modelStudentWarning(c.file, reference.students_name));
+    for (PipelineShape const& shape : shapes()) {
+      SCOPED_TRACE(describe(shape));
+      Loaded const got = load(c.file, shape);
+      ASSERT_TRUE(got.ok) << got.err;
+      EXPECT_EQ(firstDifference(got.out, reference.out), "none");
+      EXPECT_EQ(got.err, modelStudentWarning(c.file, got.students_name));
+      EXPECT_EQ(firstDifference(got.data, reference.data), "none");
+    }
+  }
+}
+
+#ifndef _WIN32
+// A data file that takes no byte stops the load at the first block: that
+// block is echoed, nothing after it, and the failure is reported once.
+TEST(LoadPipelineTest, AFullDataFileStopsTheLoadAfterTheFirstBlocksEcho) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  std::string const file = students(1, 20);
+  std::vector<ModelRecord> const records = modelRecords(file);
+  for (PipelineShape const& shape : shapes()) {
+    SCOPED_TRACE(describe(shape));
+    Loaded const got = load(file, shape, "/dev/full");
+    EXPECT_FALSE(got.ok);
+    std::size_t const first_block =
+        shape.records_per_block == 0 ? records.size() : shape.records_per_block;
+    std::string echo;
+    for (std::size_t i = 0; i < first_block; ++i) {
+      echo += modelText(records[i]) + "\n";
+    }
+    EXPECT_EQ(got.out, echo);
+    EXPECT_EQ(got.err, "acesso-direto: /dev/full: No space left on device\n");
+  }
+}
+#endif
+
+}  // namespace
+
+}  // namespace acesso
