@@ -66,11 +66,27 @@ bool InputFile::refill() {
   pos_ = end_ = buffer_.get();
   if (file_ == nullptr || eof_ || !status_.ok()) return false;
   if (interactive_) return refillLine();
+  end_ += readInto(buffer_.get(), size_);
+  return end_ != pos_;
+}
+
+bool InputFile::refillKeeping() {
+  std::size_t const kept = static_cast<std::size_t>(end_ - pos_);
+  std::memmove(buffer_.get(), pos_, kept);
+  pos_ = buffer_.get();
+  end_ = pos_ + kept;
+  if (file_ == nullptr || eof_ || !status_.ok() || kept == size_) return false;
+  std::size_t const n = readInto(buffer_.get() + kept, size_ - kept);
+  end_ += n;
+  return n > 0;
+}
+
+std::size_t InputFile::readInto(char* at, std::size_t room) {
   std::size_t n = 0;
-  while (n < size_) {
+  while (n < room) {
     errno = 0;
-    n += std::fread(buffer_.get() + n, 1, size_ - n, file_);
-    if (n == size_) break;
+    n += std::fread(at + n, 1, room - n, file_);
+    if (n == room) break;
     if (!std::ferror(file_)) {
       eof_ = true;
       break;
@@ -82,8 +98,7 @@ bool InputFile::refill() {
     }
     std::clearerr(file_);
   }
-  end_ = buffer_.get() + n;
-  return n > 0;
+  return n;
 }
 
 bool InputFile::refillLine() {

@@ -59,6 +59,15 @@ class InputFile {
   // error: it is tried again.
   bool refill();
 
+  // As refill(), but the unread bytes stay: they move to the buffer's start
+  // and the new bytes follow them. False, with the unread bytes still
+  // there, at the end of the file, on a read error, and when they fill the
+  // buffer already. Not for a terminal, whose refills are lines.
+  bool refillKeeping();
+
+  // The buffer's size: the most bytes that the current block can hold.
+  std::size_t capacity() const { return size_; }
+
   // The first failure of open() or refill(), kept after close(); ok() when
   // there is none.
   Status const& status() const { return status_; }
@@ -67,6 +76,9 @@ class InputFile {
  private:
   // refill() from a terminal: the bytes up to and with the next line end.
   bool refillLine();
+  // Reads up to room bytes to at, to the end of the file or a read error;
+  // returns how many it read.
+  std::size_t readInto(char* at, std::size_t room);
 
   std::size_t const size_;
   std::unique_ptr<char[]> buffer_;

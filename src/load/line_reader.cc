@@ -22,6 +22,10 @@ std::string_view keptPart(char const* data, std::size_t length, char last) {
 
 }  // namespace
 
+std::string_view keptLine(char const* data, std::size_t length) {
+  return keptPart(data, length, length > 0 ? data[length - 1] : '\0');
+}
+
 bool LineReader::nextHeld(std::string_view* line) {
   char const* const first = input_.begin();
   std::size_t const available = static_cast<std::size_t>(input_.end() - first);

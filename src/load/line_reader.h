@@ -12,6 +12,11 @@
 
 namespace acesso {
 
+// The part of a line that a record takes, for the length bytes of a line at
+// data, its LF left out: its first kRecordLineLength bytes, without a CR
+// that ends the line and cut at the first NUL.
+std::string_view keptLine(char const* data, std::size_t length);
+
 class LineReader {
  public:
   explicit LineReader(InputFile& input) : input_(input) {}

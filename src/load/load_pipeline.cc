@@ -8,12 +8,21 @@
 
 #include "format/bucket.h"
 #include "format/bucket_format.h"
+#include "io/line_count.h"
 #include "record/aluno.h"
 #include "record/extrair_aluno.h"
 
 namespace acesso {
 
 namespace {
+
+// The most bytes that a block's lines take: each line is at most
+// kRecordLineLength + 1 bytes and its LF once a longer one is cut (read()
+// cuts only the lines longer than a block), and a line typed at a terminal
+// its kept part, a NUL and its LF.
+std::size_t lineRoom(std::size_t records) {
+  return records * (kRecordLineLength + 2);
+}
 
 // The room that a block's data bytes need at most: its records may touch
 // one bucket more than they fill, and the last block completes its bucket.
@@ -26,36 +35,62 @@ class LoadBlock : public PipelineBlock {
  public:
   // Makes the buffers for records records; false when memory runs out.
   bool make(std::size_t records) {
-    lines.reset(new (std::nothrow) char[records * kRecordLineLength]);
-    lengths.reset(new (std::nothrow) unsigned char[records]);
+    lines.reset(new (std::nothrow) char[lineRoom(records)]);
     echo.reset(new (std::nothrow) char[records * (kMaxTextLength + 1)]);
     data.reset(new (std::nothrow) unsigned char[dataRoom(records)]);
-    return lines != nullptr && lengths != nullptr && echo != nullptr &&
-           data != nullptr;
-  }
-
-  std::string_view line(std::size_t i) const {
-    return std::string_view(lines.get() + i * kRecordLineLength, lengths[i]);
+    return lines != nullptr && echo != nullptr && data != nullptr;
   }
 
   // read()'s.
-  std::uint64_t first = 0;  // the index of the first record, from 0
-  std::size_t count = 0;    // records
-  bool last = false;        // the block ends the input
+  std::uint64_t first = 0;   // the index of the first line, from 0
+  std::size_t count = 0;     // lines
+  bool last = false;         // the block ends the input
   bool read_failed = false;  // and ends it at a read error
-  std::uint64_t empty_line = 0;  // the number of the empty line, or 0
-  // Each record's kept line, in kRecordLineLength bytes of room.
+  // The lines, each ended by its LF, as the file holds them.
   std::unique_ptr<char[]> lines;
-  std::unique_ptr<unsigned char[]> lengths;
+  std::size_t lines_size = 0;
 
   // work()'s.
+  std::uint64_t empty_line = 0;  // the number of the empty line, or 0
+  std::uint64_t nonempty = 0;    // non-empty lines, after the empty line
+                                 // when there is one
   std::unique_ptr<char[]> echo;
   std::size_t echo_size = 0;
   std::unique_ptr<unsigned char[]> data;
   std::size_t data_size = 0;
 };
 
-static_assert(kRecordLineLength <= 255, "a kept line's length is a byte");
+// The last line end in the n bytes at begin, or null. Lines are short, so
+// it is found a few bytes from the end.
+char const* lastLineEnd(char const* begin, std::size_t n) {
+  for (char const* p = begin + n; p != begin;) {
+    if (*--p == '\n') return p;
+  }
+  return nullptr;
+}
+
+// The lines in [begin, end), each ended by its LF, whose kept part is not
+// empty.
+std::uint64_t countNonEmptyLines(char const* begin, char const* end) {
+  std::uint64_t count = 0;
+  while (begin != end) {
+    char const* const lf = static_cast<char const*>(
+        std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+    count += !keptLine(begin, static_cast<std::size_t>(lf - begin)).empty();
+    begin = lf + 1;
+  }
+  return count;
+}
+
+// The n-th line end (from 1) in [begin, end), which holds at least n.
+char const* nthLineEnd(char const* begin, char const* end, std::size_t n) {
+  char const* lf = begin - 1;
+  for (; n > 0; --n) {
+    lf = static_cast<char const*>(
+        std::memchr(lf + 1, '\n', static_cast<std::size_t>(end - lf - 1)));
+  }
+  return lf;
+}
 
 }  // namespace
 
@@ -76,16 +111,101 @@ std::unique_ptr<PipelineBlock> LoadPhase::newBlock() {
 
 PipelinePhase::Read LoadPhase::read(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
-  block.first = next_record_;
+  block.first = next_line_;
   block.count = 0;
+  block.lines_size = 0;
   block.last = false;
   block.read_failed = false;
-  block.empty_line = 0;
+  Read const read =
+      students_.interactive() ? readTyped(block) : readLines(block);
+  next_line_ += block.count;
+  return read;
+}
+
+PipelinePhase::Read LoadPhase::readLines(PipelineBlock& base) {
+  LoadBlock& block = static_cast<LoadBlock&>(base);
+  std::size_t const room = lineRoom(records_per_block_);
+  char* const lines = block.lines.get();
+  for (;;) {
+    char const* const begin = students_.begin();
+    std::size_t const available =
+        static_cast<std::size_t>(students_.end() - begin);
+    std::size_t const space = room - block.lines_size;
+    // The whole lines that the input holds and the block has room for.
+    std::size_t const reach = available < space ? available : space;
+    char const* lf = lastLineEnd(begin, reach);
+    if (lf != nullptr) {
+      std::size_t n = countLineEnds(begin, lf + 1);
+      std::size_t const wanted = records_per_block_ - block.count;
+      if (n > wanted) {
+        lf = nthLineEnd(begin, lf + 1, wanted);
+        n = wanted;
+      }
+      std::size_t const taken = static_cast<std::size_t>(lf + 1 - begin);
+      std::memcpy(lines + block.lines_size, begin, taken);
+      block.lines_size += taken;
+      block.count += n;
+      students_.advance(lf + 1);
+      if (block.count == records_per_block_) return Read::kBlock;
+      continue;
+    }
+    // No whole line fits: the block is full, or the line runs on past what
+    // the input holds.
+    if (reach == space && block.count > 0) return Read::kBlock;
+    if (available == students_.capacity() || reach == space) {
+      // A line longer than the input's buffer or the block: its first
+      // kRecordLineLength + 1 bytes make the same record as all of it.
+      if (space < kRecordLineLength + 2) return Read::kBlock;
+      std::memcpy(lines + block.lines_size, begin, kRecordLineLength + 1);
+      block.lines_size += kRecordLineLength + 1;
+      students_.advance(begin + kRecordLineLength + 1);
+      bool ended = false;
+      while (!ended) {
+        char const* const rest = students_.begin();
+        char const* const found = static_cast<char const*>(std::memchr(
+            rest, '\n', static_cast<std::size_t>(students_.end() - rest)));
+        students_.advance(found != nullptr ? found + 1 : students_.end());
+        ended = found != nullptr || !students_.refill();
+      }
+      lines[block.lines_size++] = '\n';
+      ++block.count;
+      if (!students_.status().ok()) {
+        block.last = block.read_failed = true;
+        return Read::kLast;
+      }
+      continue;
+    }
+    // What has come is echoed before a refill that could wait.
+    if (block.count > 0 && students_.mayWait()) return Read::kBlock;
+    if (!students_.refillKeeping()) {
+      // The end of the file, or a read error: a last line without its LF
+      // is a line all the same.
+      char const* const tail = students_.begin();
+      std::size_t const left = static_cast<std::size_t>(students_.end() - tail);
+      if (students_.status().ok() && left > 0) {
+        if (left + 1 > space) return Read::kBlock;
+        std::memcpy(lines + block.lines_size, tail, left);
+        block.lines_size += left;
+        lines[block.lines_size++] = '\n';
+        ++block.count;
+        students_.advance(students_.end());
+      }
+      // Even empty, the last block completes the last bucket.
+      block.last = true;
+      block.read_failed = !students_.status().ok();
+      return Read::kLast;
+    }
+  }
+}
+
+PipelinePhase::Read LoadPhase::readTyped(PipelineBlock& base) {
+  LoadBlock& block = static_cast<LoadBlock&>(base);
+  char* const lines = block.lines.get();
   std::string_view line;
   while (block.count < records_per_block_) {
     if (!lines_.nextHeld(&line)) {
-      // What was typed or piped so far is answered before the next line
-      // is waited for.
+      // What was typed so far is answered before the next line is waited
+      // for.
       if (block.count > 0 && students_.mayWait()) break;
       if (!lines_.next(&line)) {
         block.last = true;
@@ -93,17 +213,20 @@ PipelinePhase::Read LoadPhase::read(PipelineBlock& base) {
         break;
       }
     }
+    // The kept part, then a NUL, which keeps a CR at its end from being
+    // taken for the line's end again.
+    char* p = lines + block.lines_size;
+    std::memcpy(p, line.data(), line.size());
+    p += line.size();
+    *p++ = '\0';
+    *p++ = '\n';
+    block.lines_size = static_cast<std::size_t>(p - lines);
+    ++block.count;
     if (line.empty()) {
       block.last = true;
-      block.empty_line = next_record_ + block.count + 1;
       break;
     }
-    std::memcpy(block.lines.get() + block.count * kRecordLineLength,
-                line.data(), line.size());
-    block.lengths[block.count] = static_cast<unsigned char>(line.size());
-    ++block.count;
   }
-  next_record_ += block.count;
   return block.last ? Read::kLast : Read::kBlock;
 }
 
@@ -111,13 +234,25 @@ void LoadPhase::work(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
   char* echo = block.echo.get();
   unsigned char* data = block.data.get();
+  block.empty_line = 0;
+  block.nonempty = 0;
   // The record is cut from its line straight into the slot, and echoed and
   // encoded from there.
   Slot slot;
   slot.status = SLOT_OCUPADO;
   std::uint64_t record = block.first;
-  for (std::size_t i = 0; i < block.count; ++i, ++record) {
-    extrairAluno(block.line(i), slot.aluno);
+  char const* p = block.lines.get();
+  char const* const end = p + block.lines_size;
+  while (p != end) {
+    char const* const lf = static_cast<char const*>(
+        std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    std::string_view const line = keptLine(p, static_cast<std::size_t>(lf - p));
+    p = lf + 1;
+    if (line.empty()) {
+      block.empty_line = record + 1;
+      break;
+    }
+    extrairAluno(line, slot.aluno);
     echo += slot.aluno.writeText(echo);
     *echo++ = '\n';
     if (record % SLOTS_POR_BUCKET == 0) {
@@ -126,8 +261,9 @@ void LoadPhase::work(PipelineBlock& base) {
     }
     encodeSlot(data, slot);
     data += kSlotSize;
+    ++record;
   }
-  if (block.last) {
+  if (block.last || block.empty_line != 0) {
     // The free slots of the last bucket hold a default record, so that no
     // record is stored twice.
     Slot const free_slot;
@@ -138,29 +274,40 @@ void LoadPhase::work(PipelineBlock& base) {
   }
   block.echo_size = static_cast<std::size_t>(echo - block.echo.get());
   block.data_size = static_cast<std::size_t>(data - block.data.get());
+  // The lines after the empty line are only counted.
+  block.nonempty = countNonEmptyLines(p, end);
 }
 
 bool LoadPhase::write(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
-  if (block.empty_line != 0) empty_line_ = block.empty_line;
-  // The records' bytes go first, so that where the two are one stream (a
-  // pipe named as the data file) a block's buckets come before its echo.
-  // The echo follows even when they fail: the failure is reported once the
-  // load is over, after the echo of the block that met it.
-  bool const stored =
-      block.read_failed || block.data_size == 0 ||
-      data_.appendBytes(block.data.get(), block.data_size);
-  if (block.echo_size > 0) {
-    // A failure of the output is kept there and reported once the run is
-    // over: the load goes on.
-    console_.out().writeThrough(block.echo.get(), block.echo_size);
+  if (empty_line_ != 0) {
+    // The records ended in a block before: this one's lines all come after.
+    lines_after_ += countNonEmptyLines(block.lines.get(),
+                                       block.lines.get() + block.lines_size);
+  } else {
+    if (block.empty_line != 0) {
+      empty_line_ = block.empty_line;
+      lines_after_ = block.nonempty;
+    }
+    // The records' bytes go first, so that where the two are one stream (a
+    // pipe named as the data file) a block's buckets come before its echo.
+    // The echo follows even when they fail: the failure is reported once
+    // the load is over, after the echo of the block that met it.
+    bool const stored = block.data_size == 0 ||
+                        data_.appendBytes(block.data.get(), block.data_size);
+    if (block.echo_size > 0) {
+      // A failure of the output is kept there and reported once the run is
+      // over: the load goes on.
+      console_.out().writeThrough(block.echo.get(), block.echo_size);
+    }
+    if (!stored) return false;
   }
   if (block.read_failed) {
     read_failed_ = true;
     console_.report(students_.status());
     return false;
   }
-  return stored;
+  return true;
 }
 
 }  // namespace acesso

@@ -31,29 +31,38 @@ class LoadPhase : public PipelinePhase {
 
   std::unique_ptr<PipelineBlock> newBlock() override;
 
-  // Takes the next record lines, up to records_per_block of them, to the
-  // empty line that ends the records, to the end of the file or to a read
-  // error; the last three end the input. When the block holds a record and
-  // the next line is not in hand yet, a refill that could wait for it
-  // (InputFile::mayWait) is left to the next block, so that what has come
-  // is echoed first. Nothing past the empty line is read.
+  // Takes the next lines, whole, up to records_per_block of them, to the
+  // end of the file or to a read error; the last two end the input. A line
+  // longer than a block keeps its first kRecordLineLength + 1 bytes, which
+  // make the same record. When the block holds a line and the next one is
+  // not in hand yet, a refill that could wait for it (InputFile::mayWait) is
+  // left to the next block, so that what has come is echoed first. At a
+  // terminal the empty line that ends the records ends the input too: what
+  // would follow it is not typed yet. Elsewhere the lines after it are read
+  // as well, so that a read error anywhere fails the load, and counted.
   Read read(PipelineBlock& block) override;
 
-  // Cuts each record of the block and makes its echo line and its bytes of
-  // the data file: a record that starts a bucket brings the bucket's
-  // reserved word before its slot, and the block that ends the input brings
-  // the free slots that complete the last bucket.
+  // Cuts each record line of the block, up to the empty line that ends the
+  // records, and makes its echo line and its bytes of the data file: a
+  // record that starts a bucket brings the bucket's reserved word before its
+  // slot, and the block that ends the records brings the free slots that
+  // complete the last bucket. It counts the non-empty lines after the empty
+  // line too.
   void work(PipelineBlock& block) override;
 
   // The bytes appended to the data file, then the echo on the output (a
   // failure of either is left for the end of the run to report), then the
-  // read error that ends the input, reported. False after a failure of the
-  // data file or a read error.
+  // read error that ends the input, reported. A block after the empty line
+  // only adds its non-empty lines to the count. False after a failure of
+  // the data file or a read error.
   bool write(PipelineBlock& block) override;
 
   // After the run: the number of the empty line that ends the records, from
   // 1, when the block that reached it was written; otherwise 0.
   std::uint64_t emptyLine() const { return empty_line_; }
+
+  // After the run: the non-empty lines after that empty line.
+  std::uint64_t linesAfter() const { return lines_after_; }
 
   // After the run: whether a read error of the student file was reported.
   bool readFailed() const { return read_failed_; }
@@ -65,10 +74,16 @@ class LoadPhase : public PipelinePhase {
   BucketWriter& data_;
   std::size_t const records_per_block_;
 
-  // read()'s: the index of the next record, from 0.
-  std::uint64_t next_record_ = 0;
+  // The two ways of read(): whole lines in bulk, and one line at a time at
+  // a terminal.
+  Read readLines(PipelineBlock& block);
+  Read readTyped(PipelineBlock& block);
+
+  // read()'s: the index of the next line, from 0.
+  std::uint64_t next_line_ = 0;
   // write()'s.
   std::uint64_t empty_line_ = 0;
+  std::uint64_t lines_after_ = 0;
   bool read_failed_ = false;
 };
 

@@ -13,27 +13,7 @@
 
 namespace acesso {
 
-namespace {
-
-// After the empty line numbered empty_line that ends the records: counts the
-// non-empty lines that follow and, when there are any, says on the error
-// stream that they are not loaded. A read error ends the count and the
-// warning is left out: the caller reports the error.
-void warnUnloadedLines(LineReader& lines, InputFile const& file,
-                       char const* name, std::uint64_t empty_line,
-                       Console& console) {
-  std::uint64_t rest = 0;
-  std::string_view line;
-  while (lines.next(&line)) rest += !line.empty();
-  if (rest == 0 || !file.status().ok()) return;
-  std::string message = "the records end at this empty line; ";
-  message += std::to_string(rest);
-  message += rest == 1 ? " line after it is not loaded"
-                       : " lines after it are not loaded";
-  console.warn(name, empty_line, message);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool runLoad(std::string const& students_path, std::string const& data_path,
              Console& console, int* data_descriptor,
@@ -63,18 +43,17 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   // A read error is reported in its place among the echo lines.
   if (phase.readFailed()) return false;
 
-  // The lines after the empty line are read to their end too, so that a
-  // read error anywhere in the file fails the load. At a terminal the empty
-  // line ends the input: what would follow it is not typed yet.
-  if (phase.emptyLine() != 0) {
-    if (!student_file.interactive()) {
-      warnUnloadedLines(lines, student_file, students, phase.emptyLine(),
-                        console);
-    }
-    if (!student_file.status().ok()) {
-      console.report(student_file.status());
-      return false;
-    }
+  // The lines after the empty line have been read to their end too, so
+  // that a read error anywhere in the file fails the load, and counted. At
+  // a terminal the empty line ended the input: what would follow it is not
+  // typed yet.
+  if (phase.emptyLine() != 0 && phase.linesAfter() > 0) {
+    std::uint64_t const rest = phase.linesAfter();
+    std::string message = "the records end at this empty line; ";
+    message += std::to_string(rest);
+    message += rest == 1 ? " line after it is not loaded"
+                         : " lines after it are not loaded";
+    console.warn(students, phase.emptyLine(), message);
   }
   student_file.close();
   // A failed write of the data file stopped the run; it is reported here.
