@@ -2,8 +2,9 @@
 // acesso-line-count-bench [MIB]: counts the line ends of MIB MiB (default 64)
 // of query-file text, a pair to a line, with countLineEnds and with
 // std::count, in turn, and prints each one's best time and their ratio. The
-// listing counts the lines it passes for its warnings; countLineEnds stays
-// only while this ratio shows that it pays.
+// load's reader counts the lines of every block it reads, and the listing
+// the lines it passes for its warnings; countLineEnds stays only while this
+// ratio shows that it pays.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "io/input_file.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -70,15 +71,29 @@ bool InputFile::refill() {
   return end_ != pos_;
 }
 
-bool InputFile::refillKeeping() {
-  std::size_t const kept = static_cast<std::size_t>(end_ - pos_);
-  std::memmove(buffer_.get(), pos_, kept);
+std::size_t InputFile::read(char* dst, std::size_t n) {
+  std::size_t const held = static_cast<std::size_t>(end_ - pos_);
+  std::size_t const given = held < n ? held : n;
+  std::memcpy(dst, pos_, given);
+  pos_ += given;
+  if (given == n || file_ == nullptr || eof_ || !status_.ok()) return given;
+  return given + readInto(dst + given, n - given);
+}
+
+void InputFile::unread(char const* data, std::size_t n) {
+  std::size_t const rest = static_cast<std::size_t>(end_ - pos_);
+  assert(n + rest <= size_);
+  std::size_t const before = static_cast<std::size_t>(pos_ - buffer_.get());
+  if (before >= n) {
+    // Bytes that read() gave from the buffer go back where they were.
+    std::memmove(buffer_.get() + before - n, data, n);
+    pos_ -= n;
+    return;
+  }
+  std::memmove(buffer_.get() + n, pos_, rest);
+  std::memcpy(buffer_.get(), data, n);
   pos_ = buffer_.get();
-  end_ = pos_ + kept;
-  if (file_ == nullptr || eof_ || !status_.ok() || kept == size_) return false;
-  std::size_t const n = readInto(buffer_.get() + kept, size_ - kept);
-  end_ += n;
-  return n > 0;
+  end_ = pos_ + n + rest;
 }
 
 std::size_t InputFile::readInto(char* at, std::size_t room) {

@@ -59,11 +59,15 @@ class InputFile {
   // error: it is tried again.
   bool refill();
 
-  // As refill(), but the unread bytes stay: they move to the buffer's start
-  // and the new bytes follow them. False, with the unread bytes still
-  // there, at the end of the file, on a read error, and when they fill the
-  // buffer already. Not for a terminal, whose refills are lines.
-  bool refillKeeping();
+  // Gives up to n bytes at dst: the unread bytes of the current block
+  // first, then bytes read from the file straight into dst, without a
+  // copy, to the end of the file or a read error (status() tells which).
+  // Returns how many it gave. Not for a terminal, whose reads are lines.
+  std::size_t read(char* dst, std::size_t n);
+
+  // Puts back the last n bytes that read() gave, which are at data, to be
+  // read first again; n and the unread bytes together fit in capacity().
+  void unread(char const* data, std::size_t n);
 
   // The buffer's size: the most bytes that the current block can hold.
   std::size_t capacity() const { return size_; }

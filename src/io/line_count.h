@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// countLineEnds: the number of LF bytes in a range, counted a machine word
+// countLineEnds: the number of LF bytes in a range, counted sixteen bytes
 // at a time.
 #ifndef ACESSO_IO_LINE_COUNT_H_
 #define ACESSO_IO_LINE_COUNT_H_

@@ -127,74 +127,89 @@ PipelinePhase::Read LoadPhase::readLines(PipelineBlock& base) {
   std::size_t const room = lineRoom(records_per_block_);
   char* const lines = block.lines.get();
   for (;;) {
-    char const* const begin = students_.begin();
-    std::size_t const available =
-        static_cast<std::size_t>(students_.end() - begin);
-    std::size_t const space = room - block.lines_size;
-    // The whole lines that the input holds and the block has room for.
-    std::size_t const reach = available < space ? available : space;
-    char const* lf = lastLineEnd(begin, reach);
-    if (lf != nullptr) {
-      std::size_t n = countLineEnds(begin, lf + 1);
-      std::size_t const wanted = records_per_block_ - block.count;
-      if (n > wanted) {
-        lf = nthLineEnd(begin, lf + 1, wanted);
-        n = wanted;
-      }
-      std::size_t const taken = static_cast<std::size_t>(lf + 1 - begin);
-      std::memcpy(lines + block.lines_size, begin, taken);
-      block.lines_size += taken;
-      block.count += n;
-      students_.advance(lf + 1);
-      if (block.count == records_per_block_) return Read::kBlock;
-      continue;
-    }
-    // No whole line fits: the block is full, or the line runs on past what
-    // the input holds.
-    if (reach == space && block.count > 0) return Read::kBlock;
-    if (available == students_.capacity() || reach == space) {
-      // A line longer than the input's buffer or the block: its first
-      // kRecordLineLength + 1 bytes make the same record as all of it.
-      if (space < kRecordLineLength + 2) return Read::kBlock;
-      std::memcpy(lines + block.lines_size, begin, kRecordLineLength + 1);
-      block.lines_size += kRecordLineLength + 1;
-      students_.advance(begin + kRecordLineLength + 1);
-      bool ended = false;
-      while (!ended) {
-        char const* const rest = students_.begin();
-        char const* const found = static_cast<char const*>(std::memchr(
-            rest, '\n', static_cast<std::size_t>(students_.end() - rest)));
-        students_.advance(found != nullptr ? found + 1 : students_.end());
-        ended = found != nullptr || !students_.refill();
-      }
-      lines[block.lines_size++] = '\n';
-      ++block.count;
-      if (!students_.status().ok()) {
-        block.last = block.read_failed = true;
-        return Read::kLast;
-      }
-      continue;
-    }
-    // What has come is echoed before a refill that could wait.
+    // What has come is echoed before a read that could wait.
     if (block.count > 0 && students_.mayWait()) return Read::kBlock;
-    if (!students_.refillKeeping()) {
-      // The end of the file, or a read error: a last line without its LF
-      // is a line all the same.
-      char const* const tail = students_.begin();
-      std::size_t const left = static_cast<std::size_t>(students_.end() - tail);
-      if (students_.status().ok() && left > 0) {
-        if (left + 1 > space) return Read::kBlock;
-        std::memcpy(lines + block.lines_size, tail, left);
-        block.lines_size += left;
-        lines[block.lines_size++] = '\n';
-        ++block.count;
-        students_.advance(students_.end());
+    // One byte stays free for the LF of a last line that has none.
+    std::size_t const space = room - block.lines_size;
+    if (space < 2) return Read::kBlock;
+    char* const at = lines + block.lines_size;
+    // No more than the input's buffer holds, so that the bytes after the
+    // last whole line can be put back there, and a pipe is read as far as
+    // it has come.
+    std::size_t const want =
+        space - 1 < students_.capacity() ? space - 1 : students_.capacity();
+    std::size_t const got = students_.read(at, want);
+    if (!students_.status().ok()) {
+      // The whole lines read before the error are loaded first.
+      block.last = block.read_failed = true;
+      char const* const lf = lastLineEnd(at, got);
+      if (lf != nullptr) takeLines(block, at, lf, got);
+      return Read::kLast;
+    }
+    char const* lf = lastLineEnd(at, got);
+    if (lf != nullptr) {
+      takeLines(block, at, lf, got);
+      if (block.count == records_per_block_ || want == space - 1) {
+        return Read::kBlock;
       }
-      // Even empty, the last block completes the last bucket.
+      continue;
+    }
+    if (got < want) {
+      // The end of the file: a last line without its LF is a line all the
+      // same, and even empty the last block completes the last bucket.
+      if (got > 0) {
+        at[got] = '\n';
+        block.lines_size += got + 1;
+        ++block.count;
+      }
+      block.last = true;
+      return Read::kLast;
+    }
+    // No line ends in all that the block has room for.
+    if (block.count > 0) {
+      students_.unread(at, got);
+      return Read::kBlock;
+    }
+    // A line longer than a block: its first kRecordLineLength + 1 bytes
+    // make the same record as all of it, and the rest is skipped.
+    block.lines_size = kRecordLineLength + 1;
+    lines[block.lines_size++] = '\n';
+    ++block.count;
+    if (!skipRestOfLine()) {
       block.last = true;
       block.read_failed = !students_.status().ok();
       return Read::kLast;
     }
+  }
+}
+
+void LoadPhase::takeLines(PipelineBlock& base, char const* at, char const* lf,
+                          std::size_t got) {
+  LoadBlock& block = static_cast<LoadBlock&>(base);
+  std::size_t n = countLineEnds(at, lf + 1);
+  std::size_t const wanted = records_per_block_ - block.count;
+  if (n > wanted) {
+    lf = nthLineEnd(at, lf + 1, wanted);
+    n = wanted;
+  }
+  std::size_t const taken = static_cast<std::size_t>(lf + 1 - at);
+  block.lines_size += taken;
+  block.count += n;
+  // The bytes after the last whole line are read again by the next block.
+  students_.unread(at + taken, got - taken);
+}
+
+bool LoadPhase::skipRestOfLine() {
+  for (;;) {
+    char const* const begin = students_.begin();
+    char const* const lf = static_cast<char const*>(std::memchr(
+        begin, '\n', static_cast<std::size_t>(students_.end() - begin)));
+    if (lf != nullptr) {
+      students_.advance(lf + 1);
+      return true;
+    }
+    students_.advance(students_.end());
+    if (!students_.refill()) return students_.status().ok();
   }
 }
 

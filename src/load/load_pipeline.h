@@ -78,6 +78,14 @@ class LoadPhase : public PipelinePhase {
   // a terminal.
   Read readLines(PipelineBlock& block);
   Read readTyped(PipelineBlock& block);
+  // Adds to block the whole lines among the got bytes just read at at, up
+  // to the one that ends at lf and to records_per_block lines, and puts the
+  // bytes after them back into the input.
+  void takeLines(PipelineBlock& block, char const* at, char const* lf,
+                 std::size_t got);
+  // Skips the input to the end of the line that it is in. False at the end
+  // of the file or on a read error.
+  bool skipRestOfLine();
 
   // read()'s: the index of the next line, from 0.
   std::uint64_t next_line_ = 0;

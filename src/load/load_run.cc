@@ -21,6 +21,8 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   if (data_descriptor != nullptr) *data_descriptor = -1;
   char const* const students = InputFile::messageName(students_path.c_str());
   char const* const data = data_path.c_str();
+  std::size_t const records =
+      shape.recordsPerBlock(LoadPhase::kRecordsPerBlock);
   InputFile student_file;
   // The pipeline hands the writer whole blocks of images (appendBytes), so
   // its own buffer is the smallest, and it starts no thread.
@@ -37,8 +39,7 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
 
   console.out().reserveSpace();
   LineReader lines(student_file);
-  LoadPhase phase(student_file, lines, console, data_file,
-                  shape.recordsPerBlock(LoadPhase::kRecordsPerBlock));
+  LoadPhase phase(student_file, lines, console, data_file, records);
   runPipeline(phase, shape);
   // A read error is reported in its place among the echo lines.
   if (phase.readFailed()) return false;
