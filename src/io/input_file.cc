@@ -33,6 +33,7 @@ Status InputFile::open(char const* path) {
   pos_ = end_ = buffer_.get();
   standard_input_ = namesStandardInput(path);
   interactive_ = standard_input_ && isTerminal(stdin);
+  regular_ = false;
   errno = 0;
   if (standard_input_) {
     // A console keeps its text mode, in which Ctrl-Z ends the input.
@@ -54,6 +55,7 @@ Status InputFile::open(char const* path) {
   // which takes what one read gives; elsewhere that buffer would only copy
   // every byte twice.
   if (interactive_) return status_;
+  regular_ = isRegularFile(file_);
   std::setvbuf(file_, nullptr, _IONBF, 0);
   refill();
   return status_;

@@ -44,6 +44,9 @@ class InputFile {
   // waits for a line typed.
   bool interactive() const { return interactive_; }
 
+  // True when the file is a regular file, whose reads never wait.
+  bool regular() const { return regular_; }
+
   // True when the next refill could wait for bytes that are not there yet
   // (readMayWait): a pipe or a terminal that has given all it holds for
   // now. A caller with work in hand hands it on first.
@@ -89,6 +92,7 @@ class InputFile {
   std::FILE* file_ = nullptr;
   bool standard_input_ = false;
   bool interactive_ = false;
+  bool regular_ = false;
   char const* pos_ = nullptr;
   char const* end_ = nullptr;
   bool eof_ = false;

@@ -149,7 +149,10 @@ PipelinePhase::Read LoadPhase::readLines(PipelineBlock& base) {
     char const* lf = lastLineEnd(at, got);
     if (lf != nullptr) {
       takeLines(block, at, lf, got);
-      if (block.count == records_per_block_ || want == space - 1) {
+      // Input that comes as it is written (a pipe, a terminal) is echoed a
+      // read at a time, as it comes.
+      if (block.count == records_per_block_ || want == space - 1 ||
+          !students_.regular()) {
         return Read::kBlock;
       }
       continue;

@@ -40,6 +40,10 @@ void readStandardInputAsBytes();
 // file, a pipe or a device such as the null device.
 bool isTerminal(std::FILE* stream);
 
+// True when stream is open on a regular file, whose reads never wait for
+// bytes to come.
+bool isRegularFile(std::FILE* stream);
+
 // True when a read of stream could now wait for bytes that are not there
 // yet: a pipe, FIFO, socket or terminal with nothing to read at this moment.
 // False for a regular file, and where the bytes (or the end) are ready.

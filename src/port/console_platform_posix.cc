@@ -47,6 +47,11 @@ void readStandardInputAsBytes() {}
 
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
+bool isRegularFile(std::FILE* stream) {
+  struct stat info;
+  return ::fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool readMayWait(std::FILE* stream) {
   struct pollfd ready;
   ready.fd = fileno(stream);

@@ -53,6 +53,14 @@ bool isTerminal(std::FILE* stream) {
   return GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
 }
 
+bool isRegularFile(std::FILE* stream) {
+  int const fd = _fileno(stream);
+  if (fd < 0) return false;
+  HANDLE const handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  return handle != INVALID_HANDLE_VALUE &&
+         GetFileType(handle) == FILE_TYPE_DISK;
+}
+
 bool readMayWait(std::FILE* stream) {
   int const fd = _fileno(stream);
   if (fd < 0) return false;
