@@ -20,7 +20,9 @@ namespace acesso {
 class ListingPhase : public PipelinePhase {
  public:
   // Pairs in a block when the shape gives no number: their text, at most
-  // about 130 bytes a pair, then fills about 1 MiB.
+  // about 130 bytes a pair, then fills about 1 MiB, and the block's buffers
+  // take about 2 MiB, less than a block of the load, whose memory the
+  // listing takes over: where the load had room to run, so has the listing.
   static constexpr std::size_t kDefaultPairsPerBlock = 8192;
 
   // How many lookups share one recovery point of the mapping's guard.

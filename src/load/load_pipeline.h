@@ -19,8 +19,10 @@ namespace acesso {
 
 class LoadPhase : public PipelinePhase {
  public:
-  // Records in a block by default: a block's buffers then take about 2 MiB.
-  static constexpr std::size_t kRecordsPerBlock = 8192;
+  // Records in a block by default: a block's buffers then take about 3 MiB,
+  // and each write of its echo or its bytes about 1 MiB, the size where
+  // writes cost the system least per byte.
+  static constexpr std::size_t kRecordsPerBlock = 12288;
 
   // Reads the record lines of students, which is open, through lines; echoes
   // each record on console's output and appends the images to data, which is

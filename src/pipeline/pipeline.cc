@@ -29,12 +29,20 @@ int PipelineShape::threadCount() const {
 
 namespace {
 
+// Blocks in the pool for threads threads: one for each thread to work on,
+// and a few more for the reader to fill and for blocks worked on ahead of
+// the one being written; two at most for each thread.
+std::size_t poolSize(int threads) {
+  std::size_t const n = static_cast<std::size_t>(threads);
+  return n + 4 < 2 * n ? n + 4 : 2 * n;
+}
+
 class Scheduler {
  public:
   Scheduler(PipelinePhase& phase, int threads)
       : phase_(phase),
         max_threads_(threads),
-        max_blocks_(2 * static_cast<std::size_t>(threads)),
+        max_blocks_(poolSize(threads)),
         done_(max_blocks_, nullptr) {}
 
   Scheduler(Scheduler const&) = delete;
