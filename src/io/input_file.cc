@@ -62,7 +62,7 @@ Status InputFile::open(char const* path) {
 }
 
 bool InputFile::mayWait() const {
-  return file_ != nullptr && !eof_ && readMayWait(file_);
+  return file_ != nullptr && !eof_ && !regular_ && readMayWait(file_);
 }
 
 bool InputFile::refill() {
