@@ -292,8 +292,14 @@ TEST_F(DataFileReplaceTest, InterruptedLoadLeavesTheOldDataFile) {
   for (int signo : signals) {
     SCOPED_TRACE(signo);
     // valgrind itself fails an assertion on a SIGSYS sent from outside,
-    // and takes SIGSTKFLT's default action for ignoring it.
-    bool valgrind_mishandles = signo == SIGSYS;
+    // and on a fault's signal (SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV)
+    // sent from outside while another thread of the program waits in a
+    // system call (its client_syscall assertion); it takes SIGSTKFLT's
+    // default action for ignoring it. The runs without valgrind send them
+    // all.
+    bool valgrind_mishandles = signo == SIGSYS || signo == SIGILL ||
+                               signo == SIGTRAP || signo == SIGBUS ||
+                               signo == SIGFPE || signo == SIGSEGV;
 #ifdef SIGSTKFLT
     valgrind_mishandles = valgrind_mishandles || signo == SIGSTKFLT;
 #endif
