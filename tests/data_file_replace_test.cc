@@ -304,6 +304,12 @@ TEST_F(DataFileReplaceTest, InterruptedLoadLeavesTheOldDataFile) {
     valgrind_mishandles = valgrind_mishandles || signo == SIGSTKFLT;
 #endif
     if (wrapped && valgrind_mishandles) continue;
+    // qemu-user takes a fault's signal sent from outside to a program with
+    // more than one thread for a fault of its own, and ends with SIGSEGV.
+    bool const fault_signal = signo == SIGILL || signo == SIGTRAP ||
+                              signo == SIGBUS || signo == SIGFPE ||
+                              signo == SIGSEGV;
+    if (underQemu() && fault_signal) continue;
     // A sanitizer handles the faults itself, and the program leaves a
     // signal that something else handles to it.
     if (kSanitizerTakesSignals &&
