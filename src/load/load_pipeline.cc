@@ -16,10 +16,10 @@ namespace acesso {
 
 namespace {
 
-// The most bytes that a block's lines take: each line is at most
-// kRecordLineLength + 1 bytes and its LF once a longer one is cut (read()
-// cuts only the lines longer than a block), and a line typed at a terminal
-// its kept part, a NUL and its LF.
+// The most bytes that a block's lines take: room for records lines of the
+// most that a line cut to its kept part takes, the part, a NUL and its LF.
+// Whole lines fill it as far as they fit; a line that fits in no block, and
+// a line typed at a terminal, take their kept part.
 std::size_t lineRoom(std::size_t records) {
   return records * (kRecordLineLength + 2);
 }
@@ -139,14 +139,13 @@ PipelinePhase::Read LoadPhase::readLines(PipelineBlock& base) {
     std::size_t const want =
         space - 1 < students_.capacity() ? space - 1 : students_.capacity();
     std::size_t const got = students_.read(at, want);
+    char const* const lf = lastLineEnd(at, got);
     if (!students_.status().ok()) {
       // The whole lines read before the error are loaded first.
       block.last = block.read_failed = true;
-      char const* const lf = lastLineEnd(at, got);
       if (lf != nullptr) takeLines(block, at, lf, got);
       return Read::kLast;
     }
-    char const* lf = lastLineEnd(at, got);
     if (lf != nullptr) {
       takeLines(block, at, lf, got);
       // Input that comes as it is written (a pipe, a terminal) is echoed a
@@ -168,22 +167,31 @@ PipelinePhase::Read LoadPhase::readLines(PipelineBlock& base) {
       block.last = true;
       return Read::kLast;
     }
-    // No line ends in all that the block has room for.
-    if (block.count > 0) {
-      students_.unread(at, got);
-      return Read::kBlock;
-    }
-    // A line longer than a block: its first kRecordLineLength + 1 bytes
-    // make the same record as all of it, and the rest is skipped.
-    block.lines_size = kRecordLineLength + 1;
-    lines[block.lines_size++] = '\n';
-    ++block.count;
-    if (!skipRestOfLine()) {
+    // No line ends in all that the block has room for: the line goes to
+    // a block of its own, which the line reader cuts to its kept part.
+    students_.unread(at, got);
+    if (block.count > 0) return Read::kBlock;
+    std::string_view line;
+    if (!lines_.next(&line)) {
       block.last = true;
       block.read_failed = !students_.status().ok();
       return Read::kLast;
     }
+    appendKeptLine(block, line);
   }
+}
+
+void LoadPhase::appendKeptLine(PipelineBlock& base, std::string_view line) {
+  LoadBlock& block = static_cast<LoadBlock&>(base);
+  // The kept part, then a NUL, which keeps a CR at its end from being taken
+  // for the line's end again.
+  char* p = block.lines.get() + block.lines_size;
+  std::memcpy(p, line.data(), line.size());
+  p += line.size();
+  *p++ = '\0';
+  *p++ = '\n';
+  block.lines_size = static_cast<std::size_t>(p - block.lines.get());
+  ++block.count;
 }
 
 void LoadPhase::takeLines(PipelineBlock& base, char const* at, char const* lf,
@@ -202,23 +210,8 @@ void LoadPhase::takeLines(PipelineBlock& base, char const* at, char const* lf,
   students_.unread(at + taken, got - taken);
 }
 
-bool LoadPhase::skipRestOfLine() {
-  for (;;) {
-    char const* const begin = students_.begin();
-    char const* const lf = static_cast<char const*>(std::memchr(
-        begin, '\n', static_cast<std::size_t>(students_.end() - begin)));
-    if (lf != nullptr) {
-      students_.advance(lf + 1);
-      return true;
-    }
-    students_.advance(students_.end());
-    if (!students_.refill()) return students_.status().ok();
-  }
-}
-
 PipelinePhase::Read LoadPhase::readTyped(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
-  char* const lines = block.lines.get();
   std::string_view line;
   while (block.count < records_per_block_) {
     if (!lines_.nextHeld(&line)) {
@@ -231,15 +224,7 @@ PipelinePhase::Read LoadPhase::readTyped(PipelineBlock& base) {
         break;
       }
     }
-    // The kept part, then a NUL, which keeps a CR at its end from being
-    // taken for the line's end again.
-    char* p = lines + block.lines_size;
-    std::memcpy(p, line.data(), line.size());
-    p += line.size();
-    *p++ = '\0';
-    *p++ = '\n';
-    block.lines_size = static_cast<std::size_t>(p - lines);
-    ++block.count;
+    appendKeptLine(block, line);
     if (line.empty()) {
       block.last = true;
       break;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "datafile/bucket_writer.h"
 #include "io/console.h"
@@ -35,13 +36,13 @@ class LoadPhase : public PipelinePhase {
 
   // Takes the next lines, whole, up to records_per_block of them, to the
   // end of the file or to a read error; the last two end the input. A line
-  // longer than a block keeps its first kRecordLineLength + 1 bytes, which
-  // make the same record. When the block holds a line and the next one is
-  // not in hand yet, a refill that could wait for it (InputFile::mayWait) is
-  // left to the next block, so that what has come is echoed first. At a
-  // terminal the empty line that ends the records ends the input too: what
-  // would follow it is not typed yet. Elsewhere the lines after it are read
-  // as well, so that a read error anywhere fails the load, and counted.
+  // longer than a block makes a block of its own, of its kept part. When the
+  // block holds a line and the next one is not in hand yet, a refill that could
+  // wait for it (InputFile::mayWait) is left to the next block, so that what
+  // has come is echoed first. At a terminal the empty line that ends the
+  // records ends the input too: what would follow it is not typed yet.
+  // Elsewhere the lines after it are read as well, so that a read error
+  // anywhere fails the load, and counted.
   Read read(PipelineBlock& block) override;
 
   // Cuts each record line of the block, up to the empty line that ends the
@@ -85,9 +86,8 @@ class LoadPhase : public PipelinePhase {
   // bytes after them back into the input.
   void takeLines(PipelineBlock& block, char const* at, char const* lf,
                  std::size_t got);
-  // Skips the input to the end of the line that it is in. False at the end
-  // of the file or on a read error.
-  bool skipRestOfLine();
+  // Adds a line's kept part (LineReader) to block as a line of its own.
+  void appendKeptLine(PipelineBlock& block, std::string_view line);
 
   // read()'s: the index of the next line, from 0.
   std::uint64_t next_line_ = 0;
