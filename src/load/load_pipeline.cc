@@ -127,6 +127,7 @@ PipelinePhase::Read LoadPhase::readLines(PipelineBlock& base) {
   std::size_t const room = lineRoom(records_per_block_);
   char* const lines = block.lines.get();
   for (;;) {
+    if (block.count == records_per_block_) return Read::kBlock;
     // What has come is echoed before a read that could wait.
     if (block.count > 0 && students_.mayWait()) return Read::kBlock;
     // One byte stays free for the LF of a last line that has none.
