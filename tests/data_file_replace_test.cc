@@ -128,11 +128,13 @@ TEST_F(DataFileReplaceTest, DataFileThatIsAnInputFileIsRefused) {
     char const* what;
     bool symbolic;
     char const* input;
+    char const* role;
   } const cases[] = {
-      {"symbolic link to the student file", true, "TORVA32.txt"},
-      {"symbolic link to the query file", true, "TORVA33.TXT"},
-      {"hard link to the student file", false, "TORVA32.txt"},
-      {"hard link to the query file", false, "TORVA33.TXT"},
+      {"symbolic link to the student file", true, "TORVA32.txt",
+       "student file"},
+      {"symbolic link to the query file", true, "TORVA33.TXT", "query file"},
+      {"hard link to the student file", false, "TORVA32.txt", "student file"},
+      {"hard link to the query file", false, "TORVA33.TXT", "query file"},
   };
   std::string const input = students(10);
   for (Case const& c : cases) {
@@ -153,9 +155,10 @@ TEST_F(DataFileReplaceTest, DataFileThatIsAnInputFileIsRefused) {
     RunResult const r = runProgram(work());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, std::string("acesso-direto: ../AcessoDireto.dsk: is the "
-                                 "same file as ../") +
-                         c.input + "\n");
+    EXPECT_EQ(r.err, std::string("acesso-direto: the data file "
+                                 "../AcessoDireto.dsk is the same file as "
+                                 "the ") +
+                         c.role + " ../" + c.input + "\n");
     EXPECT_EQ(readFile(linked), before);
     EXPECT_EQ(fs::is_symlink(data_file()), c.symbolic);
     EXPECT_TRUE(fs::equivalent(data_file(), linked));
@@ -671,7 +674,9 @@ TEST_F(DataFileReplaceTest, QueryFileThatBecomesTheDataFileStopsTheRun) {
   RunResult const r = runProgram(work(), same);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, reference.result.out.substr(0, echo_size));
-  EXPECT_EQ(r.err, "acesso-direto: ../Q: is the same file as ../Q\n");
+  EXPECT_EQ(r.err,
+            "acesso-direto: the data file ../Q is the same file as the query "
+            "file ../Q\n");
   EXPECT_TRUE(readFile(root_ / "Q") == reference.data) << "data file differs";
 }
 

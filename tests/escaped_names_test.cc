@@ -107,8 +107,9 @@ TEST_F(EscapedNamesTest, WarningsAndRefusalsNameTheFileEscaped) {
       options.args = {arg, "--data=../" + name.raw};
       RunResult const r = runProgram(work(), options);
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, "acesso-direto: " + shown + ": is the same file as " +
-                           shown + "\n");
+      EXPECT_EQ(r.err, "acesso-direto: the data file " + shown +
+                           " is the same file as the student file " + shown +
+                           "\n");
     }
     {
       SCOPED_TRACE("standard output is the student file");

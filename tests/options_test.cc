@@ -222,12 +222,20 @@ TEST(OptionsTest, EachArgumentListGivesItsStatusTextAndFiles) {
       {{"--data=../TORVA32.txt"},
        1,
        "",
-       "acesso-direto: ../TORVA32.txt: is the same file as ../TORVA32.txt\n",
+       "acesso-direto: the data file ../TORVA32.txt is the same file as the "
+       "student file ../TORVA32.txt\n",
        {}},
       {{"--data=.././TORVA33.TXT"},
        1,
        "",
-       "acesso-direto: .././TORVA33.TXT: is the same file as ../TORVA33.TXT\n",
+       "acesso-direto: the data file .././TORVA33.TXT is the same file as the "
+       "query file ../TORVA33.TXT\n",
+       {}},
+      {{"--data", "../alt/consultas.txt", "--queries", "../alt/consultas.txt"},
+       1,
+       "",
+       "acesso-direto: the data file ../alt/consultas.txt is the same file "
+       "as the query file ../alt/consultas.txt\n",
        {}},
   };
   for (Case const& c : cases) {

@@ -17,11 +17,15 @@ bool sameFile(char const* a, char const* b) {
   return std::filesystem::equivalent(a, b, ignored);
 }
 
-void reportSame(std::string const& data_path, std::string const& other,
-                Console& console) {
-  std::string message;
+// "the data file <data> is the same file as the <role> <other>": the two
+// roles say which options clash.
+void reportSame(std::string const& data_path, char const* role,
+                std::string const& other, Console& console) {
+  std::string message = "the data file ";
   appendEscapedName(&message, data_path);
-  message += ": is the same file as ";
+  message += " is the same file as the ";
+  message += role;
+  message += ' ';
   appendEscapedName(&message, other);
   console.report(message.c_str());
 }
@@ -31,9 +35,14 @@ void reportSame(std::string const& data_path, std::string const& other,
 bool checkDistinctFiles(std::string const& students_path,
                         std::string const& data_path,
                         std::string const& queries_path, Console& console) {
-  for (std::string const* other : {&students_path, &queries_path}) {
-    if (sameFile(data_path.c_str(), other->c_str())) {
-      reportSame(data_path, *other, console);
+  struct Other {
+    char const* role;
+    std::string const& path;
+  } const others[] = {{"student file", students_path},
+                      {"query file", queries_path}};
+  for (Other const& other : others) {
+    if (sameFile(data_path.c_str(), other.path.c_str())) {
+      reportSame(data_path, other.role, other.path, console);
       return false;
     }
   }
@@ -48,7 +57,7 @@ bool checkQueriesAreNotData(std::string const& data_path,
   if (written.empty() || !sameFile(written.c_str(), queries_path.c_str())) {
     return true;
   }
-  reportSame(data_path, queries_path, console);
+  reportSame(data_path, "query file", queries_path, console);
   return false;
 }
 

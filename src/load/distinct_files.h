@@ -12,9 +12,10 @@ namespace acesso {
 
 // True when data_path names neither the file that students_path names
 // nor the one that queries_path names, through any symbolic or hard
-// link. Otherwise reports "acesso-direto: <data>: is the same file as
-// <other>" on the console's error stream and returns false. A name that
-// leads to no file yet is the same file as none.
+// link. Otherwise reports "acesso-direto: the data file <data> is the same
+// file as the student file <students>" (or "the query file <queries>") on
+// the console's error stream and returns false. A name that leads to no
+// file yet is the same file as none.
 bool checkDistinctFiles(std::string const& students_path,
                         std::string const& data_path,
                         std::string const& queries_path, Console& console);
