@@ -95,6 +95,8 @@ done <<EOF_CASES
 =|acesso-direto|--no|--no-pause
 =|acesso-direto|--no-pause |@options ~--no-pause
 =|acesso-direto|-h --|@options ~--help
+=|acesso-direto|--q|--queries --quiet
+=|acesso-direto|-q --|@options ~--quiet
 =|acesso-direto|--students x --data y --|@options ~--students ~--data
 =|acesso-direto|--students |$files
 =|acesso-direto|--students T|TORVA32.txt TORVA33.TXT

@@ -618,7 +618,8 @@ TEST_F(DataFileReplaceTest, DataFileTheUserMayNotWriteIsRefused) {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err,
-                "acesso-direto: ../AcessoDireto.dsk: Permission denied\n");
+                "acesso-direto: ../AcessoDireto.dsk: Permission denied\n"
+                "acesso-direto: name another data file with --data FILE\n");
       EXPECT_EQ(readFile(data_file()), kOldData);
       EXPECT_EQ(ownershipOf(data_file()).mode, c.old_file.mode);
       continue;
@@ -662,22 +663,33 @@ TEST_F(DataFileReplaceTest, OtherUsersFileInAStickyDirectoryIsWrittenInPlace) {
   EXPECT_EQ(namesIn(shared), std::set<std::string>{"AcessoDireto.dsk"});
 }
 
-// A query file that names the data file once that is written, by one name
-// or by a link made meanwhile, would be read as text: the run stops.
-TEST_F(DataFileReplaceTest, QueryFileThatBecomesTheDataFileStopsTheRun) {
-  std::string const input = students(10);
-  Reference const reference = referenceRun(input, kQueries);
-  std::size_t const echo_size = reference.result.out.find("\n\nBucket ") + 1;
-  writeInputs(input);
-  RunOptions same;
-  same.args = {"--data=../Q", "--queries=../Q"};
-  RunResult const r = runProgram(work(), same);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, reference.result.out.substr(0, echo_size));
-  EXPECT_EQ(r.err,
-            "acesso-direto: the data file ../Q is the same file as the query "
-            "file ../Q\n");
-  EXPECT_TRUE(readFile(root_ / "Q") == reference.data) << "data file differs";
+// A query file that names the data file that the load is to make, by the
+// same path, would be read as text once the data file is written: the run
+// stops before the load, and nothing is made.
+TEST_F(DataFileReplaceTest, QueryFileThatIsTheDataFileToBeStopsTheRun) {
+  struct Case {
+    char const* data;
+    char const* queries;
+  } const cases[] = {
+      {"../Q", "../Q"},
+      {"../Q", ".././Q"},
+      {"../work/../Q", "../Q"},
+  };
+  writeInputs(students(10));
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.queries);
+    RunOptions same;
+    same.args = {std::string("--data=") + c.data,
+                 std::string("--queries=") + c.queries};
+    RunResult const r = runProgram(work(), same);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("acesso-direto: the data file ") + c.data +
+                         " is the same file as the query file " + c.queries +
+                         "\n");
+    EXPECT_EQ(namesIn(root_.path()),
+              (std::set<std::string>{"TORVA32.txt", "TORVA33.TXT", "work"}));
+  }
 }
 
 // What a run gives with /dev/null as its data file: every pair a miss.

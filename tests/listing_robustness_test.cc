@@ -124,18 +124,26 @@ bool feedFifo(fs::path const& path, std::string const& bytes,
   return written;
 }
 
-// The program opens the data file, then the query file, a FIFO, whose first
-// read holds it until the pairs come; meanwhile the data file is emptied.
+// The program opens the query file, a FIFO, before the load, and the data
+// file after it; the FIFO's first read holds the listing until the pairs
+// come, and meanwhile the data file is emptied.
 TEST_F(ListingRobustnessTest, DataFileEmptiedWhileTheListingWaits) {
   writeFile(student_file(), students(9));
   makeFifo(query_file());
-  bool fed = false;
-  std::thread feeder([&] {
-    fed = feedFifo(query_file(), "1 1\n3 2\n2 3\n",
-                   [&] { fs::resize_file(data_file(), 0); });
+  StartedProgram program(work());
+  bool const fed = feedFifo(query_file(), "1 1\n3 2\n2 3\n", [&] {
+    // The load is done and its echo out; the listing waits for the pairs.
+    for (int tries = 0; tries < 30000; ++tries) {
+      if (program.outputSize() == echo(9).size() &&
+          processState(program.pid()) == 'S') {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    fs::resize_file(data_file(), 0);
   });
-  RunResult const r = runProgram(work());
-  feeder.join();
+  ASSERT_TRUE(program.endsWithin(60));
+  RunResult const r = program.wait();
   ASSERT_TRUE(fed);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, echo(9) + "\n" + heading(1, 1) + " \n" + heading(2, 3) +
@@ -145,16 +153,16 @@ TEST_F(ListingRobustnessTest, DataFileEmptiedWhileTheListingWaits) {
 }
 
 // A SIGBUS that another process sends while the listing waits for its query
-// file, a FIFO, to open or to give its pairs: the mapping's guard takes it
-// for no fault and interrupts no wait. At its default action it ends the
-// program as a bus error does; ignored, it changes nothing.
+// file, a FIFO, to have a writer or to give its pairs: the mapping's guard
+// takes it for no fault and interrupts no wait. At its default action it ends
+// the program as a bus error does; ignored, it changes nothing.
 void sendBusErrorWhileTheListingWaits(ProgramTree const& tree, bool ignored) {
   std::string const listing = "\n" + heading(1, 1) + text(1) + " \n";
   struct Case {
     char const* what;
     bool opened;  // the FIFO has its writer: the wait is in the read
   } const cases[] = {
-      {"waiting to open", false},
+      {"waiting for a writer", false},
       {"waiting to read", true},
   };
   for (Case const& c : cases) {
@@ -166,7 +174,8 @@ void sendBusErrorWhileTheListingWaits(ProgramTree const& tree, bool ignored) {
     RunOptions options;
     if (ignored) options.ignored_signals = {SIGBUS};
     StartedProgram program(tree.work(), options);
-    // The load is done and its echo out; the program sleeps in the open.
+    // The load is done and its echo out; the program sleeps in the wait
+    // for the FIFO's writer, or in its read.
     auto const waiting = [&] {
       for (int tries = 0; tries < 30000; ++tries) {
         if (program.outputSize() == echo(3).size() &&
@@ -223,8 +232,8 @@ void sendBusErrorWhileTheListingWaits(ProgramTree const& tree, bool ignored) {
 TEST_F(ListingRobustnessTest, SentBusErrorEndsTheRunAsABusError) {
 #ifdef ACESSO_TEST_TSAN
   GTEST_SKIP() << "ThreadSanitizer holds a signal sent during a blocking "
-                  "open back until the call returns, and the FIFO's open "
-                  "never returns";
+                  "call back until the call returns, and the wait for the "
+                  "FIFO's writer never returns";
 #endif
   sendBusErrorWhileTheListingWaits(*this, false);
 }

@@ -78,30 +78,56 @@ std::vector<Case> cases() {
   // The empty line after 0 to 6 records, then lines that are not loaded
   // (empty ones among them, which the warning does not count).
   for (int n = 0; n <= 6; ++n) {
-    all.push_back({"empty line after " + std::to_string(n),
-                   students(1, n) + "\n" + students(50, 51) + "\n" +
-                       student(52)});
+    all.push_back(
+        {"empty line after " + std::to_string(n),
+         students(1, n) + "\n" + students(50, 51) + "\n" + student(52)});
   }
   for (int n = 1; n <= 6; ++n) {
-    all.push_back({std::to_string(n) + " CR LF records",
-                   students(1, n, "\r\n")});
+    all.push_back(
+        {std::to_string(n) + " CR LF records", students(1, n, "\r\n")});
     all.push_back({std::to_string(n) + " records, the last without LF",
                    students(1, n - 1) + student(n, "")});
   }
-  all.push_back({"CR LF empty line", students(1, 4, "\r\n") + "\r\n" +
-                                         students(5, 6, "\r\n")});
+  all.push_back({"CR LF empty line",
+                 students(1, 4, "\r\n") + "\r\n" + students(5, 6, "\r\n")});
   all.push_back({"lone CR at the end", students(1, 5) + "\r"});
-  all.push_back(
-      {"NUL inside a record, and a NUL line that ends the records",
-       students(1, 2) + std::string("2000003 Ana\0Paz\n", 16) +
-           students(4, 5) + std::string("\0 not a record\n", 15) +
-           students(7, 8)});
-  all.push_back({"long lines",
-                 students(1, 2) + student(3, "") + std::string(200, 'x') +
-                     "\n" + student(4, "") + std::string(70000, 'y') +
-                     "\r\n" + students(5, 7)});
+  all.push_back({"NUL inside a record, and a NUL line that ends the records",
+                 students(1, 2) + std::string("2000003 Ana\0Paz\n", 16) +
+                     students(4, 5) + std::string("\0 not a record\n", 15) +
+                     students(7, 8)});
+  all.push_back({"long lines", students(1, 2) + student(3, "") +
+                                   std::string(200, 'x') + "\n" +
+                                   student(4, "") + std::string(70000, 'y') +
+                                   "\r\n" + students(5, 7)});
   all.push_back({"short lines and the empty-record marker",
                  "1\n12345678\nZZZZZZZ\n" + student(4) + "ZZZZZZZ Nome\n"});
+  // Lines with a fault among good ones, more than are named: each warning
+  // in line order, whatever block its line is in, and the count of the
+  // rest after the block that ends the records.
+  std::string faulty;
+  for (int n = 1; n <= 16; ++n) {
+    std::string line = student(n);
+    if (n % 3 == 1) line[static_cast<std::size_t>(7 + n % 5)] = '\t';
+    if (n % 4 == 2) line[71] = n % 8 == 2 ? 'x' : ' ';
+    faulty += line;
+  }
+  all.push_back({"lines with a fault, more than are named", faulty});
+  all.push_back({"lines with a fault, then the empty line",
+                 "3000004\tDiego\tRua D\t4\n" + students(2, 3) + "\n" +
+                     "3000009\tNot\tLoaded\n"});
+  // No fault: a tab after a NUL or past column 71, a line that ends before
+  // the period column, also at a CR; a fault: a CR in the period column of
+  // a longer line, a byte that is not ASCII there.
+  std::string cr_period = student(5);
+  cr_period.insert(71, "\r");
+  std::string high_period = student(6);
+  high_period[71] = '\xc3';
+  all.push_back(
+      {"where a tab or a period is no fault",
+       std::string("2000001 Ana\0\tPaz\n", 17) + student(2, "\t\tcomment\n") +
+           student(3).substr(0, 71) + "\r\n" + student(4).substr(0, 40) + "\n" +
+           cr_period + high_period + student(7, "") + std::string(80, '\t') +
+           "\n" + student(8, "") + "\t" + std::string(70000, 'y') + "\n"});
   return all;
 }
 
@@ -138,13 +164,13 @@ TEST(LoadPipelineTest, EveryShapeLoadsWhatTheModelDoes) {
     EXPECT_EQ(firstDifference(reference.out, echo), "none");
     EXPECT_EQ(firstDifference(reference.data, data), "none");
     EXPECT_EQ(reference.err,
-              modelStudentWarning(c.file, reference.students_name));
+              modelStudentWarnings(c.file, reference.students_name));
     for (PipelineShape const& shape : shapes()) {
       SCOPED_TRACE(describe(shape));
       Loaded const got = load(c.file, shape);
       ASSERT_TRUE(got.ok) << got.err;
       EXPECT_EQ(firstDifference(got.out, reference.out), "none");
-      EXPECT_EQ(got.err, modelStudentWarning(c.file, got.students_name));
+      EXPECT_EQ(got.err, modelStudentWarnings(c.file, got.students_name));
       EXPECT_EQ(firstDifference(got.data, reference.data), "none");
     }
   }

@@ -76,7 +76,7 @@ Expected model(std::string const& students, std::string const& queries) {
   std::int64_t const buckets =
       static_cast<std::int64_t>(records.size() + 2) / 3;
   e.out += "\n";
-  e.err = modelStudentWarning(students, "../TORVA32.txt");
+  e.err = modelStudentWarnings(students, "../TORVA32.txt");
   std::vector<std::int64_t> const n = modelNumbers(queries);
   for (std::size_t k = 0; k + 1 < n.size(); k += 2) {
     std::int64_t const s = n[k], b = n[k + 1];

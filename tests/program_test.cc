@@ -272,7 +272,8 @@ TEST_F(ProgramTest, MissingStudentFileLeavesTheDataFileAlone) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
-            "acesso-direto: ../TORVA32.txt: No such file or directory\n");
+            "acesso-direto: ../TORVA32.txt: No such file or directory\n"
+            "acesso-direto: name another student file with --students FILE\n");
   EXPECT_FALSE(fs::exists(data_file()));
 
   writeFile(data_file(), "old bytes");
@@ -290,13 +291,15 @@ TEST_F(ProgramTest, FilesThatAreDirectoriesFail) {
   } const cases[] = {
       {"student file", &ProgramTest::student_file, "",
        std::string("acesso-direto: ../TORVA32.txt: ") + kDirectoryReason +
-           "\n"},
+           "\nacesso-direto: name another student file with --students "
+           "FILE\n"},
       {"data file", &ProgramTest::data_file, "",
        std::string("acesso-direto: ../AcessoDireto.dsk: ") + kDirectoryReason +
-           "\n"},
-      {"query file", &ProgramTest::query_file, echo(1, 3),
+           "\nacesso-direto: name another data file with --data FILE\n"},
+      // The query file is opened, and read, before the load.
+      {"query file", &ProgramTest::query_file, "",
        std::string("acesso-direto: ../TORVA33.TXT: ") + kDirectoryReason +
-           "\n"},
+           "\nacesso-direto: name another query file with --queries FILE\n"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -314,14 +317,18 @@ TEST_F(ProgramTest, FilesThatAreDirectoriesFail) {
   }
 }
 
-TEST_F(ProgramTest, MissingQueryFileEndsWithOneAfterTheLoad) {
+// The query file is opened before the load: one that cannot be opened ends
+// the run before anything is echoed, and the data file from before stays.
+TEST_F(ProgramTest, MissingQueryFileEndsTheRunBeforeTheLoad) {
   writeFile(student_file(), lines(1, 4));
+  writeFile(data_file(), "old bytes");
   RunResult const r = runProgram(work(), withInput("x"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, echo(1, 4));
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
-            "acesso-direto: ../TORVA33.TXT: No such file or directory\n");
-  EXPECT_EQ(fs::file_size(data_file()), 2u * 268);
+            "acesso-direto: ../TORVA33.TXT: No such file or directory\n"
+            "acesso-direto: name another query file with --queries FILE\n");
+  EXPECT_EQ(readFile(data_file()), "old bytes");
 }
 
 TEST_F(ProgramTest, FullDiskForTheDataFileFails) {

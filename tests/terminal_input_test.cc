@@ -53,10 +53,10 @@ TEST_F(TerminalInputTest, TerminalThatHangsUpFailsTheLoad) {
     std::string out;
   } const cases[] = {
       // A terminal gives a line a read, and the load's first read waits
-      // for a whole block: the hang-up ends the first block, and no record
-      // is echoed.
-      {"in the first block, before any empty line", records, ""},
-      {"in the first block, after the empty line", records + "\n", ""},
+      // for a whole block: the hang-up ends the first block, after the
+      // lines read before it, which are echoed.
+      {"in the first block, before any empty line", records, echo},
+      {"in the first block, after the empty line", records + "\n", echo},
       // The records are echoed from the first block; the error comes
       // where the load reads on to count the lines after the empty line.
       {"in a later block, after the empty line", records + "\n" + unloaded,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "load_model.h"
 #include "program_runner.h"
 #include "test_files.h"
 
@@ -117,6 +118,103 @@ TEST(WarningsTest, StudentLinesAfterTheEmptyLine) {
     RunResult const r = run(c.students, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// Record lines whose columns cannot hold what was meant load as their
+// columns say, with one warning each, in line order, up to ten of them.
+TEST(WarningsTest, StudentLinesWithAFault) {
+  std::string const good = students(1);
+  std::string no_digit = good;
+  no_digit[71] = 'x';
+  std::string const tabs = "3000004\tDiego\tRua D\t4\n";
+  std::string const tab_said =
+      ": a tab in column 7: the fields are fixed columns of bytes, not "
+      "separated by tabs\n";
+  std::string const period_said =
+      ": the period column (71) holds 'x', not a digit: the period loads "
+      "as 0\n";
+  std::string many;
+  std::string many_said;
+  for (int n = 1; n <= 13; ++n) {
+    many += good + tabs;
+    if (n <= 10) many_said += kStudents + std::to_string(2 * n) + tab_said;
+  }
+  many_said +=
+      "acesso-direto: ../TORVA32.txt: 3 more lines after line 20 "
+      "hold a tab or a period that is not a digit\n";
+  struct Case {
+    char const* what;
+    std::string students;
+    std::string err;
+  } const cases[] = {
+      {"a tab", good + tabs + good, kStudents + "2" + tab_said},
+      {"no digit in the period column", no_digit + good,
+       kStudents + "1" + period_said},
+      {"CR LF lines", no_digit.substr(0, 72) + "\r\n" + tabs,
+       kStudents + "1" + period_said + kStudents + "2" + tab_said},
+      {"good lines, and one that ends before the period column",
+       good + good.substr(0, 71) + "\n" + good, ""},
+      {"more than ten", many, many_said},
+      {"before the empty line, not after it", tabs + "\n" + tabs,
+       kStudents + "1" + tab_said + kStudents +
+           "2: the records end at this empty line; 1 line after it is not "
+           "loaded\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunResult const quiet = run(c.students, "", {"--quiet"});
+    RunResult const r = run(c.students, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.err);
+    // The echo is that of the columns, as the model cuts them.
+    std::string echo;
+    for (ModelRecord const& record : modelRecords(c.students)) {
+      echo += modelText(record) + "\n";
+    }
+    EXPECT_EQ(r.out, echo + "\n");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, "\n");
+    EXPECT_EQ(quiet.err, c.err);
+  }
+}
+
+// Where standard output and standard error are one file, each warning
+// follows the echo of its line; from standard input the file is named so.
+TEST(WarningsTest, StudentLineWarningsFollowTheirEcho) {
+  std::string const tabs = "3000004\tDiego\tRua D\t4\n";
+  std::string const said =
+      ": a tab in column 7: the fields are fixed columns of bytes, not "
+      "separated by tabs\n";
+  std::string const file = students(1) + tabs + students(1) + tabs;
+  std::string const one = students(1);
+  std::string const one_echo = one.substr(0, 7) + " " + one.substr(7, 32) +
+                               " " + one.substr(39, 32) + " 1\n";
+  std::string const tab_echo = "3000004 \tDiego\tRua D\t4  0\n";
+  struct Case {
+    char const* what;
+    std::vector<std::string> args;
+    std::string input;
+    std::string name;
+  } const cases[] = {
+      {"the student file", {}, "", "../TORVA32.txt"},
+      {"standard input", {"--students", "-"}, file, "standard input"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir root;
+    fs::create_directory(root / "work");
+    writeFile(root / "TORVA32.txt", file);
+    writeFile(root / "TORVA33.TXT", "");
+    RunOptions options;
+    options.args = c.args;
+    options.input = c.input;
+    options.stderr_to_stdout = true;
+    RunResult const r = runProgram(root / "work", options);
+    std::string const warning = "acesso-direto: " + c.name + ":";
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, one_echo + tab_echo + warning + "2" + said + one_echo +
+                         tab_echo + warning + "4" + said + "\n");
   }
 }
 

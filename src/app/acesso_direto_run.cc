@@ -4,6 +4,7 @@
 #include <string>
 
 #include "io/console.h"
+#include "io/input_file.h"
 #include "io/output_buffer.h"
 #include "listing/imprimir.h"
 #include "load/distinct_files.h"
@@ -41,15 +42,44 @@ int runAcessoDireto(Options const& options) {
       !checkDistinctFiles(students, options.data, queries, console)) {
     return 1;
   }
+  // The query file is opened before the load (without waiting, were it a
+  // FIFO), so that one that cannot be opened ends the run before anything
+  // is echoed or the data file touched. Standard input is taken as it is
+  // when the listing starts.
+  InputFile query_file;
+  InputFile* opened_queries = nullptr;
+  if (!queries.empty()) {
+    if (!query_file.open(queries.c_str(), InputFile::ByteOrderMark::kSkipped)
+             .ok()) {
+      console.report(query_file.status());
+      if (!options.queries_named) {
+        console.report("name another query file with --queries FILE");
+      }
+      return 1;
+    }
+    opened_queries = &query_file;
+  }
   // The listing reads the data file that this load wrote, whatever takes
   // its name meanwhile.
   int data_descriptor = -1;
-  bool const loaded =
-      runLoad(options.students, options.data, console, &data_descriptor);
+  LoadSettings load;
+  load.echo = options.echo;
+  // A file left at its default that cannot be opened may be one that is
+  // not there from where the program was started: the hint says how to
+  // name another.
+  if (!options.students_named) {
+    load.students_hint = "name another student file with --students FILE";
+  }
+  if (!options.data_named) {
+    load.data_hint = "name another data file with --data FILE";
+  }
+  bool const loaded = runLoad(options.students, options.data, console,
+                              &data_descriptor, {}, load);
   bool const listed =
       loaded && console.finishOutput() &&
       checkQueriesAreNotData(options.data, queries, data_descriptor, console) &&
-      imprimir(options.data, options.queries, console, data_descriptor);
+      imprimir(options.data, options.queries, console, data_descriptor, {},
+               opened_queries);
   closeDescriptor(data_descriptor);
   if (!listed || !console.finishOutput()) return 1;
   console.pause(Console::Pause::kExit);

@@ -51,9 +51,12 @@ CommandLine parseCommandLine(int argc, char const* const* argv) {
   configureApp(&app);
   CommandLine line;
   Options& options = line.options;
-  addFileOption(&app, "--students", &options.students);
-  addFileOption(&app, "--data", &options.data);
-  addFileOption(&app, "--queries", &options.queries);
+  CLI::Option* const students =
+      addFileOption(&app, "--students", &options.students);
+  CLI::Option* const data = addFileOption(&app, "--data", &options.data);
+  CLI::Option* const queries =
+      addFileOption(&app, "--queries", &options.queries);
+  CLI::Option* const quiet = addFlag(&app, "-q,--quiet");
   CLI::Option* const no_pause = addFlag(&app, "--no-pause");
   CLI::Option* const help = addFlag(&app, "-h,--help");
   CLI::Option* const version = addFlag(&app, "--version");
@@ -64,6 +67,10 @@ CommandLine parseCommandLine(int argc, char const* const* argv) {
   if (!extra_problem.empty()) return CommandLine::UsageError(extra_problem);
   std::string const input_problem = checkStandardInput(options);
   if (!input_problem.empty()) return CommandLine::UsageError(input_problem);
+  options.students_named = students->count() != 0;
+  options.data_named = data->count() != 0;
+  options.queries_named = queries->count() != 0;
+  options.echo = quiet->count() == 0;
   options.pause = no_pause->count() == 0;
   if (help->count() != 0) {
     line.action = CommandLine::Action::kHelp;
@@ -85,6 +92,7 @@ std::string helpText() {
          "  --data FILE      the data file to write and then read\n"
          "                   (default: ../AcessoDireto.dsk)\n"
          "  --queries FILE   the query file (default: ../TORVA33.TXT)\n"
+         "  -q, --quiet      do not echo the records as they load\n"
          "  --no-pause       do not wait for two keys at the end\n"
          "  -h, --help       print this help and exit\n"
          "  --version        print the version and exit\n"

@@ -16,24 +16,31 @@ constexpr char kProgramName[] = "acesso-direto";
 // The file name that stands for standard input, as InputFile reads it.
 constexpr char kStandardInput[] = "-";
 
-// The files of a run and whether it pauses at the end. Every name is used as
-// it was given, relative to the working directory unless absolute.
+// The files of a run, whether its load echoes the records and whether it
+// pauses at the end. Every name is used as it was given, relative to the
+// working directory unless absolute.
 struct Options {
   std::string students = "../TORVA32.txt";
   std::string data = "../AcessoDireto.dsk";
   std::string queries = "../TORVA33.TXT";
+  // Whether each file was named on the command line, rather than left at
+  // its default.
+  bool students_named = false;
+  bool data_named = false;
+  bool queries_named = false;
+  bool echo = true;
   bool pause = true;
 };
 
 using CommandLine = ParsedCommandLine<Options>;
 
 // Parses argv[1..argc-1]. The options are --students FILE, --data FILE,
-// --queries FILE (each also as --name=FILE), --no-pause, -h or --help and
-// --version. An unknown option, an argument that is not an option, an option
-// given more than once, and a file option without a name (or with an empty
-// one) are usage errors; so is a value given to a flag. "-" names standard
-// input: for --students or --queries, not both, and never for --data. Usage
-// errors take precedence over --help, and --help over --version.
+// --queries FILE (each also as --name=FILE), -q or --quiet, --no-pause, -h
+// or --help and --version. An unknown option, an argument that is not an
+// option, an option given more than once, and a file option without a name (or
+// with an empty one) are usage errors; so is a value given to a flag. "-" names
+// standard input: for --students or --queries, not both, and never for --data.
+// Usage errors take precedence over --help, and --help over --version.
 CommandLine parseCommandLine(int argc, char const* const* argv);
 
 // The help text, for standard output.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "port/console_platform.h"
+#include "port/input_open.h"
 #include "port/last_error.h"
 
 namespace acesso {
@@ -25,11 +26,14 @@ char const* InputFile::messageName(char const* path) {
   return namesStandardInput(path) ? "standard input" : path;
 }
 
-Status InputFile::open(char const* path) {
+Status InputFile::open(char const* path, ByteOrderMark mark) {
   close();
   name_ = messageName(path);
   status_ = Status();
   eof_ = false;
+  at_start_ = true;
+  wait_for_writer_ = false;
+  skip_mark_ = mark == ByteOrderMark::kSkipped;
   pos_ = end_ = buffer_.get();
   standard_input_ = namesStandardInput(path);
   interactive_ = standard_input_ && isTerminal(stdin);
@@ -40,12 +44,7 @@ Status InputFile::open(char const* path) {
     file_ = stdin;
     if (!interactive_) readStandardInputAsBytes();
   } else {
-    // An open that waits (a FIFO without a writer) and is interrupted by a
-    // signal that the program survives is tried again.
-    do {
-      errno = 0;
-      file_ = std::fopen(path, "rb");
-    } while (file_ == nullptr && errno == EINTR);
+    file_ = openToRead(path);
   }
   if (file_ == nullptr) {
     status_ = Status::Error(lastError(), name_);
@@ -57,6 +56,12 @@ Status InputFile::open(char const* path) {
   if (interactive_) return status_;
   regular_ = isRegularFile(file_);
   std::setvbuf(file_, nullptr, _IONBF, 0);
+  // A named file whose reads may wait (a FIFO, a terminal, a device) is
+  // read when its bytes are wanted, so that opening it waits for nothing.
+  if (!standard_input_ && !readsNeverWait(file_)) {
+    wait_for_writer_ = true;
+    return status_;
+  }
   refill();
   return status_;
 }
@@ -68,12 +73,30 @@ bool InputFile::mayWait() const {
 bool InputFile::refill() {
   pos_ = end_ = buffer_.get();
   if (file_ == nullptr || eof_ || !status_.ok()) return false;
+  if (!at_start_) return readBlock();
+  at_start_ = false;
+  if (wait_for_writer_) waitForWriter(file_);
+  bool const more = readBlock();
+  static constexpr char kMark[] = "\xef\xbb\xbf";
+  if (skip_mark_ && static_cast<std::size_t>(end_ - pos_) >= 3 &&
+      std::memcmp(pos_, kMark, 3) == 0) {
+    pos_ += 3;
+    // A block of the mark alone is no block: the next one follows it.
+    if (pos_ == end_) return refill();
+  }
+  return more;
+}
+
+bool InputFile::readBlock() {
   if (interactive_) return refillLine();
   end_ += readInto(buffer_.get(), size_);
   return end_ != pos_;
 }
 
 std::size_t InputFile::read(char* dst, std::size_t n) {
+  // The first block, where open() left it unread, is read into the buffer:
+  // the mark is skipped there.
+  if (at_start_) refill();
   std::size_t const held = static_cast<std::size_t>(end_ - pos_);
   std::size_t const given = held < n ? held : n;
   std::memcpy(dst, pos_, given);

@@ -24,15 +24,25 @@ class InputFile {
   InputFile(InputFile const&) = delete;
   InputFile& operator=(InputFile const&) = delete;
 
-  // Opens path in binary mode and reads the first block, so that a name that
-  // opens but cannot be read (a directory) fails here, before any output.
+  // What open() does with a UTF-8 byte-order mark (EF BB BF) at the very
+  // start of the file: a text file skips it, as if it were not there; the
+  // bytes of any other file are all read.
+  enum class ByteOrderMark { kRead, kSkipped };
+
+  // Opens path in binary mode, without waiting (openToRead: a FIFO opens
+  // whether a writer has it or not), and reads the first block where that
+  // cannot wait (a regular file; a directory, which fails here), so that a
+  // name that opens but cannot be read fails here, before any output.
+  // Elsewhere the first block is read when the first bytes are asked for,
+  // after a FIFO's writer has come (waitForWriter).
   // A failure's Status names the file as messages do (messageName). The
   // name "-" stands for
   // standard input, read from where it stands and left open by close().
   // When that is a terminal, nothing is read ahead: each block is what one
   // line typed gives, up to its line end, or less at the buffer's size or
-  // at the end of the input (Ctrl-D).
-  Status open(char const* path);
+  // at the end of the input (Ctrl-D). The mark is looked for in the first
+  // block, which holds it whole unless the buffer is smaller than it.
+  Status open(char const* path, ByteOrderMark mark = ByteOrderMark::kRead);
 
   // Whether path is "-", standard input.
   static bool namesStandardInput(char const* path);
@@ -83,6 +93,8 @@ class InputFile {
  private:
   // refill() from a terminal: the bytes up to and with the next line end.
   bool refillLine();
+  // refill()'s reading of the next block; whether it gave bytes.
+  bool readBlock();
   // Reads up to room bytes to at, to the end of the file or a read error;
   // returns how many it read.
   std::size_t readInto(char* at, std::size_t room);
@@ -96,6 +108,11 @@ class InputFile {
   char const* pos_ = nullptr;
   char const* end_ = nullptr;
   bool eof_ = false;
+  // The first block is not read yet: the mark is skipped there, and a
+  // FIFO's writer waited for first.
+  bool at_start_ = false;
+  bool wait_for_writer_ = false;
+  bool skip_mark_ = false;
   std::string name_;  // as messages show it
   Status status_;
 };

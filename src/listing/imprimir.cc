@@ -36,15 +36,21 @@ void warnUnread(Console& console, QueryReader const& reader, char const* name) {
 }  // namespace
 
 bool imprimir(std::string const& data_path, std::string const& queries_path,
-              Console& console, int data_descriptor, PipelineShape shape) {
+              Console& console, int data_descriptor, PipelineShape shape,
+              InputFile* opened_queries) {
   char const* const queries = InputFile::messageName(queries_path.c_str());
   BucketFile data_file;
-  InputFile query_file;
+  InputFile own_queries;
+  InputFile& query_file =
+      opened_queries != nullptr ? *opened_queries : own_queries;
   Status const data_open =
       data_descriptor >= 0
           ? data_file.openDescriptor(data_descriptor, data_path.c_str())
           : data_file.open(data_path.c_str());
-  bool const queries_open = query_file.open(queries_path.c_str()).ok();
+  bool const queries_open =
+      opened_queries != nullptr ||
+      query_file.open(queries_path.c_str(), InputFile::ByteOrderMark::kSkipped)
+          .ok();
   if (!data_open.ok()) console.report(data_open);
   if (!queries_open) console.report(query_file.status());
   if (!data_open.ok() || !queries_open) return false;

@@ -7,11 +7,13 @@
 #include <string>
 
 #include "io/console.h"
+#include "io/input_file.h"
 #include "pipeline/pipeline.h"
 
 namespace acesso {
 
-// Opens data_path and queries_path; when either fails, reports each that
+// Opens data_path and queries_path (a UTF-8 byte-order mark at its start
+// skipped); when either fails, reports each that
 // failed on the error stream and returns false, having printed nothing.
 // Otherwise prints "\n", then for every pair of the query file the heading
 // "Bucket <b> \t Slot <s> \n" and the record line "<text form> \n" of slot
@@ -36,9 +38,13 @@ namespace acesso {
 //
 // The pairs are looked up and their text made on the threads and in the
 // blocks that shape gives; what is printed is the same for every shape.
+//
+// When query_file is not null, it is the query file, opened already (as
+// InputFile::open with the mark skipped does), and queries_path only names
+// it in the messages; it stays the caller's, and is closed here.
 bool imprimir(std::string const& data_path, std::string const& queries_path,
               Console& console, int data_descriptor = -1,
-              PipelineShape shape = {});
+              PipelineShape shape = {}, InputFile* query_file = nullptr);
 
 }  // namespace acesso
 

@@ -13,8 +13,17 @@ namespace acesso {
 namespace {
 
 bool sameFile(char const* a, char const* b) {
+  namespace fs = std::filesystem;
+  if (*a == '\0' || *b == '\0') return false;  // no name, no file
   std::error_code ignored;  // a name without a file is no other file
-  return std::filesystem::equivalent(a, b, ignored);
+  if (fs::equivalent(a, b, ignored)) return true;
+  if (fs::exists(a, ignored) || fs::exists(b, ignored)) return false;
+  // Neither name leads to a file yet: they are one file to be when they are
+  // one path, with the links and the dots that lead there resolved.
+  fs::path const one = fs::weakly_canonical(a, ignored);
+  if (ignored) return false;
+  fs::path const other = fs::weakly_canonical(b, ignored);
+  return !ignored && one == other;
 }
 
 // "the data file <data> is the same file as the <role> <other>": the two

@@ -15,7 +15,8 @@ namespace acesso {
 // link. Otherwise reports "acesso-direto: the data file <data> is the same
 // file as the student file <students>" (or "the query file <queries>") on
 // the console's error stream and returns false. A name that leads to no
-// file yet is the same file as none.
+// file yet is the same file as none, but another such name of the same
+// path, which the load would make.
 bool checkDistinctFiles(std::string const& students_path,
                         std::string const& data_path,
                         std::string const& queries_path, Console& console);

@@ -17,6 +17,19 @@ namespace acesso {
 // that ends the line and cut at the first NUL.
 std::string_view keptLine(char const* data, std::size_t length);
 
+// keptLine for a line known to hold no NUL byte: the same part, found with
+// no search, so that a block of lines with no NUL in it costs none.
+inline std::string_view keptLineWithoutNul(char const* data,
+                                           std::size_t length) {
+  // A final CR belongs to the line end; past the kept columns it changes
+  // nothing.
+  if (length <= kRecordLineLength) {
+    if (length > 0 && data[length - 1] == '\r') --length;
+    return std::string_view(data, length);
+  }
+  return std::string_view(data, kRecordLineLength);
+}
+
 class LineReader {
  public:
   explicit LineReader(InputFile& input) : input_(input) {}

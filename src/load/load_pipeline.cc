@@ -8,9 +8,11 @@
 
 #include "format/bucket.h"
 #include "format/bucket_format.h"
+#include "io/escape.h"
 #include "io/line_count.h"
 #include "record/aluno.h"
 #include "record/extrair_aluno.h"
+#include "record/line_fault.h"
 
 namespace acesso {
 
@@ -30,6 +32,13 @@ std::size_t dataRoom(std::size_t records) {
   return ((records + SLOTS_POR_BUCKET - 1) / SLOTS_POR_BUCKET + 1) *
          TAMANHO_BUCKET;
 }
+
+// A record line with a fault, as work() notes it for write().
+struct FaultyLine {
+  std::uint64_t line;    // from 1
+  LineFault fault;       // any()
+  std::size_t echo_end;  // where the line's echo ends in the block's echo
+};
 
 class LoadBlock : public PipelineBlock {
  public:
@@ -58,7 +67,23 @@ class LoadBlock : public PipelineBlock {
   std::size_t echo_size = 0;
   std::unique_ptr<unsigned char[]> data;
   std::size_t data_size = 0;
+  // The first lines with a fault, in order, and how many there are in all.
+  FaultyLine faulty[LoadPhase::kNamedFaults];
+  std::size_t faulty_noted = 0;
+  std::uint64_t faulty_count = 0;
 };
+
+// Notes the record line of index record, whose echo ends at echo_end, when
+// it has a fault.
+void noteFault(LoadBlock& block, std::string_view line, std::uint64_t record,
+               std::size_t echo_end) {
+  LineFault const fault = findLineFault(line);
+  if (!fault.any()) return;
+  if (block.faulty_noted < LoadPhase::kNamedFaults) {
+    block.faulty[block.faulty_noted++] = {record + 1, fault, echo_end};
+  }
+  ++block.faulty_count;
+}
 
 // The last line end in the n bytes at begin, or null. Lines are short, so
 // it is found a few bytes from the end.
@@ -95,13 +120,16 @@ char const* nthLineEnd(char const* begin, char const* end, std::size_t n) {
 }  // namespace
 
 LoadPhase::LoadPhase(InputFile& students, LineReader& lines, Console& console,
-                     BucketWriter& data, std::size_t records_per_block)
+                     BucketWriter& data, std::size_t records_per_block,
+                     char const* students_name, bool echo)
     : students_(students),
       lines_(lines),
       console_(console),
       data_(data),
       records_per_block_(
-          std::clamp<std::size_t>(records_per_block, 1, kRecordsPerBlock)) {}
+          std::clamp<std::size_t>(records_per_block, 1, kRecordsPerBlock)),
+      students_name_(students_name),
+      echo_(echo) {}
 
 std::unique_ptr<PipelineBlock> LoadPhase::newBlock() {
   std::unique_ptr<LoadBlock> block(new (std::nothrow) LoadBlock);
@@ -240,6 +268,8 @@ void LoadPhase::work(PipelineBlock& base) {
   unsigned char* data = block.data.get();
   block.empty_line = 0;
   block.nonempty = 0;
+  block.faulty_noted = 0;
+  block.faulty_count = 0;
   // The record is cut from its line straight into the slot, and echoed and
   // encoded from there.
   Slot slot;
@@ -247,18 +277,34 @@ void LoadPhase::work(PipelineBlock& base) {
   std::uint64_t record = block.first;
   char const* p = block.lines.get();
   char const* const end = p + block.lines_size;
+  // A NUL or a tab is rare in a student file: one search of the whole block
+  // for each costs less than a search of every line.
+  bool const nul = std::memchr(p, '\0', block.lines_size) != nullptr;
+  bool const tab = std::memchr(p, '\t', block.lines_size) != nullptr;
   while (p != end) {
     char const* const lf = static_cast<char const*>(
         std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    std::string_view const line = keptLine(p, static_cast<std::size_t>(lf - p));
+    std::size_t const length = static_cast<std::size_t>(lf - p);
+    std::string_view const line =
+        nul ? keptLine(p, length) : keptLineWithoutNul(p, length);
     p = lf + 1;
     if (line.empty()) {
       block.empty_line = record + 1;
       break;
     }
     extrairAluno(line, slot.aluno);
-    echo += slot.aluno.writeText(echo);
-    *echo++ = '\n';
+    if (echo_) {
+      echo += slot.aluno.writeText(echo);
+      *echo++ = '\n';
+    }
+    // A period of 0 from anything but a '0' in a line that reaches the
+    // period column is a fault, and so is a tab in the block.
+    if (tab ||
+        (slot.aluno.getPeriodo() == 0 && line.size() == kRecordLineLength &&
+         line[kPeriodoColumn] != '0')) {
+      noteFault(block, line, record,
+                static_cast<std::size_t>(echo - block.echo.get()));
+    }
     if (record % SLOTS_POR_BUCKET == 0) {
       encodeReservedWord(data);
       data += kWordSize;
@@ -299,12 +345,15 @@ bool LoadPhase::write(PipelineBlock& base) {
     // the load is over, after the echo of the block that met it.
     bool const stored = block.data_size == 0 ||
                         data_.appendBytes(block.data.get(), block.data_size);
-    if (block.echo_size > 0) {
-      // A failure of the output is kept there and reported once the run is
-      // over: the load goes on.
-      console_.out().writeThrough(block.echo.get(), block.echo_size);
-    }
+    writeEcho(block);
     if (!stored) return false;
+    if ((block.last || block.empty_line != 0) && faults_unnamed_ > 0) {
+      std::string message;
+      appendEscapedName(&message, students_name_);
+      message += ": ";
+      message += describeMoreFaults(faults_unnamed_, last_named_line_);
+      console_.report(message.c_str());
+    }
   }
   if (block.read_failed) {
     read_failed_ = true;
@@ -312,6 +361,30 @@ bool LoadPhase::write(PipelineBlock& base) {
     return false;
   }
   return true;
+}
+
+void LoadPhase::writeEcho(PipelineBlock& base) {
+  LoadBlock& block = static_cast<LoadBlock&>(base);
+  // A failure of the output is kept there and reported once the run is
+  // over: the load goes on.
+  OutputBuffer& out = console_.out();
+  char const* const echo = block.echo.get();
+  std::size_t written = 0;
+  std::size_t named = 0;
+  for (; named < block.faulty_noted && faults_named_ < kNamedFaults; ++named) {
+    FaultyLine const& faulty = block.faulty[named];
+    if (console_.interleaved() && faulty.echo_end > written) {
+      out.writeThrough(echo + written, faulty.echo_end - written);
+      written = faulty.echo_end;
+    }
+    console_.warn(students_name_, faulty.line, describeLineFault(faulty.fault));
+    ++faults_named_;
+    last_named_line_ = faulty.line;
+  }
+  faults_unnamed_ += block.faulty_count - named;
+  if (written < block.echo_size) {
+    out.writeThrough(echo + written, block.echo_size - written);
+  }
 }
 
 }  // namespace acesso

@@ -25,12 +25,19 @@ class LoadPhase : public PipelinePhase {
   // writes cost the system least per byte.
   static constexpr std::size_t kRecordsPerBlock = 12288;
 
+  // The record lines with a fault (LineFault) that a run names in a
+  // warning each; those after them are counted in one more warning.
+  static constexpr std::size_t kNamedFaults = 10;
+
   // Reads the record lines of students, which is open, through lines; echoes
-  // each record on console's output and appends the images to data, which is
-  // open. A block holds records_per_block records at most, taken as 1 to
-  // kRecordsPerBlock, so that memory stays bounded whatever is asked.
+  // each record on console's output, unless echo is false, and appends the
+  // images to data, which is open. A block holds records_per_block records
+  // at most, taken as 1 to kRecordsPerBlock, so that memory stays bounded
+  // whatever is asked. students_name names the student file in the
+  // warnings, as messages show it.
   LoadPhase(InputFile& students, LineReader& lines, Console& console,
-            BucketWriter& data, std::size_t records_per_block);
+            BucketWriter& data, std::size_t records_per_block,
+            char const* students_name, bool echo = true);
 
   std::unique_ptr<PipelineBlock> newBlock() override;
 
@@ -46,7 +53,8 @@ class LoadPhase : public PipelinePhase {
   Read read(PipelineBlock& block) override;
 
   // Cuts each record line of the block, up to the empty line that ends the
-  // records, and makes its echo line and its bytes of the data file: a
+  // records, and makes its echo line and its bytes of the data file, and
+  // notes the lines with a fault, the first kNamedFaults of them: a
   // record that starts a bucket brings the bucket's reserved word before its
   // slot, and the block that ends the records brings the free slots that
   // complete the last bucket. It counts the non-empty lines after the empty
@@ -54,10 +62,14 @@ class LoadPhase : public PipelinePhase {
   void work(PipelineBlock& block) override;
 
   // The bytes appended to the data file, then the echo on the output (a
-  // failure of either is left for the end of the run to report), then the
-  // read error that ends the input, reported. A block after the empty line
-  // only adds its non-empty lines to the count. False after a failure of
-  // the data file or a read error.
+  // failure of either is left for the end of the run to report) with a
+  // warning for each line with a fault, up to kNamedFaults in the run, then
+  // in the block that ends the records the count of the lines with a fault
+  // that were not named, then the read error that ends the input, reported.
+  // Where the output and the error stream show in one place, each warning
+  // follows the echo of its line. A block after the empty line only adds its
+  // non-empty lines to the count. False after a failure of the data file or
+  // a read error.
   bool write(PipelineBlock& block) override;
 
   // After the run: the number of the empty line that ends the records, from
@@ -76,6 +88,8 @@ class LoadPhase : public PipelinePhase {
   Console& console_;
   BucketWriter& data_;
   std::size_t const records_per_block_;
+  char const* const students_name_;
+  bool const echo_;
 
   // The two ways of read(): whole lines in bulk, and one line at a time at
   // a terminal.
@@ -88,6 +102,9 @@ class LoadPhase : public PipelinePhase {
                  std::size_t got);
   // Adds a line's kept part (LineReader) to block as a line of its own.
   void appendKeptLine(PipelineBlock& block, std::string_view line);
+  // write()'s: the block's echo, with the warnings of its lines with a
+  // fault.
+  void writeEcho(PipelineBlock& block);
 
   // read()'s: the index of the next line, from 0.
   std::uint64_t next_line_ = 0;
@@ -95,6 +112,9 @@ class LoadPhase : public PipelinePhase {
   std::uint64_t empty_line_ = 0;
   std::uint64_t lines_after_ = 0;
   bool read_failed_ = false;
+  std::uint64_t faults_named_ = 0;
+  std::uint64_t last_named_line_ = 0;
+  std::uint64_t faults_unnamed_ = 0;
 };
 
 }  // namespace acesso

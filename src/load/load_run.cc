@@ -13,11 +13,20 @@
 
 namespace acesso {
 
-namespace {}  // namespace
+namespace {
+
+// Reports the failure to open a file, and the hint that goes with it.
+void reportOpenFailure(Console& console, Status const& status,
+                       std::string const& hint) {
+  console.report(status);
+  if (!hint.empty()) console.report(hint.c_str());
+}
+
+}  // namespace
 
 bool runLoad(std::string const& students_path, std::string const& data_path,
-             Console& console, int* data_descriptor,
-             PipelineShape const& shape) {
+             Console& console, int* data_descriptor, PipelineShape const& shape,
+             LoadSettings const& settings) {
   if (data_descriptor != nullptr) *data_descriptor = -1;
   char const* const students = InputFile::messageName(students_path.c_str());
   char const* const data = data_path.c_str();
@@ -28,18 +37,21 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   // its own buffer is the smallest, and it starts no thread.
   BucketWriter data_file(TAMANHO_BUCKET);
 
-  if (!student_file.open(students_path.c_str()).ok()) {
-    console.report(student_file.status());
+  if (!student_file
+           .open(students_path.c_str(), InputFile::ByteOrderMark::kSkipped)
+           .ok()) {
+    reportOpenFailure(console, student_file.status(), settings.students_hint);
     return false;
   }
   if (Status const opened = data_file.open(data); !opened.ok()) {
-    console.report(opened);
+    reportOpenFailure(console, opened, settings.data_hint);
     return false;
   }
 
   console.out().reserveSpace();
   LineReader lines(student_file);
-  LoadPhase phase(student_file, lines, console, data_file, records);
+  LoadPhase phase(student_file, lines, console, data_file, records, students,
+                  settings.echo);
   runPipeline(phase, shape);
   // A read error is reported in its place among the echo lines.
   if (phase.readFailed()) return false;

@@ -11,12 +11,25 @@
 
 namespace acesso {
 
+// What a load does besides reading and writing its files.
+struct LoadSettings {
+  // Whether each record is echoed on the output.
+  bool echo = true;
+  // When not empty, a line reported after the failure to open the student
+  // file, or the data file: how the user names another one.
+  std::string students_hint;
+  std::string data_hint;
+};
+
 // Loads students_path into data_path: each record line, up to the first
 // empty line or the end of the file, is echoed on the console's output as
 // the record's text form, and the records go three to a bucket, the last
 // bucket's unused slots empty. Non-empty lines after the empty line that
 // ends the records are counted and warned about once, and a read
 // error there fails the load as one before it does.
+//
+// With settings.echo false nothing is echoed, and no echo is made; the
+// warnings are the same.
 //
 // students_path "-" reads standard input, which messages call "standard
 // input" (InputFile). When that is a terminal, each record is echoed as soon
@@ -39,7 +52,8 @@ namespace acesso {
 // given; the default is the program's.
 bool runLoad(std::string const& students_path, std::string const& data_path,
              Console& console, int* data_descriptor = nullptr,
-             PipelineShape const& shape = {});
+             PipelineShape const& shape = {},
+             LoadSettings const& settings = {});
 
 }  // namespace acesso
 
