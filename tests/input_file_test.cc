@@ -5,6 +5,11 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "broken_reads.h"
 #include "test_files.h"
@@ -37,6 +42,70 @@ TEST(InputFileTest, ReadsTheWholeFileInBlocks) {
     EXPECT_FALSE(input.refill());  // the end stays the end
   }
 }
+
+// A text file skips a UTF-8 byte-order mark at its very start, whether its
+// bytes are taken block by block or read into a caller's buffer; anywhere
+// else, and in a file of bytes, the mark is read as it is.
+TEST(InputFileTest, SkipsTheByteOrderMarkOfATextFileAtItsStartOnly) {
+  std::string const mark = "\xef\xbb\xbf";
+  struct Case {
+    char const* what;
+    std::string bytes;
+    std::string text;  // as a text file reads
+  } const cases[] = {
+      {"at the start", mark + "1 1\n", "1 1\n"},
+      {"alone", mark, ""},
+      {"twice", mark + mark + "x", mark + "x"},
+      {"after a byte", "1" + mark + " 1", "1" + mark + " 1"},
+      {"a part of one", "\xef\xbb" + std::string(" 1"), "\xef\xbb 1"},
+      {"none", "1 1", "1 1"},
+  };
+  using Mark = InputFile::ByteOrderMark;
+  TempDir dir;
+  std::string const name = (dir / "f").string();
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(dir / "f", c.bytes);
+    for (std::size_t const block : {3u, 4u, 64u}) {
+      SCOPED_TRACE(block);
+      InputFile text(block);
+      ASSERT_TRUE(text.open(name.c_str(), Mark::kSkipped).ok());
+      EXPECT_EQ(readAll(text), c.text);
+      InputFile bytes(block);
+      ASSERT_TRUE(bytes.open(name.c_str()).ok());
+      EXPECT_EQ(readAll(bytes), c.bytes);
+    }
+    InputFile text;
+    ASSERT_TRUE(text.open(name.c_str(), Mark::kSkipped).ok());
+    char got[64];
+    EXPECT_EQ(std::string(got, text.read(got, sizeof got)), c.text);
+  }
+}
+
+#ifndef _WIN32
+// A FIFO opens at once, with no writer yet; its first read waits for one,
+// and does not take the missing writer for the end of the file.
+TEST(InputFileTest, FifoOpensWithoutWaitingForItsWriter) {
+  TempDir dir;
+  std::string const name = (dir / "fifo").string();
+  ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+  InputFile input;
+  ASSERT_TRUE(
+      input.open(name.c_str(), InputFile::ByteOrderMark::kSkipped).ok());
+  std::thread writer([&name] {
+    std::FILE* const fifo = std::fopen(name.c_str(), "wb");
+    if (fifo == nullptr) return;
+    std::fputs(
+        "\xef\xbb\xbf"
+        "1 1\n",
+        fifo);
+    std::fclose(fifo);
+  });
+  EXPECT_EQ(readAll(input), "1 1\n");
+  writer.join();
+  EXPECT_TRUE(input.status().ok());
+}
+#endif
 
 TEST(InputFileTest, ReportsFilesThatCannotBeRead) {
   TempDir dir;

@@ -266,6 +266,69 @@ TEST_F(ProgramTest, SameInputGivesTheSameDataFile) {
 }
 
 // Failures: the status is 1 and one line on standard error names the file.
+// A UTF-8 byte-order mark at the very start of the student file or the
+// query file, as an editor writes one, is skipped, also from standard
+// input; anywhere else it is bytes like any other.
+TEST_F(ProgramTest, ByteOrderMarkAtTheStartIsSkipped) {
+  std::string const mark = "\xef\xbb\xbf";
+  std::string const listing =
+      "\n" + std::string("Bucket 1 \t Slot 2 \n") + text(2) + " \n";
+  // The second line's columns start three bytes late.
+  std::string shifted = mark + line(2);
+  shifted.resize(72);
+  std::string const shifted_text = shifted.substr(0, 7) + " " +
+                                   shifted.substr(7, 32) + " " +
+                                   shifted.substr(39, 32) + " 0";
+  struct Case {
+    char const* what;
+    std::string students;
+    std::string queries;
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+  } const cases[] = {
+      {"both files",
+       mark + lines(1, 2),
+       mark + "2 1\n",
+       {},
+       "",
+       echo(1, 2) + listing},
+      {"the students from standard input",
+       "",
+       "2 1",
+       {"--students=-"},
+       mark + lines(1, 2),
+       echo(1, 2) + listing},
+      {"the queries from standard input",
+       lines(1, 2),
+       "",
+       {"--queries=-"},
+       mark + "2 1\n",
+       echo(1, 2) + listing},
+      {"the second line of the student file",
+       line(1) + "\n" + shifted + "\n",
+       "",
+       {},
+       "",
+       echo(1, 1) + shifted_text + "\n\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions options = withInput(c.input);
+    options.args = c.args;
+    RunResult const r = run(c.students, c.queries, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+  }
+  // Inside the query file the mark is an item that is not a number.
+  RunResult const r = run(lines(1, 2), "2 1 " + mark + "1 1\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, echo(1, 2) + listing);
+  EXPECT_EQ(
+      r.err.rfind("acesso-direto: ../TORVA33.TXT:1: reading stops at '", 0), 0u)
+      << r.err;
+}
+
 TEST_F(ProgramTest, MissingStudentFileLeavesTheDataFileAlone) {
   writeFile(query_file(), "1 1");
   RunResult r = runProgram(work());
