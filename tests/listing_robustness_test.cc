@@ -132,12 +132,15 @@ TEST_F(ListingRobustnessTest, DataFileEmptiedWhileTheListingWaits) {
   makeFifo(query_file());
   StartedProgram program(work());
   bool const fed = feedFifo(query_file(), "1 1\n3 2\n2 3\n", [&] {
-    // The load is done and its echo out; the listing waits for the pairs.
-    for (int tries = 0; tries < 30000; ++tries) {
-      if (program.outputSize() == echo(9).size() &&
-          processState(program.pid()) == 'S') {
-        break;
-      }
+    // The load is done, its echo out and its data file in place; the
+    // listing waits for the pairs, as it has for a twentieth of a second.
+    std::error_code no_file;
+    int steady = 0;
+    for (int tries = 0; tries < 30000 && steady < 50; ++tries) {
+      bool const waits = program.outputSize() == echo(9).size() &&
+                         fs::file_size(data_file(), no_file) == 3u * 268 &&
+                         processState(program.pid()) == 'S';
+      steady = waits ? steady + 1 : 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     fs::resize_file(data_file(), 0);

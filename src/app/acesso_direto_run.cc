@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/acesso_direto_run.h"
 
+#include <optional>
 #include <string>
 
 #include "io/console.h"
@@ -46,18 +47,19 @@ int runAcessoDireto(Options const& options) {
   // FIFO), so that one that cannot be opened ends the run before anything
   // is echoed or the data file touched. Standard input is taken as it is
   // when the listing starts.
-  InputFile query_file;
+  std::optional<InputFile> query_file;
   InputFile* opened_queries = nullptr;
   if (!queries.empty()) {
-    if (!query_file.open(queries.c_str(), InputFile::ByteOrderMark::kSkipped)
+    query_file.emplace();
+    if (!query_file->open(queries.c_str(), InputFile::ByteOrderMark::kSkipped)
              .ok()) {
-      console.report(query_file.status());
+      console.report(query_file->status());
       if (!options.queries_named) {
         console.report("name another query file with --queries FILE");
       }
       return 1;
     }
-    opened_queries = &query_file;
+    opened_queries = &*query_file;
   }
   // The listing reads the data file that this load wrote, whatever takes
   // its name meanwhile.

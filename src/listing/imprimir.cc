@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "listing/imprimir.h"
 
+#include <optional>
 #include <string>
 
 #include "datafile/bucket_file.h"
@@ -40,9 +41,12 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
               InputFile* opened_queries) {
   char const* const queries = InputFile::messageName(queries_path.c_str());
   BucketFile data_file;
-  InputFile own_queries;
+  // A query file of its own only where none is given: its buffer is
+  // memory that the listing's blocks may need.
+  std::optional<InputFile> own_queries;
+  if (opened_queries == nullptr) own_queries.emplace();
   InputFile& query_file =
-      opened_queries != nullptr ? *opened_queries : own_queries;
+      opened_queries != nullptr ? *opened_queries : *own_queries;
   Status const data_open =
       data_descriptor >= 0
           ? data_file.openDescriptor(data_descriptor, data_path.c_str())

@@ -8,7 +8,6 @@
 #include "pipeline/pipeline.h"
 
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -43,7 +42,16 @@ class Scheduler {
       : phase_(phase),
         max_threads_(threads),
         max_blocks_(poolSize(threads)),
-        done_(max_blocks_, nullptr) {}
+        ready_(max_blocks_, nullptr),
+        done_(max_blocks_, nullptr) {
+    // Every list holds at most max_blocks_ blocks: with its room made here,
+    // nothing is allocated while the run goes on but the blocks themselves,
+    // which may fail, so that a thread started with no memory to spare
+    // cannot fail in the middle of the run.
+    made_.reserve(max_blocks_);
+    free_.reserve(max_blocks_);
+    threads_.reserve(static_cast<std::size_t>(max_threads_));
+  }
 
   Scheduler(Scheduler const&) = delete;
   Scheduler& operator=(Scheduler const&) = delete;
@@ -74,7 +82,7 @@ class Scheduler {
           writeInOrder(lock);
         } else if (mayRead()) {
           readOne(lock);
-        } else if (!ready_.empty()) {
+        } else if (ready_count_ != 0) {
           workOne(lock);
         } else {
           ++idle_;
@@ -99,7 +107,7 @@ class Scheduler {
   // it reads the next, and typed input is answered line by line.
   bool mayRead() const {
     if (reading_ || input_over_) return false;
-    if (ready_.size() >= static_cast<std::size_t>(running())) return false;
+    if (ready_count_ >= static_cast<std::size_t>(running())) return false;
     return !free_.empty() || (made_.size() < max_blocks_ && !pool_full_);
   }
 
@@ -143,7 +151,7 @@ class Scheduler {
       input_over_ = true;
     } else {
       block->sequence = read_++;
-      ready_.push_back(block);
+      ready_[(ready_first_ + ready_count_++) % max_blocks_] = block;
       if (read == PipelinePhase::Read::kLast) input_over_ = true;
       startThreadIfWanted();
     }
@@ -151,8 +159,9 @@ class Scheduler {
   }
 
   void workOne(Lock& lock) {
-    PipelineBlock* const block = ready_.front();
-    ready_.pop_front();
+    PipelineBlock* const block = ready_[ready_first_];
+    ready_first_ = (ready_first_ + 1) % max_blocks_;
+    --ready_count_;
     lock.unlock();
     phase_.work(*block);
     lock.lock();
@@ -211,7 +220,11 @@ class Scheduler {
   std::condition_variable changed_;
   std::vector<std::unique_ptr<PipelineBlock>> made_;
   std::vector<PipelineBlock*> free_;
-  std::deque<PipelineBlock*> ready_;  // read, in input order, to work on
+  // Read, in input order, to work on: ready_count_ of them from
+  // ready_first_ on, round the vector.
+  std::vector<PipelineBlock*> ready_;
+  std::size_t ready_first_ = 0;
+  std::size_t ready_count_ = 0;
   std::vector<PipelineBlock*> done_;  // worked on, at sequence % max_blocks_
   std::vector<std::thread> threads_;  // started, besides the caller
   std::uint64_t read_ = 0;            // blocks read so far
