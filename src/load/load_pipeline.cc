@@ -2,6 +2,8 @@
 #include "load/load_pipeline.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -109,6 +111,7 @@ void writeEcho(Console& console, char const* echo, std::size_t n) {
   while (echo != end) {
     char const* const lf = static_cast<char const*>(
         std::memchr(echo, '\n', static_cast<std::size_t>(end - echo)));
+    assert(lf != nullptr && lf - echo <= std::ptrdiff_t{kMaxTextLength});
     char* p = writeEscaped(
         line, std::string_view(echo, static_cast<std::size_t>(lf - echo)));
     *p++ = '\n';
