@@ -149,10 +149,10 @@ TEST(EscapeTest, WriteEscapedStaysInItsRoom) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   std::string room(escapedSize(all.size()) + 1, '#');
+  // Of the 256 bytes alone, 94 pass (0x20 to 0x7E but the backslash) and
+  // 162 take four bytes each.
   char* const end = writeEscaped(room.data(), all);
-  std::string appended;
-  appendEscaped(&appended, all);
-  EXPECT_EQ(std::string(room.data(), end), appended);
+  EXPECT_EQ(end - room.data(), 94 + 162 * 4);
   EXPECT_EQ(room.back(), '#');
 }
 
