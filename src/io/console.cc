@@ -83,8 +83,9 @@ void Console::pause(Pause which) {
     if (isTerminal(err_)) {
       std::fputs(prompt, err_);
       std::fflush(err_);
-    } else {
-      writeToTerminal(prompt);
+    } else if (!writeToTerminal(prompt) && output_is_terminal_) {
+      out_.append(prompt, std::strlen(prompt));
+      out_.flush();
     }
   }
   std::getc(in_);

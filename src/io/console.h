@@ -36,6 +36,14 @@ class Console {
 
   OutputBuffer& out() { return out_; }
 
+  // Says whether the output is a terminal (isTerminal), once, before the
+  // phases run. There the phases write the bytes of records escaped
+  // (writeEscaped), so that a record cannot drive the terminal, and a
+  // pause's prompt may be shown there (see pause()). Elsewhere, the default,
+  // the output holds the records' bytes as they are.
+  void setOutputIsTerminal(bool terminal) { output_is_terminal_ = terminal; }
+  bool outputIsTerminal() const { return output_is_terminal_; }
+
   // Whether the output and the error stream go to one place, so that each
   // line of report() is written at once, after what is pending on the
   // output (see the constructor).
@@ -72,9 +80,10 @@ class Console {
   // the input it returns at once. When the input is a terminal, a prompt
   // says first what the pause waits for ("Press Enter to continue... ",
   // "Press Enter to exit... "), where the user sees it: on the error stream
-  // when that is a terminal, else on the controlling terminal, never into
-  // a file or a pipe. After skipPauses() it only shows and writes what is
-  // pending.
+  // when that is a terminal, else on the controlling terminal, else (a
+  // process with none, as under setsid) on the output when that is a
+  // terminal (setOutputIsTerminal); never into a file or a pipe. After
+  // skipPauses() it only shows and writes what is pending.
   void pause(Pause which);
   void skipPauses() { pauses_ = false; }
 
@@ -97,6 +106,7 @@ class Console {
   std::size_t gathered_size_ = 0;
   bool output_failure_reported_ = false;
   bool pauses_ = true;
+  bool output_is_terminal_ = false;
 };
 
 }  // namespace acesso

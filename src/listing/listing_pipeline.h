@@ -30,7 +30,9 @@ class ListingPhase : public PipelinePhase {
 
   // Reads pairs from pairs, which reads input, looks them up in data_file
   // and writes their text to console, pairs_per_block (at least 1) pairs to
-  // a block. Everything given must outlive the phase.
+  // a block; when console's output is a terminal, where the records' bytes
+  // are escaped and take more room, fewer, so that a block takes no more
+  // memory. Everything given must outlive the phase.
   ListingPhase(QueryReader& pairs, InputFile& input, BucketFile& data_file,
                Console& console, std::size_t pairs_per_block);
 

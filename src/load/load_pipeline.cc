@@ -2,6 +2,8 @@
 #include "load/load_pipeline.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -115,6 +117,32 @@ char const* nthLineEnd(char const* begin, char const* end, std::size_t n) {
         std::memchr(lf + 1, '\n', static_cast<std::size_t>(end - lf - 1)));
   }
   return lf;
+}
+
+// Writes the n bytes of echo lines at echo on the console's output, as
+// they are; at a terminal each record's bytes escaped, its LF as it is. The
+// echo holds no other LF (a line ends at its first) and no structure but
+// the record's own spaces, so the escaping is done here, a line at a time,
+// and needs no room in the blocks. Returns once the stream has them.
+void writeEcho(Console& console, char const* echo, std::size_t n) {
+  OutputBuffer& out = console.out();
+  if (!console.outputIsTerminal()) {
+    out.writeThrough(echo, n);
+    return;
+  }
+  char line[escapedSize(kMaxTextLength) + 1];
+  char const* const end = echo + n;
+  while (echo != end) {
+    char const* const lf = static_cast<char const*>(
+        std::memchr(echo, '\n', static_cast<std::size_t>(end - echo)));
+    assert(lf != nullptr && lf - echo <= std::ptrdiff_t{kMaxTextLength});
+    char* p = writeEscaped(
+        line, std::string_view(echo, static_cast<std::size_t>(lf - echo)));
+    *p++ = '\n';
+    out.append(line, static_cast<std::size_t>(p - line));
+    echo = lf + 1;
+  }
+  out.flush();
 }
 
 }  // namespace
@@ -345,7 +373,7 @@ bool LoadPhase::write(PipelineBlock& base) {
     // the load is over, after the echo of the block that met it.
     bool const stored = block.data_size == 0 ||
                         data_.appendBytes(block.data.get(), block.data_size);
-    writeEcho(block);
+    writeEchoAndWarnings(block);
     if (!stored) return false;
     if ((block.last || block.empty_line != 0) && faults_unnamed_ > 0) {
       std::string message;
@@ -363,18 +391,17 @@ bool LoadPhase::write(PipelineBlock& base) {
   return true;
 }
 
-void LoadPhase::writeEcho(PipelineBlock& base) {
+void LoadPhase::writeEchoAndWarnings(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
   // A failure of the output is kept there and reported once the run is
   // over: the load goes on.
-  OutputBuffer& out = console_.out();
   char const* const echo = block.echo.get();
   std::size_t written = 0;
   std::size_t named = 0;
   for (; named < block.faulty_noted && faults_named_ < kNamedFaults; ++named) {
     FaultyLine const& faulty = block.faulty[named];
     if (console_.interleaved() && faulty.echo_end > written) {
-      out.writeThrough(echo + written, faulty.echo_end - written);
+      writeEcho(console_, echo + written, faulty.echo_end - written);
       written = faulty.echo_end;
     }
     console_.warn(students_name_, faulty.line, describeLineFault(faulty.fault));
@@ -383,7 +410,7 @@ void LoadPhase::writeEcho(PipelineBlock& base) {
   }
   faults_unnamed_ += block.faulty_count - named;
   if (written < block.echo_size) {
-    out.writeThrough(echo + written, block.echo_size - written);
+    writeEcho(console_, echo + written, block.echo_size - written);
   }
 }
 

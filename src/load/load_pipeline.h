@@ -104,7 +104,7 @@ class LoadPhase : public PipelinePhase {
   void appendKeptLine(PipelineBlock& block, std::string_view line);
   // write()'s: the block's echo, with the warnings of its lines with a
   // fault.
-  void writeEcho(PipelineBlock& block);
+  void writeEchoAndWarnings(PipelineBlock& block);
 
   // read()'s: the index of the next line, from 0.
   std::uint64_t next_line_ = 0;
