@@ -74,11 +74,13 @@ InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
   if (!file_problem.empty()) {
     return InspectCommandLine::UsageError(file_problem);
   }
-  options.csv = csv->count() != 0;
   options.faults = faults->count() != 0;
   if (options.faults && options.bucket != 0) {
     return InspectCommandLine::UsageError(
         "option '--faults' cannot be given with '--bucket'");
+  }
+  if (csv->count() != 0) {
+    options.form = InspectOptions::Form::kCsv;
   }
   if (help->count() != 0) {
     line.action = InspectCommandLine::Action::kHelp;

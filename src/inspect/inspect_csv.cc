@@ -66,4 +66,21 @@ void appendCsvRow(std::string* dst, std::uint64_t bucket, int index,
   dst->push_back('\n');
 }
 
+void InspectCsv::appendHeading(std::string* dst) { appendCsvHeading(dst); }
+
+void InspectCsv::appendRow(std::string* dst, std::uint64_t bucket, int index,
+                           SlotReport const& slot) {
+  appendCsvRow(dst, bucket, index, slot);
+}
+
+void InspectCsv::appendSummary(std::string*, InspectSummary const&) {}
+
+void InspectCsv::appendBucket(std::string* dst, unsigned char const* image,
+                              std::uint64_t number, std::uint64_t) {
+  appendCsvHeading(dst);
+  for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
+    appendCsvRow(dst, number, i, checkSlot(image, i));
+  }
+}
+
 }  // namespace acesso

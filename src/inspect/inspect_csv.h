@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "format/bucket_check.h"
+#include "inspect/inspect_form.h"
+#include "inspect/inspect_summary.h"
 
 namespace acesso {
 
@@ -23,6 +25,18 @@ void appendCsvHeading(std::string* dst);
 // end.
 void appendCsvRow(std::string* dst, std::uint64_t bucket, int index,
                   SlotReport const& slot);
+
+// CSV as a form: the header row and the rows, nothing after them; one
+// bucket alone as the header row and its three rows.
+class InspectCsv : public InspectForm {
+ public:
+  void appendHeading(std::string* dst) override;
+  void appendRow(std::string* dst, std::uint64_t bucket, int index,
+                 SlotReport const& slot) override;
+  void appendSummary(std::string* dst, InspectSummary const& summary) override;
+  void appendBucket(std::string* dst, unsigned char const* image,
+                    std::uint64_t number, std::uint64_t buckets) override;
+};
 
 }  // namespace acesso
 
