@@ -40,6 +40,9 @@ TEST(InspectCommandLineTest, OptionsAndFile) {
       {{"-"}, "-", Form::kTable, 0},
       {{"/data.dsk"}, "/data.dsk", Form::kTable, 0},
       {{"--", "--csv"}, "--csv", Form::kTable, 0},
+      {{"--map"}, "../AcessoDireto.dsk", Form::kMap, 0},
+      {{"-", "--map", "--bucket=3"}, "-", Form::kMap, 3},
+      {{"--", "--map"}, "--map", Form::kTable, 0},
   };
   for (Case const& c : cases) {
     InspectCommandLine const line = parse(c.args);
@@ -67,6 +70,16 @@ TEST(InspectCommandLineTest, UsageErrorsComeBeforeHelpAndHelpBeforeVersion) {
        Action::kUsageError,
        "option '--csv' given more than once"},
       {{"--csv=false"}, Action::kUsageError, "option '--csv' takes no value"},
+      {{"--map", "--map"},
+       Action::kUsageError,
+       "option '--map' given more than once"},
+      {{"--map=1"}, Action::kUsageError, "option '--map' takes no value"},
+      {{"--csv", "--map"},
+       Action::kUsageError,
+       "option '--csv' cannot be given with '--map'"},
+      {{"--map", "--faults", "--help"},
+       Action::kUsageError,
+       "option '--faults' cannot be given with '--map'"},
       {{"--bucket"},
        Action::kUsageError,
        "option '--bucket' needs a bucket number"},

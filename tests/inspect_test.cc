@@ -400,6 +400,103 @@ TEST(InspectTest, PartialTailIsCountedAndFailsTheRun) {
   }
 }
 
+// ---- the map ----
+
+// Twelve buckets and a tail: every state, faults of two kinds, ignored bytes
+// that are no fault, and a partial bucket that begins its own place on the
+// second line.
+std::string mapData() {
+  std::string first = cleanBucket();
+  first[4 + 88] = 0;   // slot 2 empty
+  first[4 + 176] = 2;  // slot 3 released
+  std::string second = cleanBucket();
+  second[4 + 88] = 9;                                      // a state: a fault
+  second.replace(4 + 176 + 16, 33, std::string(33, 'n'));  // no NUL: a fault
+  std::string third = cleanBucket();
+  third[0] = 1;  // the reserved word: ignored, no fault
+  std::string data = first + second + third;
+  for (int b = 4; b <= 12; ++b) data += cleanBucket();
+  return data + std::string(100, 'x');
+}
+
+constexpr char kMapLegend[] =
+    "# occupied  . empty  r released  ! fault  ??? partial bucket\n";
+
+// Into a file or a pipe the map is 80 columns wide and never coloured; the
+// summary, the error lines and the status are the table's.
+TEST(InspectTest, MapDrawsEverySlotThenTheLegendAndTheSummary) {
+  Tree const tree(mapData());
+  RunResult const table = tree.run({});
+  std::string summary;
+  tableRows(table.out, &summary);
+  std::string const picture =
+      "     1 #.r #!! ### ### ### ### ### ### ### ###\n"
+      "    11 ### ### ???\n"
+      "\n" +
+      std::string(kMapLegend);
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--map"}, {"--map", kDefault}}) {
+    RunResult const r = tree.run(args);
+    EXPECT_EQ(r.out, picture + summary);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, table.err);
+  }
+  EXPECT_EQ(table.err, std::string("acesso-inspect: ") + kDefault +
+                           ": 100 bytes past the last whole bucket\n" +
+                           "acesso-inspect: " + kDefault +
+                           ": 2 slots have faults\n");
+  RunResult const piped = tree.run({"--map", "-"}, mapData());
+  EXPECT_EQ(piped.out, picture + summary);
+  EXPECT_EQ(piped.status, 1);
+}
+
+// The sample is one line; a clean file's status is 0; one bucket is its own
+// line; a file with no bucket has no line.
+TEST(InspectTest, MapOfTheSampleAndOfOneBucket) {
+  Tree const tree(sampleData());
+  std::string const summary =
+      readFile(kSource / "tests/golden/sample.inspect.txt");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string out;
+    std::string err;
+  } const cases[] = {
+      {{"--map"},
+       "",
+       0,
+       "     1 ### ### ### ### ##.\n\n" + std::string(kMapLegend) +
+           summary.substr(summary.find("\n\n") + 1),
+       ""},
+      {{"--map", "--bucket", "5"},
+       "",
+       0,
+       "     5 ##.\n\n" + std::string(kMapLegend),
+       ""},
+      {{"--bucket=2", "--map", "-"},
+       sampleData() + "x",
+       1,
+       "     2 ###\n\n" + std::string(kMapLegend),
+       "acesso-inspect: standard input: 1 bytes past the last whole "
+       "bucket\n"},
+      {{"--map", "-"},
+       "",
+       0,
+       "\n" + std::string(kMapLegend) +
+           "\nbuckets: 0\nslots: 0 (0 occupied, 0 empty, 0 released, 0 in "
+           "another state)\nfaults: none\nignored: none\ntail: none\n",
+       ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    RunResult const r = tree.run(c.args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 // No byte of the file reaches the terminal as a control byte: the table
 // holds none but its line ends, and the CSV gives each one as \xHH.
 TEST(InspectTest, ControlBytesAreEscapedInEveryForm) {
@@ -598,6 +695,24 @@ TEST(InspectTest, CommandLineGivesStatusAndStreams) {
        false,
        usage("option '--faults' cannot be given with '--bucket'")},
       {{"--faults"}, 1, true, tail},
+      {{"--map"}, 1, true, tail},
+      {{"--map", "--map"},
+       2,
+       false,
+       usage("option '--map' given more than once")},
+      {{"--map=yes"}, 2, false, usage("option '--map' takes no value")},
+      {{"--csv", "--map"},
+       2,
+       false,
+       usage("option '--csv' cannot be given with '--map'")},
+      {{"--map", "--faults"},
+       2,
+       false,
+       usage("option '--faults' cannot be given with '--map'")},
+      {{"--map", "--bucket", "6"},
+       1,
+       false,
+       file + "no bucket 6: the file holds 5 whole buckets\n" + tail},
       {{"--help", "--frobnicate"},
        2,
        false,

@@ -11,6 +11,7 @@
 #include "format/bucket_check.h"
 #include "inspect/inspect_csv.h"
 #include "inspect/inspect_form.h"
+#include "inspect/inspect_map.h"
 #include "inspect/inspect_summary.h"
 #include "inspect/inspect_table.h"
 #include "io/console.h"
@@ -39,6 +40,8 @@ std::unique_ptr<InspectForm> makeForm(InspectOptions const& options) {
   switch (options.form) {
     case InspectOptions::Form::kCsv:
       return std::make_unique<InspectCsv>();
+    case InspectOptions::Form::kMap:
+      return std::make_unique<InspectMap>(options.map_look);
     case InspectOptions::Form::kTable:
       break;
   }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The run of acesso-inspect: a data file read bucket by bucket and shown in
-// one of its forms (the table, CSV), slot by slot, or one bucket
+// one of its forms (the table, CSV, the map), slot by slot, or one bucket
 // shown alone, with every slot checked for faults.
 #ifndef ACESSO_INSPECT_INSPECT_H_
 #define ACESSO_INSPECT_INSPECT_H_
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "inspect/inspect_map.h"
 #include "io/console.h"
 
 namespace acesso {
@@ -15,8 +16,10 @@ namespace acesso {
 struct InspectOptions {
   // The data file; "-" for standard input, which is read front to back.
   std::string path = "../AcessoDireto.dsk";
-  enum class Form { kTable, kCsv };
+  enum class Form { kTable, kCsv, kMap };
   Form form = Form::kTable;
+  // The map's width and colours (see mapLookFor).
+  MapLook map_look;
   // Only the rows of slots that have a fault or an ignored name, when all
   // buckets are shown.
   bool faults = false;
