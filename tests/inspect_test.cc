@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -520,6 +521,123 @@ TEST(InspectTest, ControlBytesAreEscapedInEveryForm) {
       EXPECT_EQ(parseCsv(r.out)[1][5], escaped);
     }
   }
+}
+
+// ---- hostile names, read back by a spreadsheet's reader ----
+
+// Bucket images whose text fields a spreadsheet would run as formulas,
+// slot by slot, with the cells that Python's csv module must read back.
+struct HostileSlot {
+  std::string matricula, nome, endereco;
+};
+std::vector<HostileSlot> const kHostile = {
+    {"-1", "=HYPERLINK(\"http://x\",\"y\")", "@SUM(A1)"},
+    {"+1", "=cmd|' /C calc'!A0", "-1"},
+    {"@x", "+1", "=1+1"},
+    {"2000004", "\tTAB", "\r=CR"},
+    {"2000005", "Ana-Maria =1", " =1"},
+    {"=", "-", "@"},
+};
+
+std::string hostileData() {
+  std::string data;
+  for (std::size_t i = 0; i < kHostile.size(); i += 3) {
+    std::string image(268, '\0');
+    for (std::size_t s = 0; s < 3; ++s) {
+      HostileSlot const& h = kHostile[i + s];
+      std::size_t const at = 4 + 88 * s;
+      image[at] = 1;
+      image.replace(at + 8, h.matricula.size(), h.matricula);
+      image.replace(at + 16, h.nome.size(), h.nome);
+      image.replace(at + 49, h.endereco.size(), h.endereco);
+    }
+    data += image;
+  }
+  return data;
+}
+
+// What a spreadsheet shows of a text cell: a ' before text that it would
+// run as a formula, TAB and CR as the program escapes them.
+std::string neutralised(std::string const& text) {
+  std::string shown = text;
+  std::size_t at;
+  while ((at = shown.find('\t')) != std::string::npos) {
+    shown.replace(at, 1, "\\x09");
+  }
+  while ((at = shown.find('\r')) != std::string::npos) {
+    shown.replace(at, 1, "\\x0d");
+  }
+  std::string const formula = "=+-@\t\r";
+  if (!text.empty() && formula.find(text[0]) != std::string::npos) {
+    shown.insert(0, "'");
+  }
+  return shown;
+}
+
+// Python's csv module reads the CSV back, and each text cell is the name
+// with a ' before it where the name would start a formula; the table and
+// the byte view still show every name as the file holds it.
+TEST(InspectTest, CsvCellsThatWouldRunAsFormulasAreNeutralised) {
+#ifdef _WIN32
+  GTEST_SKIP() << "python3 is not run from the Windows build (under Wine)";
+#else
+  if (std::system("python3 -c '' >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "python3 is not installed";
+  }
+  Tree const tree(hostileData());
+  fs::path const csv = tree.root / "hostile.csv";
+  RunOptions options;
+  options.program = ACESSO_INSPECT_PROGRAM;
+  options.args = {"--csv"};
+  options.stdout_path = csv.string();
+  ASSERT_EQ(runProgram(tree.root / "work", options).status, 0);
+  // Each cell, then a unit separator; each row, then a record separator:
+  // the CSV's cells hold no control byte of their own.
+  writeFile(tree.root / "read.py",
+            "import csv, sys\n"
+            "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+            "    for row in csv.reader(f, strict=True):\n"
+            "        sys.stdout.write(''.join(c + '\\x1f' for c in row)"
+            " + '\\x1e')\n");
+  fs::path const cells = tree.root / "cells.txt";
+  std::string const command = "python3 '" + (tree.root / "read.py").string() +
+                              "' '" + csv.string() + "' > '" + cells.string() +
+                              "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<Row> rows;
+  std::string const text = readFile(cells);
+  for (std::size_t at = 0, end;
+       (end = text.find('\x1e', at)) != std::string::npos; at = end + 1) {
+    Row row;
+    std::string const record = text.substr(at, end - at);
+    for (std::size_t c = 0, stop;
+         (stop = record.find('\x1f', c)) != std::string::npos; c = stop + 1) {
+      row.push_back(record.substr(c, stop - c));
+    }
+    rows.push_back(row);
+  }
+  ASSERT_EQ(rows.size(), 1 + kHostile.size()) << readFile(csv);
+  EXPECT_EQ(rows[0], kHeader);
+  for (std::size_t i = 0; i < kHostile.size(); ++i) {
+    SCOPED_TRACE(kHostile[i].nome);
+    ASSERT_EQ(rows[1 + i].size(), 10u);
+    EXPECT_EQ(rows[1 + i][4], neutralised(kHostile[i].matricula));
+    EXPECT_EQ(rows[1 + i][5], neutralised(kHostile[i].nome));
+    EXPECT_EQ(rows[1 + i][6], neutralised(kHostile[i].endereco));
+    // The numbers stay numbers.
+    EXPECT_EQ(rows[1 + i][3], "1");
+  }
+
+  RunResult const bytes = tree.run({"--bucket", "1"});
+  EXPECT_NE(bytes.out.find(" \"=HYPERLINK(\"http://x\",\"y\")\"\n"),
+            std::string::npos)
+      << bytes.out;
+  EXPECT_NE(bytes.out.find(" \"-1\"\n"), std::string::npos);
+  RunResult const table = tree.run({});
+  EXPECT_NE(table.out.find(" -1        =HYPERLINK(\"h> @SUM(A1) "),
+            std::string::npos)
+      << table.out;
+#endif
 }
 
 // ---- the CSV read back, field by field, for arbitrary images ----

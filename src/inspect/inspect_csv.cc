@@ -8,6 +8,23 @@ namespace acesso {
 
 namespace {
 
+// The first bytes with which a spreadsheet reads a cell as a formula (or,
+// for TAB and CR, skips them and reads what follows so).
+bool startsFormula(std::string_view text) {
+  if (text.empty()) return false;
+  switch (text[0]) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool needsQuotes(std::string_view text) {
   for (char c : text) {
     if (c == ',' || c == '"') return true;
@@ -20,11 +37,13 @@ bool needsQuotes(std::string_view text) {
 void appendCsvField(std::string* dst, std::string_view text) {
   // Escaping adds neither commas nor quotes, so the bytes tell whether the
   // field needs quotes.
-  if (!needsQuotes(text)) {
+  bool const quoted = needsQuotes(text);
+  if (quoted) dst->push_back('"');
+  if (startsFormula(text)) dst->push_back('\'');
+  if (!quoted) {
     appendEscaped(dst, text);
     return;
   }
-  dst->push_back('"');
   for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
     appendEscaped(dst, text.substr(0, quote + 1));
     dst->push_back('"');

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The CSV form of acesso-inspect (RFC 4180): a header row, then one row per
 // slot. Text fields are escaped, then quoted when they hold a comma or a
-// double quote; an escaped field never holds a line end.
+// double quote; an escaped field never holds a line end. A text field that
+// a spreadsheet would take for a formula (its first byte '=', '+', '-',
+// '@', TAB or CR) starts with a '\'', which makes it text there.
 #ifndef ACESSO_INSPECT_INSPECT_CSV_H_
 #define ACESSO_INSPECT_INSPECT_CSV_H_
 
@@ -15,7 +17,8 @@
 
 namespace acesso {
 
-// Appends the escaped text as one CSV field.
+// Appends the escaped text as one CSV text field, a '\'' first where its
+// first byte would start a formula.
 void appendCsvField(std::string* dst, std::string_view text);
 
 // The header row, with its line end.
