@@ -574,13 +574,44 @@ std::string neutralised(std::string const& text) {
   return shown;
 }
 
-// Python's csv module reads the CSV back, and each text cell is the name
-// with a ' before it where the name would start a formula; the table and
-// the byte view still show every name as the file holds it.
+// Each text cell is the name with a ' before it where the name would start
+// a formula; the numbers stay numbers.
+void expectNeutralisedCells(std::vector<Row> const& rows) {
+  ASSERT_EQ(rows.size(), 1 + kHostile.size());
+  EXPECT_EQ(rows[0], kHeader);
+  for (std::size_t i = 0; i < kHostile.size(); ++i) {
+    SCOPED_TRACE(kHostile[i].nome);
+    ASSERT_EQ(rows[1 + i].size(), 10u);
+    EXPECT_EQ(rows[1 + i][4], neutralised(kHostile[i].matricula));
+    EXPECT_EQ(rows[1 + i][5], neutralised(kHostile[i].nome));
+    EXPECT_EQ(rows[1 + i][6], neutralised(kHostile[i].endereco));
+    EXPECT_EQ(rows[1 + i][3], "1");
+  }
+}
+
+// The CSV read back as RFC 4180 says; the table and the byte view still
+// show every name as the file holds it.
 TEST(InspectTest, CsvCellsThatWouldRunAsFormulasAreNeutralised) {
-#ifdef _WIN32
-  GTEST_SKIP() << "python3 is not run from the Windows build (under Wine)";
-#else
+  Tree const tree(hostileData());
+  RunResult const csv = tree.run({"--csv"});
+  EXPECT_EQ(csv.status, 0);
+  expectNeutralisedCells(parseCsv(csv.out));
+
+  RunResult const bytes = tree.run({"--bucket", "1"});
+  EXPECT_NE(bytes.out.find(" \"=HYPERLINK(\"http://x\",\"y\")\"\n"),
+            std::string::npos)
+      << bytes.out;
+  EXPECT_NE(bytes.out.find(" \"-1\"\n"), std::string::npos);
+  RunResult const table = tree.run({});
+  EXPECT_NE(table.out.find(" -1        =HYPERLINK(\"h> @SUM(A1) "),
+            std::string::npos)
+      << table.out;
+}
+
+#ifndef _WIN32
+// Python's csv module, as a spreadsheet's import would, reads the same
+// cells. (The Windows build runs under Wine, where no python3 is at hand.)
+TEST(InspectTest, PythonsCsvModuleReadsTheNeutralisedCells) {
   if (std::system("python3 -c '' >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "python3 is not installed";
   }
@@ -616,29 +647,9 @@ TEST(InspectTest, CsvCellsThatWouldRunAsFormulasAreNeutralised) {
     }
     rows.push_back(row);
   }
-  ASSERT_EQ(rows.size(), 1 + kHostile.size()) << readFile(csv);
-  EXPECT_EQ(rows[0], kHeader);
-  for (std::size_t i = 0; i < kHostile.size(); ++i) {
-    SCOPED_TRACE(kHostile[i].nome);
-    ASSERT_EQ(rows[1 + i].size(), 10u);
-    EXPECT_EQ(rows[1 + i][4], neutralised(kHostile[i].matricula));
-    EXPECT_EQ(rows[1 + i][5], neutralised(kHostile[i].nome));
-    EXPECT_EQ(rows[1 + i][6], neutralised(kHostile[i].endereco));
-    // The numbers stay numbers.
-    EXPECT_EQ(rows[1 + i][3], "1");
-  }
-
-  RunResult const bytes = tree.run({"--bucket", "1"});
-  EXPECT_NE(bytes.out.find(" \"=HYPERLINK(\"http://x\",\"y\")\"\n"),
-            std::string::npos)
-      << bytes.out;
-  EXPECT_NE(bytes.out.find(" \"-1\"\n"), std::string::npos);
-  RunResult const table = tree.run({});
-  EXPECT_NE(table.out.find(" -1        =HYPERLINK(\"h> @SUM(A1) "),
-            std::string::npos)
-      << table.out;
-#endif
+  expectNeutralisedCells(rows);
 }
+#endif
 
 // ---- the CSV read back, field by field, for arbitrary images ----
 
