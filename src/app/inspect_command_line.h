@@ -22,8 +22,7 @@ using InspectCommandLine = ParsedCommandLine<InspectOptions>;
 // value. An unknown option, a second FILE, an option given more than once,
 // --bucket without a number or with anything else, a value given to a flag,
 // --faults with --bucket, and --map with --csv or --faults are usage errors.
-// Usage errors take precedence over --help, and
-// --help over --version.
+// Usage errors take precedence over --help, and --help over --version.
 InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv);
 
 // The help text, for standard output.
