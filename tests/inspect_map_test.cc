@@ -41,15 +41,15 @@ TEST(InspectMapTest, EachSlotHasTheCharacterOfItsStateOrOfItsFault) {
   }
 }
 
-// A line of g groups takes 6 + 40g columns; narrower than one group, a line
+// A line of g groups takes 7 + 40g columns; narrower than one group, a line
 // still holds one.
 TEST(InspectMapTest, LinesHoldTheWholeGroupsOfTenThatFit) {
   struct Case {
     std::size_t columns;
     std::uint64_t buckets;
   } const cases[] = {
-      {0, 10},   {20, 10},  {46, 10},  {80, 10},  {85, 10},    {86, 20},
-      {125, 20}, {126, 30}, {132, 30}, {166, 40}, {1006, 250},
+      {0, 10},   {20, 10},  {47, 10},  {80, 10},  {86, 10},    {87, 20},
+      {126, 20}, {127, 30}, {132, 30}, {167, 40}, {1007, 250},
   };
   for (Case const& c : cases) {
     EXPECT_EQ(mapBucketsPerLine(c.columns), c.buckets) << c.columns;
@@ -85,19 +85,19 @@ std::string const kLegend =
 TEST(InspectMapTest, LinesStartWithTheirFirstBucketAndEndAtTheirLast) {
   std::string const text = draw(MapLook{}, 12, 5);
   std::string const picture =
-      "     1 #r. r.# .#r #r. r.# .#r #!. r.# .#r #r.\n"
-      "    11 r.# .#r ???\n"
+      "     1 #r. r.# .#r #r. r.# .#r #!. r.# .#r #r. \n"
+      "    11 r.# .#r ??? \n"
       "\n" +
       kLegend + "\nbuckets: 12\n";
   EXPECT_EQ(text.substr(0, picture.size()), picture);
   EXPECT_EQ(text.find('\x1b'), std::string::npos);
 
-  // A tail that begins a line starts it with its own number; no line ends
-  // in a space.
+  // A tail that begins a line starts it with its own number; every bucket,
+  // the last of a line too, is followed by a space.
   std::string const whole = draw(MapLook{}, 10, 1);
   EXPECT_EQ(whole.substr(0, whole.find("\n\n")),
-            "     1 #r. r.# .#r #r. r.# .#r #!. r.# .#r #r.\n"
-            "    11 ???");
+            "     1 #r. r.# .#r #r. r.# .#r #!. r.# .#r #r. \n"
+            "    11 ??? ");
   EXPECT_EQ(draw(MapLook{}, 0, 0).substr(0, kLegend.size() + 1),
             "\n" + kLegend);
 }
@@ -122,7 +122,7 @@ TEST(InspectMapTest, ColourSetsOffEachRunOfOneCharacter) {
   map.appendSummary(&text, summary);
   std::string const line =
       "     1 \x1b[0;32m##\x1b[0m. \x1b[0;33mr\x1b[0;1;31m!\x1b[0;33mr "
-      "\x1b[0;35m???\x1b[0m\n";
+      "\x1b[0;35m??? \x1b[0m\n";
   std::string const legend =
       "\n\x1b[0;32m#\x1b[0m occupied  . empty  \x1b[0;33mr\x1b[0m released  "
       "\x1b[0;1;31m!\x1b[0m fault  \x1b[0;35m???\x1b[0m partial bucket\n";
@@ -137,7 +137,7 @@ TEST(InspectMapTest, OneBucketIsItsLineAndTheLegend) {
   InspectMap map(MapLook{});
   std::string text;
   map.appendBucket(&text, image, 1234567, 2000000);
-  EXPECT_EQ(text, "1234567 #r!\n\n" + kLegend);
+  EXPECT_EQ(text, "1234567 #r! \n\n" + kLegend);
 }
 
 }  // namespace

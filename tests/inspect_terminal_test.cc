@@ -191,8 +191,8 @@ TEST(InspectTerminalTest, MapTakesTheTerminalsWidthInGroupsOfTen) {
       {0, {1, 11, 21, 31, 41}},
       {30, {1, 11, 21, 31, 41}},
       {80, {1, 11, 21, 31, 41}},
-      {85, {1, 11, 21, 31, 41}},
-      {86, {1, 21, 41}},
+      {86, {1, 11, 21, 31, 41}},
+      {87, {1, 21, 41}},
       {132, {1, 31}},
       {300, {1}},
   };
@@ -208,26 +208,26 @@ TEST(InspectTerminalTest, MapTakesTheTerminalsWidthInGroupsOfTen) {
     std::string slots;
     for (std::string const& line : lines) {
       starts.push_back(std::stoull(line));
-      // One group takes 46 columns, the least a line holds.
+      // One group takes 47 columns, the least a line holds.
       std::size_t const width = c.columns == 0 ? 80 : c.columns;
-      if (width >= 46) {
+      if (width >= 47) {
         EXPECT_LE(line.size(), width) << line;
       }
-      slots += line.substr(7) + " ";
+      slots += line.substr(7);
     }
     EXPECT_EQ(starts, c.starts) << r.screen;
     std::string file_slots;
     for (std::string const& line : mapLines(file.out)) {
-      file_slots += line.substr(7) + " ";
+      file_slots += line.substr(7);
     }
     EXPECT_EQ(slots, file_slots);
     EXPECT_EQ(r.screen.substr(r.screen.find("\n\n")),
               file.out.substr(file.out.find("\n\n")));
   }
   EXPECT_EQ(file.out.substr(0, file.out.find('\n')),
-            "     1 ### ### ### ### ### ### ### ### ### ###");
-  EXPECT_EQ(file.out.substr(file.out.find("\n    41 "), 32),
-            "\n    41 ### ### ### ### #.# ???\n");
+            "     1 ### ### ### ### ### ### ### ### ### ### ");
+  EXPECT_EQ(file.out.substr(file.out.find("\n    41 "), 33),
+            "\n    41 ### ### ### ### #.# ??? \n");
 }
 
 // Colour at a terminal unless NO_COLOR is set, to anything, or TERM says

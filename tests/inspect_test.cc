@@ -431,8 +431,8 @@ TEST(InspectTest, MapDrawsEverySlotThenTheLegendAndTheSummary) {
   std::string summary;
   tableRows(table.out, &summary);
   std::string const picture =
-      "     1 #.r #!! ### ### ### ### ### ### ### ###\n"
-      "    11 ### ### ???\n"
+      "     1 #.r #!! ### ### ### ### ### ### ### ### \n"
+      "    11 ### ### ??? \n"
       "\n" +
       std::string(kMapLegend);
   for (std::vector<std::string> args :
@@ -467,18 +467,18 @@ TEST(InspectTest, MapOfTheSampleAndOfOneBucket) {
       {{"--map"},
        "",
        0,
-       "     1 ### ### ### ### ##.\n\n" + std::string(kMapLegend) +
+       "     1 ### ### ### ### ##. \n\n" + std::string(kMapLegend) +
            summary.substr(summary.find("\n\n") + 1),
        ""},
       {{"--map", "--bucket", "5"},
        "",
        0,
-       "     5 ##.\n\n" + std::string(kMapLegend),
+       "     5 ##. \n\n" + std::string(kMapLegend),
        ""},
       {{"--bucket=2", "--map", "-"},
        sampleData() + "x",
        1,
-       "     2 ###\n\n" + std::string(kMapLegend),
+       "     2 ### \n\n" + std::string(kMapLegend),
        "acesso-inspect: standard input: 1 bytes past the last whole "
        "bucket\n"},
       {{"--map", "-"},

@@ -15,8 +15,11 @@ namespace {
 
 constexpr std::size_t kNumberColumn = 6;
 constexpr std::uint64_t kGroup = 10;
-// A group's columns: ten buckets of three characters, each after a space.
+// A group's columns: ten buckets of three characters, each followed by a
+// space.
 constexpr std::size_t kGroupColumns = kGroup * 4;
+// The number's columns and the space after it.
+constexpr std::size_t kLeadColumns = kNumberColumn + 1;
 constexpr char kPartial = '?';
 
 // The sequence that sets the colour of c, from the terminal's own.
@@ -50,10 +53,10 @@ MapLook mapLookFor(std::FILE* stream) {
 }
 
 std::uint64_t mapBucketsPerLine(std::size_t columns) {
-  // A line of g groups takes 6 + 40g columns: the number, then each bucket
-  // after a space.
-  std::size_t const groups = columns > kNumberColumn + kGroupColumns
-                                 ? (columns - kNumberColumn) / kGroupColumns
+  // A line of g groups takes 7 + 40g columns: the number and a space, then
+  // each bucket followed by a space.
+  std::size_t const groups = columns >= kLeadColumns + kGroupColumns
+                                 ? (columns - kLeadColumns) / kGroupColumns
                                  : 1;
   return kGroup * groups;
 }
@@ -79,6 +82,7 @@ void InspectMap::appendRow(std::string* dst, std::uint64_t bucket, int index,
                            SlotReport const& slot) {
   if (index == 0) startBucket(dst, bucket);
   appendCharacter(dst, mapCharacter(slot));
+  if (index == SLOTS_POR_BUCKET - 1) dst->push_back(' ');
 }
 
 void InspectMap::appendSummary(std::string* dst,
@@ -86,6 +90,7 @@ void InspectMap::appendSummary(std::string* dst,
   if (summary.tail != 0) {
     startBucket(dst, summary.buckets + 1);
     for (int i = 0; i < SLOTS_POR_BUCKET; ++i) appendCharacter(dst, kPartial);
+    dst->push_back(' ');
   }
   endLine(dst);
   dst->push_back('\n');
@@ -100,16 +105,14 @@ void InspectMap::appendBucket(std::string* dst, unsigned char const* image,
   for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
     appendCharacter(dst, mapCharacter(checkSlot(image, i)));
   }
+  dst->push_back(' ');
   endLine(dst);
   dst->push_back('\n');
   appendLegend(dst);
 }
 
 void InspectMap::startBucket(std::string* dst, std::uint64_t bucket) {
-  if (line_open_ && (bucket - 1) % per_line_ != 0) {
-    dst->push_back(' ');
-    return;
-  }
+  if (line_open_ && (bucket - 1) % per_line_ != 0) return;
   endLine(dst);
   appendNumber(dst, static_cast<std::int64_t>(bucket), kNumberColumn);
   dst->push_back(' ');

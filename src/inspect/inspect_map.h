@@ -9,7 +9,8 @@
 // '#' occupied, '.' empty, 'r' released, '!' a slot with a fault, whatever
 // its state; "???" the partial bucket of the tail. Each line starts with
 // the number of its first bucket, right-aligned in six columns (a larger
-// number widens its line), then a space and its buckets, one space apart.
+// number widens its line), then a space and its buckets, each followed by
+// a space.
 // A line holds as many whole groups of ten buckets as fit the width, at
 // least one. In colour, each character is set off by ECMA-48 colour
 // sequences, and no line ends in a colour.
