@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,5 +101,13 @@ bool streamIsFile(std::FILE* stream, char const* path) {
   if (::stat(path, &named) != 0) return false;
   return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
 }
+
+std::size_t terminalColumns(std::FILE* stream) {
+  struct winsize size;
+  if (::ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+bool terminalTakesColour(std::FILE* stream) { return isTerminal(stream); }
 
 }  // namespace acesso
