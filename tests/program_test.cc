@@ -394,6 +394,23 @@ TEST_F(ProgramTest, MissingQueryFileEndsTheRunBeforeTheLoad) {
   EXPECT_EQ(readFile(data_file()), "old bytes");
 }
 
+// Started where neither default input is found, as in a new directory: each
+// is named with the option that names another, the student file first, and
+// nothing is written.
+TEST_F(ProgramTest, MissingDefaultInputsAreEachNamedWithTheirOption) {
+  fs::remove(student_file());
+  fs::remove(query_file());
+  RunResult const r = runProgram(work(), withInput("x"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "acesso-direto: ../TORVA32.txt: No such file or directory\n"
+            "acesso-direto: name another student file with --students FILE\n"
+            "acesso-direto: ../TORVA33.TXT: No such file or directory\n"
+            "acesso-direto: name another query file with --queries FILE\n");
+  EXPECT_FALSE(fs::exists(data_file()));
+}
+
 TEST_F(ProgramTest, FullDiskForTheDataFileFails) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows has no full device, and std::filesystem there "

@@ -44,35 +44,43 @@ int runAcessoDireto(Options const& options) {
       !checkDistinctFiles(students, options.data, queries, console)) {
     return 1;
   }
-  // The query file is opened before the load (without waiting, were it a
+  // Both inputs are opened before the load (without waiting, were one a
   // FIFO), so that one that cannot be opened ends the run before anything
-  // is echoed or the data file touched. Standard input is taken as it is
-  // when the listing starts.
+  // is echoed or the data file touched; a file left at its default name
+  // gets a hint of the option that names another. Standard input as the
+  // query file is taken as it is when the listing starts.
+  using Mark = InputFile::ByteOrderMark;
+  InputFile student_file;
+  bool const students_open =
+      student_file.open(options.students.c_str(), Mark::kSkipped).ok();
+  if (!students_open) {
+    console.report(student_file.status());
+    if (!options.students_named) {
+      console.report("name another student file with --students FILE");
+    }
+  }
   std::optional<InputFile> query_file;
   InputFile* opened_queries = nullptr;
   if (!queries.empty()) {
     query_file.emplace();
-    if (!query_file->open(queries.c_str(), InputFile::ByteOrderMark::kSkipped)
-             .ok()) {
+    if (query_file->open(queries.c_str(), Mark::kSkipped).ok()) {
+      opened_queries = &*query_file;
+    } else {
       console.report(query_file->status());
       if (!options.queries_named) {
         console.report("name another query file with --queries FILE");
       }
-      return 1;
     }
-    opened_queries = &*query_file;
+  }
+  if (!students_open || (!queries.empty() && opened_queries == nullptr)) {
+    return 1;
   }
   // The listing reads the data file that this load wrote, whatever takes
   // its name meanwhile.
   int data_descriptor = -1;
   LoadSettings load;
   load.echo = options.echo;
-  // A file left at its default that cannot be opened may be one that is
-  // not there from where the program was started: the hint says how to
-  // name another.
-  if (!options.students_named) {
-    load.students_hint = "name another student file with --students FILE";
-  }
+  load.student_file = &student_file;
   if (!options.data_named) {
     load.data_hint = "name another data file with --data FILE";
   }

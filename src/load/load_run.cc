@@ -2,6 +2,7 @@
 #include "load/load_run.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,17 +33,23 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   char const* const data = data_path.c_str();
   std::size_t const records =
       shape.recordsPerBlock(LoadPhase::kRecordsPerBlock);
-  InputFile student_file;
+  std::optional<InputFile> own_students;
   // The pipeline hands the writer whole blocks of images (appendBytes), so
   // its own buffer is the smallest, and it starts no thread.
   BucketWriter data_file(TAMANHO_BUCKET);
 
-  if (!student_file
-           .open(students_path.c_str(), InputFile::ByteOrderMark::kSkipped)
-           .ok()) {
-    reportOpenFailure(console, student_file.status(), settings.students_hint);
-    return false;
+  if (settings.student_file == nullptr) {
+    own_students.emplace();
+    if (!own_students
+             ->open(students_path.c_str(), InputFile::ByteOrderMark::kSkipped)
+             .ok()) {
+      reportOpenFailure(console, own_students->status(),
+                        settings.students_hint);
+      return false;
+    }
   }
+  InputFile& student_file =
+      settings.student_file != nullptr ? *settings.student_file : *own_students;
   if (Status const opened = data_file.open(data); !opened.ok()) {
     reportOpenFailure(console, opened, settings.data_hint);
     return false;

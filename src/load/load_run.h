@@ -7,6 +7,7 @@
 #include <string>
 
 #include "io/console.h"
+#include "io/input_file.h"
 #include "pipeline/pipeline.h"
 
 namespace acesso {
@@ -19,6 +20,10 @@ struct LoadSettings {
   // file, or the data file: how the user names another one.
   std::string students_hint;
   std::string data_hint;
+  // When not null, the student file, opened already (as InputFile::open
+  // with the mark skipped does): the load reads it, and students_path only
+  // names it in the messages.
+  InputFile* student_file = nullptr;
 };
 
 // Loads students_path into data_path: each record line, up to the first
