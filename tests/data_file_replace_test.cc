@@ -218,6 +218,32 @@ TEST_F(DataFileReplaceTest, FailedLoadLeavesTheOldDataFile) {
   }
 }
 
+// A file-size limit on standard output during the listing, with SIGXFSZ at
+// its default action: the write that crosses it fails, and the data file is
+// the new one, whole. The limit holds for the data file too, which is why
+// the load here is one bucket and the listing many.
+TEST_F(DataFileReplaceTest, FileSizeLimitInTheListingIsAWriteError) {
+  std::string queries;
+  for (int n = 0; n < 50; ++n) queries += "1 1\n";
+  std::string const input = students(1);
+  Reference const reference = referenceRun(input, queries);
+  std::uint64_t const limit = 1000;
+  ASSERT_LT(reference.data.size(), limit);
+  ASSERT_GT(reference.result.out.size(), limit);
+  writeInputs(input, queries);
+  writeFile(data_file(), kOldData);
+  RunOptions limited;
+  limited.file_size_limit = limit;
+  limited.file_size_signal = true;
+  RunResult const r = runProgram(work(), limited);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, reference.result.out.substr(0, limit));
+  EXPECT_EQ(r.err, "acesso-direto: standard output: File too large\n");
+  EXPECT_TRUE(readFile(data_file()) == reference.data) << "data file differs";
+  EXPECT_EQ(namesIn(root_.path()), threeFiles());
+}
+
 // Ignores SIGPIPE while it lives, so that a write to a FIFO whose reader has
 // gone fails instead of ending the test.
 class PipeSignalIgnored {

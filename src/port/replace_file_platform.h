@@ -59,12 +59,11 @@ void closeDirectory(int directory);
 // signal that ends the program (call it while an InterruptsDeferred lives):
 // such a signal then removes the file and ends the program as it would have
 // done; a signal that the program was started with ignored stays ignored,
-// a read or write that a handled signal interrupts goes on, and SIGXFSZ is
-// ignored, so that a file-size limit fails the write instead of ending the
-// program. When target is kRegular, the new file has the replaced file's
-// owner and group where the process may give them, and its permission bits
-// without setuid, setgid and sticky; otherwise those of a newly created
-// file. On failure *file is null, and nothing is left or armed.
+// and a read or write that a handled signal interrupts goes on. When target is
+// kRegular, the new file has the replaced file's owner and group where the
+// process may give them, and its permission bits without setuid, setgid and
+// sticky; otherwise those of a newly created file. On failure *file is null,
+// and nothing is left or armed.
 Status createExclusive(std::FILE** file, int directory,
                        ReplaceTarget const& target, std::string const& name);
 

@@ -27,7 +27,7 @@ namespace {
 // defines it. SIGPIPE is among them; the program ignores it from the start
 // (prepareStandardStreams), so that a broken standard output is a failed
 // write, and an ignored signal stays ignored. SIGKILL and SIGSTOP cannot be
-// caught; SIGXFSZ is ignored instead (see createExclusive).
+// caught; SIGXFSZ is ignored for the whole run (prepareStandardStreams).
 constexpr int kEndingSignals[] = {
     SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
     SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
@@ -60,8 +60,6 @@ volatile sig_atomic_t g_armed = 0;
 
 struct sigaction g_previous[kSignalCount];
 bool g_installed[kSignalCount];
-struct sigaction g_previous_file_size;
-bool g_file_size_ignored = false;
 sigset_t g_held_mask;
 
 sigset_t endingSet() {
@@ -113,11 +111,6 @@ bool armInterruptCleanup(int directory, char const* name) {
     }
     g_installed[i] = sigaction(kEndingSignals[i], &action, nullptr) == 0;
   }
-  struct sigaction ignore;
-  std::memset(&ignore, 0, sizeof ignore);
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  g_file_size_ignored = sigaction(SIGXFSZ, &ignore, &g_previous_file_size) == 0;
   return true;
 }
 
@@ -340,8 +333,6 @@ void disarmInterruptCleanup() {
     }
     g_installed[i] = false;
   }
-  if (g_file_size_ignored) sigaction(SIGXFSZ, &g_previous_file_size, nullptr);
-  g_file_size_ignored = false;
   g_armed = 0;
 }
 
