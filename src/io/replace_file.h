@@ -28,8 +28,9 @@ class ReplacingFile {
   // stay. The new file is created exclusively beside that file, under a
   // short name of its own (".acesso-" and random characters) whatever the
   // length of the old one's, with its owner and group where the process may
-  // give them and its permission bits, and a signal that ends the program
-  // removes it until commit or abandon. A file that the process may not
+  // give them, its extended attributes and access lists (or the open fails,
+  // the old file kept), and its permission bits, and a signal that ends the
+  // program removes it until commit or abandon. A file that the process may not
   // write is refused (EACCES). A name that is there and is no regular file
   // (a device, a FIFO, a pipe), one in a directory where no file can be
   // created, and one in a sticky directory that refuses the rename though

@@ -61,14 +61,19 @@ void closeDirectory(int directory);
 // done; a signal that the program was started with ignored stays ignored,
 // and a read or write that a handled signal interrupts goes on. When target is
 // kRegular, the new file has the replaced file's owner and group where the
-// process may give them, and its permission bits without setuid, setgid and
-// sticky; otherwise those of a newly created file. On failure *file is null,
-// and nothing is left or armed.
+// process may give them, its extended attributes, access lists included (on
+// Linux; elsewhere none are carried), and its permission bits without
+// setuid, setgid and sticky; otherwise those of a newly created file. An
+// extended attribute that cannot be carried fails the creation, with a
+// Status whose what() names it: the new file could otherwise be open to
+// more users than the old. On failure *file is null, and nothing is left or
+// armed.
 Status createExclusive(std::FILE** file, int directory,
                        ReplaceTarget const& target, std::string const& name);
 
 // Whether a creation's failure says that no file may be made in that
-// directory at all (no permission, a read-only file system).
+// directory at all (no permission, a read-only file system); never one of
+// an attribute not carried.
 bool isNoCreateError(Status const& status);
 
 // Renames name in the directory over target.path.

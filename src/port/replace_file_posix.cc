@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
 // ReplacingFile's system calls on POSIX systems: stat, lstat and readlink to
 // follow the links, faccessat for the right to write, and openat with
-// O_EXCL, fchown, fchmod, renameat and unlinkat within a directory held
-// open, so that the length of the directory's path does not matter; and a
-// signal handler that removes the new file, by a name kept in a fixed buffer
-// relative to that directory, and raises the signal again with its default
-// action.
+// O_EXCL, fchown, the extended attributes' calls (on Linux), fchmod,
+// renameat and unlinkat within a directory held open, so that the length of the
+// directory's path does not matter; and a signal handler that removes the new
+// file, by a name kept in a fixed buffer relative to that directory, and raises
+// the signal again with its default action.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -162,6 +165,96 @@ void followLinks(ReplaceTarget* target, struct stat* end) {
   target->kind = ReplaceTarget::kOther;
 }
 
+#ifdef __linux__
+// The access list that the system keeps as an extended attribute; a new file
+// may get one from its directory's default list.
+constexpr char kAccessList[] = "system.posix_acl_access";
+
+// Fills *bytes with what get(data, size) gives, growing it while the system
+// says that it does not fit (ERANGE); the system keeps names and values to
+// 64 KiB each. The size, or -1 with errno.
+template <class Get>
+ssize_t readGrowing(std::vector<char>* bytes, Get get) {
+  for (;;) {
+    ssize_t const size = get(nullptr, 0);
+    if (size <= 0) return size;
+    bytes->resize(static_cast<std::size_t>(size));
+    ssize_t const n = get(bytes->data(), bytes->size());
+    if (n >= 0 || errno != ERANGE) return n;
+  }
+}
+
+bool isNoAttributeError(int error) {
+  return error == ENODATA || error == ENOTSUP || error == ENOSYS;
+}
+
+// Gives fd, the new file, every extended attribute of the file at path but
+// those that vouch for the old file's bytes (security.ima, security.evm),
+// which the system makes anew for the new ones, and takes away an access
+// list that fd got from its directory where the old file has none. An
+// attribute that cannot be given is no failure where fd already holds it as
+// it is (a security label that the system gave it); any other is, since
+// the file would then not be what the old one is: an access list or a
+// security label not carried could let more users read the records.
+Status carryAttributes(int fd, ReplaceTarget const& target) {
+  char const* const path = target.path.c_str();
+  std::vector<char> names;
+  ssize_t const listed = readGrowing(&names, [&](char* data, std::size_t size) {
+    return listxattr(path, data, size);
+  });
+  if (listed < 0) {
+    // A file system without them has none to carry.
+    if (errno == ENOTSUP || errno == ENOSYS) return Status();
+    return Status::Error(errno, target.name,
+                         "cannot read its extended attributes");
+  }
+  bool has_access_list = false;
+  std::vector<char> value;
+  std::vector<char> held;
+  for (std::size_t at = 0; at < static_cast<std::size_t>(listed);) {
+    char const* const name = names.data() + at;
+    at += std::strlen(name) + 1;
+    if (std::strcmp(name, "security.ima") == 0 ||
+        std::strcmp(name, "security.evm") == 0) {
+      continue;
+    }
+    ssize_t const size = readGrowing(&value, [&](char* data, std::size_t n) {
+      return getxattr(path, name, data, n);
+    });
+    if (size < 0) {
+      if (errno == ENODATA) continue;  // removed meanwhile
+      return Status::Error(
+          errno, target.name,
+          std::string("cannot read extended attribute ") + name);
+    }
+    if (std::strcmp(name, kAccessList) == 0) has_access_list = true;
+    std::size_t const length = static_cast<std::size_t>(size);
+    if (fsetxattr(fd, name, value.data(), length, 0) == 0) continue;
+    int const error = errno;
+    ssize_t const there = readGrowing(&held, [&](char* data, std::size_t n) {
+      return fgetxattr(fd, name, data, n);
+    });
+    if (there == size &&
+        (length == 0 || std::memcmp(held.data(), value.data(), length) == 0)) {
+      continue;
+    }
+    return Status::Error(error, target.name,
+                         std::string("cannot carry extended attribute ") +
+                             name + " to the new file");
+  }
+  if (!has_access_list && fremovexattr(fd, kAccessList) != 0 &&
+      !isNoAttributeError(errno)) {
+    return Status::Error(errno, target.name,
+                         "cannot take the directory's access list from the "
+                         "new file");
+  }
+  return Status();
+}
+#else
+// No extended attributes are carried on this system.
+Status carryAttributes(int, ReplaceTarget const&) { return Status(); }
+#endif
+
 }  // namespace
 
 ReplaceTarget findReplaceTarget(char const* name) {
@@ -259,6 +352,17 @@ Status createExclusive(std::FILE** file, int directory,
     if (fchown(fd, owner, group) != 0 &&
         fchown(fd, static_cast<uid_t>(-1), group) != 0) {
     }
+    // The attributes come after the owner, whose change may clear some of
+    // them, and before the bits: with an access list, the group bits that
+    // the old file shows are the list's mask, which fchmod then sets as the
+    // new list's mask, not as the owning group's right. Until then the file
+    // is its owner's alone.
+    Status const carried = carryAttributes(fd, target);
+    if (!carried.ok()) {
+      close(fd);
+      unlinkat(directory, name.c_str(), 0);
+      return carried;
+    }
     if (fchmod(fd, static_cast<mode_t>(target.mode & 0777)) != 0) {
     }
   }
@@ -279,6 +383,9 @@ Status createExclusive(std::FILE** file, int directory,
 }
 
 bool isNoCreateError(Status const& status) {
+  // A step after the creation (an attribute not carried) is no refusal to
+  // create.
+  if (!status.what().empty()) return false;
   int const error = status.code();
   return error == EACCES || error == EPERM || error == EROFS;
 }
