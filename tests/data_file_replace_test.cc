@@ -550,11 +550,9 @@ TEST_F(DataFileReplaceTest, TwoRunsAtOnceBothListWell) {
   }
 }
 
-// The user that owns the old files in the cases below, and another one that
-// runs the program: neither is root, and neither needs an entry in the
-// system's user list.
+// The user that owns the old files in the cases below: not root, and with
+// no need of an entry in the system's user list.
 constexpr int kOwner = 65534;  // nobody:nogroup on Debian
-constexpr int kOtherUser = 65533;
 
 struct Ownership {
   unsigned long long owner;
@@ -654,35 +652,6 @@ TEST_F(DataFileReplaceTest, DataFileTheUserMayNotWriteIsRefused) {
     EXPECT_EQ(now.group, c.group_after);
     EXPECT_EQ(now.mode, c.old_file.mode);
   }
-}
-
-// In a sticky directory another user's file cannot be renamed over, but it
-// may be written when its bits allow: it is written in place.
-TEST_F(DataFileReplaceTest, OtherUsersFileInAStickyDirectoryIsWrittenInPlace) {
-  if (geteuid() != 0) GTEST_SKIP() << "root runs the program as another user";
-  std::string const input = students(10);
-  Reference const reference = referenceRun(input, kQueries);
-  fs::permissions(root_.path(), fs::perms(0755));
-  writeInputs(input);
-  fs::path const shared = root_ / "shared";
-  fs::create_directory(shared);
-  fs::permissions(shared, fs::perms(01777));
-  fs::path const data = shared / "AcessoDireto.dsk";
-  writeFile(data, kOldData);
-  setOwnership(data, {kOwner, kOwner, 0666});
-  RunOptions as_user;
-  as_user.args = {"--data=../shared/AcessoDireto.dsk"};
-  as_user.user = kOtherUser;
-  as_user.group = kOtherUser;
-  RunResult const r = runProgram(work(), as_user);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.out == reference.result.out) << "output differs";
-  EXPECT_EQ(r.err, reference.result.err);
-  EXPECT_TRUE(readFile(data) == reference.data) << "data file differs";
-  Ownership const now = ownershipOf(data);
-  EXPECT_EQ(now.owner, static_cast<unsigned long long>(kOwner));
-  EXPECT_EQ(now.mode, 0666u);
-  EXPECT_EQ(namesIn(shared), std::set<std::string>{"AcessoDireto.dsk"});
 }
 
 // A query file that names the data file once that is written, by one name

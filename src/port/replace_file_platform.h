@@ -43,6 +43,12 @@ ReplaceTarget findReplaceTarget(char const* name);
 // open for writing would find; otherwise the system's refusal.
 Status checkWritable(ReplaceTarget const& target);
 
+// Success unless target (kRegular) lies in a world-writable sticky
+// directory (as /tmp) and belongs to neither the user nor the directory's
+// owner: another user may have put it there for the run to write its
+// records into. Then EACCES, with a what() that says so.
+Status checkNotPlanted(ReplaceTarget const& target);
+
 // Whether the directory would refuse to have target (kRegular) renamed over
 // though the file itself may be written: a sticky directory, the file
 // another user's.
@@ -101,7 +107,10 @@ void disarmInterruptCleanup();
 
 // Opens name for binary writing in place, emptied, and sets *file to its
 // stream (null on failure). An existing file is opened as it is, without
-// being created anew.
+// being created anew. In a world-writable sticky directory a file that
+// belongs to neither the user nor the directory's owner is refused as
+// checkNotPlanted refuses it, unopened and unchanged, and the open never
+// waits: a FIFO there without a reader fails with ENXIO.
 Status openInPlace(std::FILE** file, char const* name);
 
 // A descriptor, of the kind BucketFile::openDescriptor reads, that reads the

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -165,6 +166,42 @@ void followLinks(ReplaceTarget* target, struct stat* end) {
   target->kind = ReplaceTarget::kOther;
 }
 
+// The owner of path's directory (dir, or "." for "") when that directory is
+// world-writable and sticky, as /tmp is: anyone may put a file there under
+// any name that is free. False for any other directory.
+bool sharedDirectoryOwner(uid_t* owner, std::string const& dir) {
+  struct stat st;
+  if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      (st.st_mode & S_ISVTX) == 0 || (st.st_mode & S_IWOTH) == 0) {
+    return false;
+  }
+  *owner = st.st_uid;
+  return true;
+}
+
+// Whether a file of file_owner's, in a shared directory of directory_owner's,
+// may have been put there by another user for this run to write into: it
+// is neither the user's nor the directory's owner's. Root is no exception:
+// it is whom such a file would most fool.
+bool plantedFile(uid_t file_owner, uid_t directory_owner) {
+  return file_owner != geteuid() && file_owner != directory_owner;
+}
+
+Status plantedError(std::string const& name) {
+  return Status::Error(EACCES, name,
+                       "another user's file in a world-writable sticky "
+                       "directory");
+}
+
+// The directory of the file that name leads to, every link followed, with
+// its last '/'; that of name itself where it leads to nothing yet.
+std::string directoryHolding(char const* name) {
+  char* const resolved = realpath(name, nullptr);
+  std::string const path = resolved != nullptr ? resolved : name;
+  std::free(resolved);
+  return directoryOf(path);
+}
+
 #ifdef __linux__
 // The access list that the system keeps as an extended attribute; a new file
 // may get one from its directory's default list.
@@ -305,6 +342,16 @@ Status checkWritable(ReplaceTarget const& target) {
              : Status();
 }
 
+Status checkNotPlanted(ReplaceTarget const& target) {
+  uid_t directory_owner;
+  if (target.kind == ReplaceTarget::kRegular &&
+      sharedDirectoryOwner(&directory_owner, target.directory) &&
+      plantedFile(static_cast<uid_t>(target.owner), directory_owner)) {
+    return plantedError(target.name);
+  }
+  return Status();
+}
+
 bool renameRefused(ReplaceTarget const& target) {
   std::string const directory =
       target.directory.empty() ? std::string(".") : target.directory;
@@ -401,16 +448,70 @@ void removeFile(int directory, ReplaceTarget const&, std::string const& name) {
   unlinkat(directory, name.c_str(), 0);
 }
 
+namespace {
+
+// Opens name for writing in a world-writable sticky directory of owner's:
+// a file that another user may have put there (plantedFile) is not opened
+// for writing at all when it is there beforehand, and is closed unwritten
+// when it takes the name meanwhile. The open never waits: a FIFO without a
+// reader fails (ENXIO) instead, one with a reader is then written as any
+// other. A regular file is emptied only once it is known to be no such
+// file. The descriptor, or -1 with *status set.
+int openInSharedDirectory(Status* status, char const* name, uid_t owner) {
+  struct stat st;
+  if (stat(name, &st) == 0 && plantedFile(st.st_uid, owner)) {
+    *status = plantedError(name);
+    return -1;
+  }
+  int const flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = ::open(name, flags);
+  if (fd < 0 && errno == ENOENT)
+    fd = ::open(name, flags | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) {
+    *status = Status::Error(errno, name);
+    return -1;
+  }
+  int error = 0;
+  if (fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (plantedFile(st.st_uid, owner)) {
+    close(fd);
+    *status = plantedError(name);
+    return -1;
+  } else if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    error = errno;
+  } else {
+    int const now = fcntl(fd, F_GETFL);
+    if (now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) error = errno;
+  }
+  if (error != 0) {
+    close(fd);
+    *status = Status::Error(error, name);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 Status openInPlace(std::FILE** file, char const* name) {
   *file = nullptr;
-  // No O_CREAT for a name that is there: a sticky directory may refuse to
-  // create anew a file that it lets be written.
-  int fd = ::open(name, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0 && errno == ENOENT) {
-    fd =
-        ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  uid_t owner;
+  int fd;
+  if (sharedDirectoryOwner(&owner, directoryHolding(name))) {
+    Status status;
+    fd = openInSharedDirectory(&status, name, owner);
+    if (fd < 0) return status;
+  } else {
+    // No O_CREAT for a name that is there: a sticky directory may refuse to
+    // create anew a file that it lets be written.
+    fd = ::open(name, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
+                  0666);
+    }
+    if (fd < 0) return Status::Error(errno, name);
   }
-  if (fd < 0) return Status::Error(errno, name);
   *file = fdopen(fd, "wb");
   if (*file == nullptr) {
     int const error = lastError();
