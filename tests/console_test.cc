@@ -125,11 +125,14 @@ TEST_F(ConsoleTest, LinesStartWithTheProgramsNameAndAStatusReadsAsItsLine) {
       console.report(Status::Error(EPERM, "g", "cannot set x.\x1b[2J"));
       console.warn("f", 2, "three");
     }
+    // One strerror at a time: its text may live in one static buffer.
+    std::string const missing = std::strerror(ENOENT);
+    std::string const refused = std::strerror(EPERM);
     EXPECT_EQ(contents(err),
-              std::string("acesso-inspect: one\n") +
-                  "acesso-inspect: dir/a\\x0ab\\x01: " + std::strerror(ENOENT) +
-                  "\nacesso-inspect: g: cannot set x.\\x1b[2J: " +
-                  std::strerror(EPERM) + "\nacesso-inspect: f:2: three\n")
+              "acesso-inspect: one\n"
+              "acesso-inspect: dir/a\\x0ab\\x01: " +
+                  missing + "\nacesso-inspect: g: cannot set x.\\x1b[2J: " +
+                  refused + "\nacesso-inspect: f:2: three\n")
         << "interleaved " << interleaved;
     std::fclose(err);
   }
