@@ -37,11 +37,10 @@ namespace fs = std::filesystem;
 constexpr char kQueries[] = "1 1 3 2\n";
 constexpr char kOldData[] = "the old data file, which is not a bucket image";
 
-// The user that owns the old files, a user named in their access lists and
-// a group that owns them; none of them root, none needing an entry in the
-// system's lists.
+// The user that owns the old files and a group that owns them; the access
+// lists name user 65533 and group 65532. None of them is root, none needs
+// an entry in the system's lists.
 constexpr int kOwner = 65534;
-constexpr int kReader = 65533;
 constexpr int kGroup = 65532;
 
 std::string students(int count) {
@@ -154,7 +153,7 @@ class DataFileAttributesTest : public ProgramTree {
 // are the new file's, whoever runs the load; a list that the directory
 // gives new files is not the new file's when the old one had none. With an
 // access list the group bits are its mask: group kGroup may not read
-// either file, kReader may read both.
+// either file, user 65533 may read both.
 TEST_F(DataFileAttributesTest, AttributesAndAccessListsAreCarried) {
   struct Case {
     char const* what;
