@@ -935,6 +935,18 @@ TEST(InspectTest, FailedOutputEndsWithStatusOne) {
   RunResult const l = runProgram(large.root / "work", pipe);
   EXPECT_EQ(l.status, 1);
   EXPECT_EQ(l.err, "acesso-inspect: standard output: Broken pipe\n");
+
+  // A file-size limit on standard output, SIGXFSZ at its default action as a
+  // shell leaves it: a failed write, not a signal.
+  RunOptions limited = closed;
+  limited.close_stdout = false;
+  limited.file_size_limit = 1000;
+  limited.file_size_signal = true;
+  RunResult const f = runProgram(large.root / "work", limited);
+  EXPECT_EQ(f.signal, 0);
+  EXPECT_EQ(f.status, 1);
+  EXPECT_EQ(f.out.size(), 1000u);
+  EXPECT_EQ(f.err, "acesso-inspect: standard output: File too large\n");
 #endif
 }
 
