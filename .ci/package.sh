@@ -32,13 +32,14 @@ dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
 
 stage "package: lintian"
-# Every tag, down to the pedantic and the experimental ones, is shown; an
-# error, a warning or any hardening tag fails the stage.
-lintian --fail-on error,warning --display-level '>=pedantic' \
-  --display-experimental --show-overrides --color never "$deb" 2>&1 |
-  tee "$build/lintian.log"
-if grep -E '^[A-Z]: [^ ]+: hardening-' "$build/lintian.log"; then
-  echo "lintian finds the package's programs not hardened"
+# Every tag, down to the pedantic and the experimental ones, is shown, the
+# overridden ones too (O:); an error (E:), a warning (W:) or a hardening
+# tag at any level fails the stage. (lintian's own --fail-on warning would
+# count the overridden warning too.)
+lintian --fail-on error --display-level '>=pedantic' --display-experimental \
+  --show-overrides --color never "$deb" 2>&1 | tee "$build/lintian.log"
+if grep -E '^[EW]: |^[A-Z]: [^ ]+: hardening-' "$build/lintian.log"; then
+  echo "lintian: an error, a warning or a hardening tag (above)"
   exit 1
 fi
 
