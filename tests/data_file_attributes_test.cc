@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "program_copy.h"
 #include "program_runner.h"
 #include "program_tree.h"
 #include "test_files.h"
@@ -171,7 +170,6 @@ TEST_F(DataFileAttributesTest, AttributesAndAccessListsAreCarried) {
       {"none, in a directory that gives one", nullptr, "-d -m u:65533:rwx",
        false, true},
   };
-  std::string const program = copyProgramInto(work());
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(tool("setfacl -b -k", root_.path()));
@@ -193,7 +191,6 @@ TEST_F(DataFileAttributesTest, AttributesAndAccessListsAreCarried) {
     ASSERT_EQ(before.count("system.posix_acl_access"),
               c.file_list != nullptr ? 1u : 0u);
     RunOptions options;
-    options.program = program;
     if (c.as_owner) {
       options.user = kOwner;
       options.group = kGroup;
@@ -233,7 +230,6 @@ TEST_F(DataFileAttributesTest, AttributeThatCannotBeCarriedKeepsTheOldFile) {
        "acesso-direto: ../AcessoDireto.dsk: cannot read extended attribute "
        "user.note: Permission denied\n"},
   };
-  std::string const program = copyProgramInto(work());
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(data_file());
@@ -245,7 +241,6 @@ TEST_F(DataFileAttributesTest, AttributeThatCannotBeCarriedKeepsTheOldFile) {
     }
     std::map<std::string, std::string> const before = attributesOf(data_file());
     RunOptions options;
-    options.program = program;
     options.user = kOwner;
     options.group = kOwner;
     RunResult const r = runProgram(work(), options);

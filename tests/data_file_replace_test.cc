@@ -29,6 +29,7 @@
 #include "io/output_buffer.h"
 #include "program_runner.h"
 #include "program_tree.h"
+#include "reachable_program.h"
 #include "sanitizers.h"
 #include "test_files.h"
 
@@ -498,21 +499,26 @@ TEST_F(DataFileReplaceTest, DeviceAsTheDataFileIsWrittenInPlace) {
 }
 
 // An address-space limit that the program's libraries fit in but its
-// buffers do not. Each run either ends well or fails for want of memory
-// with the old data file whole; at least one of them fails.
+// buffers do not: the smallest in which this build of the program starts
+// and reads its arguments, and a little more. Each run either ends well or
+// fails for want of memory with the old data file whole, or with the new
+// one whole when only the listing ran short; at least one of them fails.
 TEST_F(DataFileReplaceTest, OutOfMemoryLeavesTheOldDataFile) {
   if (std::string const why = whyNoAddressSpaceLimit(); !why.empty()) {
     GTEST_SKIP() << why;
   }
+  std::uint64_t const starts = startingAddressSpace();
+  ASSERT_GT(starts, 0u) << "the program starts in no address space";
   std::string const input = students(30000);  // more than a block of data
   Reference const reference = referenceRun(input, kQueries);
   int failures = 0;
-  for (std::uint64_t mib : {6u, 7u, 8u}) {
-    SCOPED_TRACE(mib);
+  for (std::uint64_t kib : {256u, 1024u, 2048u, 4096u}) {
+    SCOPED_TRACE(std::to_string(starts >> 10) + " KiB + " +
+                 std::to_string(kib) + " KiB");
     writeInputs(input);
     writeFile(data_file(), kOldData);
     RunOptions limited;
-    limited.address_space_limit = mib << 20;
+    limited.address_space_limit = starts + (kib << 10);
     RunResult const r = runProgram(work(), limited);
     EXPECT_EQ(namesIn(root_.path()), threeFiles());
     if (r.status == 0) {
@@ -522,7 +528,10 @@ TEST_F(DataFileReplaceTest, OutOfMemoryLeavesTheOldDataFile) {
     ++failures;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "acesso-direto: out of memory\n");
-    EXPECT_EQ(readFile(data_file()), kOldData);
+    std::string const data = readFile(data_file());
+    if (data != kOldData) {
+      EXPECT_TRUE(data == reference.data) << "neither the old nor the new";
+    }
   }
   EXPECT_GT(failures, 0) << "no limit starved the program";
 }
@@ -611,6 +620,10 @@ TEST_F(DataFileReplaceTest, OwnerAndModeFollowTheFileReplaced) {
 // written; one that the user may write is replaced, and keeps its group.
 TEST_F(DataFileReplaceTest, DataFileTheUserMayNotWriteIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "root runs the program as another user";
+  if (std::string const why = whyOthersCannotReach(root_.path().parent_path());
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   std::string const input = students(10);
   Reference const reference = referenceRun(input, kQueries);
   fs::permissions(root_.path(), fs::perms(0777));

@@ -17,7 +17,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "program_copy.h"
 #include "program_runner.h"
 #include "program_tree.h"
 #include "test_files.h"
@@ -86,7 +85,6 @@ class PlantedDataFileTest : public ProgramTree {
     fs::remove(data_file());
     fs::create_directory(shared());
     fs::permissions(shared(), fs::perms(01777));
-    options_.program = copyProgramInto(work());
     options_.args = {"--data=../shared/AcessoDireto.dsk"};
     options_.user = kUser;
     options_.group = kUser;
