@@ -21,3 +21,31 @@ need_packages() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
 }
+
+# Checks a documentation directory as Debian's policy asks: every file over
+# 4 kB is compressed, and every relative link of a Markdown file there
+# (compressed or not) leads to a file or directory that is there too.
+check_doc_dir() {
+  local dir=$1 failed=0 file text target
+  while IFS= read -r -d '' file; do
+    if [ "$(stat -c %s "$file")" -gt 4096 ] && [[ $file != *.gz ]]; then
+      echo "over 4 kB and not compressed: $file"
+      failed=1
+    fi
+    case $file in
+      *.md) text=$(cat "$file") ;;
+      *.md.gz) text=$(gzip -dc "$file") ;;
+      *) continue ;;
+    esac
+    while IFS= read -r target; do
+      target=${target%%#*}
+      [ -z "$target" ] && continue
+      if [ ! -e "$(dirname "$file")/$target" ]; then
+        echo "broken link in $file: $target"
+        failed=1
+      fi
+    done < <(grep -o '\](\([^)]*\))' <<<"$text" | sed 's/^](//; s/)$//' |
+      grep -v -E '^[a-z]+:')
+  done < <(find "$dir" -type f -print0)
+  return "$failed"
+}

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# CI: builds the Debian package in a build directory of its own (Release,
-# with Debian's build flags and hardening), checks it with lintian, installs
-# it with dpkg, runs what it installed (the programs, the man pages, the
-# completion, the sample run from the installed examples), then purges it
-# and checks that nothing of it is left. Needs root, as dpkg -i does.
+# CI: builds the Debian package exactly as the README says (in build, with
+# the build's own defaults, hardening included), checks it with lintian at
+# every level (no error, no warning, no hardening tag), installs it with
+# dpkg, runs what it installed (the programs, the man pages, the completion,
+# the sample run from the installed examples), checks its documentation,
+# then purges it and checks that nothing of it is left. Needs root, as
+# dpkg -i does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/lib.sh
@@ -19,16 +21,10 @@ if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'installed'; th
   dpkg --purge "$package"
 fi
 
-stage "package: build"
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-build=build-package
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DACESSO_BUILD_TESTS=OFF \
-  -DACESSO_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
-cmake --build "$build" -j 4
+stage "package: build (the README command)"
+build=build
 rm -f "$build"/*.deb
-(cd "$build" && cpack -G DEB)
+cmake -S . -B "$build" && cmake --build "$build" -j 4 && (cd "$build" && cpack -G DEB)
 version=$(dpkg-parsechangelog -l "$build/packaging/changelog.Debian" -S Version)
 deb=$build/${package}_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { echo "no $deb"; ls "$build"/*.deb; exit 1; }
@@ -36,9 +32,16 @@ dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
 
 stage "package: lintian"
-# Every tag, down to the pedantic ones, is shown; an error fails the stage.
+# Every tag, down to the pedantic and the experimental ones, is shown, the
+# overridden ones too (O:); an error (E:), a warning (W:) or a hardening
+# tag at any level fails the stage. (lintian's own --fail-on warning would
+# count the overridden warning too.)
 lintian --fail-on error --display-level '>=pedantic' --display-experimental \
-  --show-overrides --color never "$deb"
+  --show-overrides --color never "$deb" 2>&1 | tee "$build/lintian.log"
+if grep -E '^[EW]: |^[A-Z]: [^ ]+: hardening-' "$build/lintian.log"; then
+  echo "lintian: an error, a warning or a hardening tag (above)"
+  exit 1
+fi
 
 stage "package: install with dpkg"
 # Images made small for containers tell dpkg to leave out /usr/share/man and
@@ -62,6 +65,8 @@ done <<<"$listed"
 contents=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|; /\/$/d' | sort)
 [ "$(printf '%s\n' "${files[@]}" | sort)" = "$contents" ]
 for path in "${files[@]}"; do [ -f "$path" ]; done
+check_doc_dir "/usr/share/doc/$package"
+gzip -dc "/usr/share/doc/$package/changelog.gz" | cmp - NEWS.md
 
 stage "package: the installed programs"
 # --version names the package's upstream version.

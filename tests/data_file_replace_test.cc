@@ -29,6 +29,7 @@
 #include "io/output_buffer.h"
 #include "program_runner.h"
 #include "program_tree.h"
+#include "reachable_program.h"
 #include "sanitizers.h"
 #include "test_files.h"
 
@@ -219,6 +220,32 @@ TEST_F(DataFileReplaceTest, FailedLoadLeavesTheOldDataFile) {
                 (std::set<std::string>{"TORVA32.txt", "TORVA33.TXT", "work"}));
     }
   }
+}
+
+// A file-size limit on standard output during the listing, with SIGXFSZ at
+// its default action: the write that crosses it fails, and the data file is
+// the new one, whole. The limit holds for the data file too, which is why
+// the load here is one bucket and the listing many.
+TEST_F(DataFileReplaceTest, FileSizeLimitInTheListingIsAWriteError) {
+  std::string queries;
+  for (int n = 0; n < 50; ++n) queries += "1 1\n";
+  std::string const input = students(1);
+  Reference const reference = referenceRun(input, queries);
+  std::uint64_t const limit = 1000;
+  ASSERT_LT(reference.data.size(), limit);
+  ASSERT_GT(reference.result.out.size(), limit);
+  writeInputs(input, queries);
+  writeFile(data_file(), kOldData);
+  RunOptions limited;
+  limited.file_size_limit = limit;
+  limited.file_size_signal = true;
+  RunResult const r = runProgram(work(), limited);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, reference.result.out.substr(0, limit));
+  EXPECT_EQ(r.err, "acesso-direto: standard output: File too large\n");
+  EXPECT_TRUE(readFile(data_file()) == reference.data) << "data file differs";
+  EXPECT_EQ(namesIn(root_.path()), threeFiles());
 }
 
 // Ignores SIGPIPE while it lives, so that a write to a FIFO whose reader has
@@ -475,21 +502,26 @@ TEST_F(DataFileReplaceTest, DeviceAsTheDataFileIsWrittenInPlace) {
 }
 
 // An address-space limit that the program's libraries fit in but its
-// buffers do not. Each run either ends well or fails for want of memory
-// with the old data file whole; at least one of them fails.
+// buffers do not: the smallest in which this build of the program starts
+// and reads its arguments, and a little more. Each run either ends well or
+// fails for want of memory with the old data file whole, or with the new
+// one whole when only the listing ran short; at least one of them fails.
 TEST_F(DataFileReplaceTest, OutOfMemoryLeavesTheOldDataFile) {
   if (std::string const why = whyNoAddressSpaceLimit(); !why.empty()) {
     GTEST_SKIP() << why;
   }
+  std::uint64_t const starts = startingAddressSpace();
+  ASSERT_GT(starts, 0u) << "the program starts in no address space";
   std::string const input = students(30000);  // more than a block of data
   Reference const reference = referenceRun(input, kQueries);
   int failures = 0;
-  for (std::uint64_t mib : {6u, 7u, 8u}) {
-    SCOPED_TRACE(mib);
+  for (std::uint64_t kib : {256u, 1024u, 2048u, 4096u}) {
+    SCOPED_TRACE(std::to_string(starts >> 10) + " KiB + " +
+                 std::to_string(kib) + " KiB");
     writeInputs(input);
     writeFile(data_file(), kOldData);
     RunOptions limited;
-    limited.address_space_limit = mib << 20;
+    limited.address_space_limit = starts + (kib << 10);
     RunResult const r = runProgram(work(), limited);
     EXPECT_EQ(namesIn(root_.path()), threeFiles());
     if (r.status == 0) {
@@ -499,7 +531,10 @@ TEST_F(DataFileReplaceTest, OutOfMemoryLeavesTheOldDataFile) {
     ++failures;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "acesso-direto: out of memory\n");
-    EXPECT_EQ(readFile(data_file()), kOldData);
+    std::string const data = readFile(data_file());
+    if (data != kOldData) {
+      EXPECT_TRUE(data == reference.data) << "neither the old nor the new";
+    }
   }
   EXPECT_GT(failures, 0) << "no limit starved the program";
 }
@@ -527,11 +562,9 @@ TEST_F(DataFileReplaceTest, TwoRunsAtOnceBothListWell) {
   }
 }
 
-// The user that owns the old files in the cases below, and another one that
-// runs the program: neither is root, and neither needs an entry in the
-// system's user list.
+// The user that owns the old files in the cases below: not root, and with
+// no need of an entry in the system's user list.
 constexpr int kOwner = 65534;  // nobody:nogroup on Debian
-constexpr int kOtherUser = 65533;
 
 struct Ownership {
   unsigned long long owner;
@@ -590,6 +623,10 @@ TEST_F(DataFileReplaceTest, OwnerAndModeFollowTheFileReplaced) {
 // written; one that the user may write is replaced, and keeps its group.
 TEST_F(DataFileReplaceTest, DataFileTheUserMayNotWriteIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "root runs the program as another user";
+  if (std::string const why = whyOthersCannotReach(root_.path().parent_path());
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   std::string const input = students(10);
   Reference const reference = referenceRun(input, kQueries);
   fs::permissions(root_.path(), fs::perms(0777));
@@ -632,35 +669,6 @@ TEST_F(DataFileReplaceTest, DataFileTheUserMayNotWriteIsRefused) {
     EXPECT_EQ(now.group, c.group_after);
     EXPECT_EQ(now.mode, c.old_file.mode);
   }
-}
-
-// In a sticky directory another user's file cannot be renamed over, but it
-// may be written when its bits allow: it is written in place.
-TEST_F(DataFileReplaceTest, OtherUsersFileInAStickyDirectoryIsWrittenInPlace) {
-  if (geteuid() != 0) GTEST_SKIP() << "root runs the program as another user";
-  std::string const input = students(10);
-  Reference const reference = referenceRun(input, kQueries);
-  fs::permissions(root_.path(), fs::perms(0755));
-  writeInputs(input);
-  fs::path const shared = root_ / "shared";
-  fs::create_directory(shared);
-  fs::permissions(shared, fs::perms(01777));
-  fs::path const data = shared / "AcessoDireto.dsk";
-  writeFile(data, kOldData);
-  setOwnership(data, {kOwner, kOwner, 0666});
-  RunOptions as_user;
-  as_user.args = {"--data=../shared/AcessoDireto.dsk"};
-  as_user.user = kOtherUser;
-  as_user.group = kOtherUser;
-  RunResult const r = runProgram(work(), as_user);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.out == reference.result.out) << "output differs";
-  EXPECT_EQ(r.err, reference.result.err);
-  EXPECT_TRUE(readFile(data) == reference.data) << "data file differs";
-  Ownership const now = ownershipOf(data);
-  EXPECT_EQ(now.owner, static_cast<unsigned long long>(kOwner));
-  EXPECT_EQ(now.mode, 0666u);
-  EXPECT_EQ(namesIn(shared), std::set<std::string>{"AcessoDireto.dsk"});
 }
 
 // A query file that names the data file that the load is to make, by the

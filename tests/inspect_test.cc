@@ -879,7 +879,7 @@ TEST(InspectTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(r.err, "");
   }
   EXPECT_EQ(tree.run({"--version"}).out,
-            "acesso-inspect 1.0.0\n"
+            "acesso-inspect 1.1.0\n"
             "Copyright (c) 2026 The acesso-direto authors\n"
             "License MIT <https://opensource.org/licenses/MIT>.\n");
 }
@@ -935,6 +935,18 @@ TEST(InspectTest, FailedOutputEndsWithStatusOne) {
   RunResult const l = runProgram(large.root / "work", pipe);
   EXPECT_EQ(l.status, 1);
   EXPECT_EQ(l.err, "acesso-inspect: standard output: Broken pipe\n");
+
+  // A file-size limit on standard output, SIGXFSZ at its default action as a
+  // shell leaves it: a failed write, not a signal.
+  RunOptions limited = closed;
+  limited.close_stdout = false;
+  limited.file_size_limit = 1000;
+  limited.file_size_signal = true;
+  RunResult const f = runProgram(large.root / "work", limited);
+  EXPECT_EQ(f.signal, 0);
+  EXPECT_EQ(f.status, 1);
+  EXPECT_EQ(f.out.size(), 1000u);
+  EXPECT_EQ(f.err, "acesso-inspect: standard output: File too large\n");
 #endif
 }
 

@@ -254,14 +254,22 @@ TEST_F(ListingRobustnessTest, IgnoredSentBusErrorChangesNothing) {
   sendBusErrorWhileTheListingWaits(*this, true);
 }
 
-// A data file larger than the address space that the program may use: the
-// mapping fails, and the listing reads it through the stream instead.
+// A data file larger than the address space that the program may use (16
+// MiB more than this build needs to start): the mapping fails, and the
+// listing reads it through the stream instead.
 TEST_F(ListingRobustnessTest, AddressSpaceTooSmallForTheMapping) {
   if (std::string const why = whyNoAddressSpaceLimit(); !why.empty()) {
     GTEST_SKIP() << why;
   }
-  std::uint64_t const limit = 24u << 20;
+  std::uint64_t const starts = startingAddressSpace();
+  ASSERT_GT(starts, 0u) << "the program starts in no address space";
+  std::uint64_t const limit = starts + (16u << 20);
   int const records = 3 * 130000;  // 34,840,000 bytes of buckets
+  if (limit >= 34840000u) {
+    GTEST_SKIP() << "this build needs " << (starts >> 10)
+                 << " KiB to start, too much for a data file of 34,840,000 "
+                    "bytes not to fit in the rest";
+  }
   writeFile(student_file(), students(records));
   std::string queries;
   for (int b = 1; b <= 130001; b += 997) {

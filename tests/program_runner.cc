@@ -18,11 +18,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "reachable_program.h"
 #include "sanitizers.h"
 #include "test_files.h"
 
@@ -34,6 +36,9 @@ namespace acesso {
 #endif
 
 namespace fs = std::filesystem;
+
+// The resolution of startingAddressSpace.
+constexpr std::uint64_t kAddressSpaceStep = 64 << 10;
 
 std::vector<std::string> emulatedCommandLine(RunOptions const& options) {
   std::vector<std::string> words;
@@ -56,6 +61,36 @@ std::string whyNoAddressSpaceLimit() {
   if (underQemu())
     return "qemu-user ignores the RLIMIT_AS that the runner sets";
   return "";
+}
+
+std::uint64_t startingAddressSpace(std::string const& program) {
+  static std::map<std::string, std::uint64_t> measured;
+  auto const known = measured.find(program);
+  if (known != measured.end()) return known->second;
+  TempDir tree;
+  fs::create_directory(tree / "work");
+  RunOptions options;
+  options.program = program;
+  options.args = {"--version"};
+  auto starts = [&](std::uint64_t steps) {
+    options.address_space_limit = steps * kAddressSpaceStep;
+    return runProgram(tree / "work", options).status == 0;
+  };
+  // In steps of 64 KiB, from 1 MiB, where nothing loads, to 1 GiB: the
+  // smallest limit that starts it, halving the range in between.
+  std::uint64_t fails = 16;
+  std::uint64_t starts_at = 16384;
+  std::uint64_t found = 0;
+  if (starts(starts_at)) {
+    if (starts(fails)) starts_at = fails;
+    while (starts_at - fails > 1) {
+      std::uint64_t const middle = fails + (starts_at - fails) / 2;
+      (starts(middle) ? starts_at : fails) = middle;
+    }
+    found = starts_at * kAddressSpaceStep;
+  }
+  measured[program] = found;
+  return found;
 }
 
 namespace {
@@ -94,7 +129,14 @@ StartedProgram::StartedProgram(fs::path const& workdir,
   writeFile(err_, "");
   std::string const out_target =
       options.stdout_path.empty() ? out_.string() : options.stdout_path;
-  std::vector<std::string> const words = programCommandLine(options);
+  RunOptions command = options;
+  if (options.user >= 0) {
+    command.program =
+        reachableCopy(
+            options.program.empty() ? ACESSO_PROGRAM : options.program, io)
+            .string();
+  }
+  std::vector<std::string> const words = programCommandLine(command);
   bool const wrapped = std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr;
   writeFile(wrapper_log_, "");
   std::vector<char*> argv;
@@ -183,6 +225,7 @@ StartedProgram::StartedProgram(fs::path const& workdir,
     if (options.user >= 0 && setuid(static_cast<uid_t>(options.user)) != 0) {
       _exit(126);
     }
+    if (options.no_terminal && setsid() < 0) _exit(126);
     if (chdir(workdir.c_str()) != 0) _exit(126);
     execvp(argv[0], argv.data());
     _exit(127);

@@ -56,9 +56,16 @@ struct RunOptions {
   // writing end of a pipe), and RunResult::out stays empty.
   int stdout_fd = -1;
   // Not on Windows, where the tests run as root: when not -1, the program
-  // runs as this user and group, with no supplementary groups.
+  // runs as this user and group, with no supplementary groups. It is then a
+  // copy that every user may run (reachableCopy, reachable_program.h), in
+  // the directory of the run's standard streams, since that user may not
+  // reach the build tree.
   int user = -1;
   int group = -1;
+  // Not on Windows: the program runs in a session of its own, without the
+  // controlling terminal of the tests, so that what it writes there is
+  // nobody's.
+  bool no_terminal = false;
 };
 
 struct RunResult {
@@ -107,6 +114,14 @@ bool underQemu();
 // plain run, or "" when it does: a sanitizer or the wrapper needs far more
 // address space, and qemu-user ignores the limit.
 std::string whyNoAddressSpaceLimit();
+
+// The smallest address-space limit, to 64 KiB, under which the program
+// (acesso-direto when empty) starts and reads its command line: its
+// --version ends with status 0. The build's own libraries and start-up set
+// it (a Debug build's differ from a Release build's), so a case that starves
+// the program takes its limits from it. Measured once per program; 0 when
+// not even 1 GiB will do.
+std::uint64_t startingAddressSpace(std::string const& program = "");
 #endif
 
 #ifndef _WIN32

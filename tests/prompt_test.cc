@@ -227,6 +227,18 @@ TEST_F(PromptTest, PromptsOnTheTerminalWhenStandardErrorIsAFile) {
   EXPECT_EQ(session.err(), "");
 }
 
+// Standard error that is a file the run refuses: the refusal's line goes to
+// the controlling terminal, not into that file.
+TEST_F(PromptTest, RefusalOfStandardErrorsFileGoesToTheTerminal) {
+  TerminalSession session(root_.path(), {"--queries=../stderr"}, false, false);
+  EXPECT_EQ(session.finish(), 1);
+  EXPECT_TRUE(
+      session.screenHas("acesso-direto: ../stderr: input file is output file"))
+      << session.screen();
+  EXPECT_EQ(session.err(), "");
+  EXPECT_EQ(session.out(), "");
+}
+
 TEST_F(PromptTest, NoPauseNeitherPromptsNorWaits) {
   TerminalSession session(root_.path(), {"--no-pause"}, false, false);
   EXPECT_EQ(session.finish(), 0);

@@ -62,10 +62,14 @@ TEST_F(SmallestAddressSpaceTest, EveryLimitEndsCleanly) {
     SCOPED_TRACE(program.name);
     int loaded = 0;   // runs that got as far as the program's own code
     int starved = 0;  // of those, the runs out of memory
-    // From 4 MiB, where no C++ program loads, to 16 MiB, in steps of
-    // 32 KiB: the limits at which the runtime loads and then runs short
-    // lie between, wherever this system's libraries put them.
-    for (std::uint64_t kib = 4096; kib <= 16384; kib += 32) {
+    // From 4 MiB, where no C++ program loads, to 9 MiB more than this
+    // build needs to start (some 16 MiB), in steps of 32 KiB: the limits at
+    // which the runtime loads and then runs short lie between, wherever
+    // this system's libraries put them.
+    std::uint64_t const starts = startingAddressSpace(program.path);
+    ASSERT_GT(starts, 0u) << "the program starts in no address space";
+    std::uint64_t const last = (starts >> 10) + 9 * 1024;
+    for (std::uint64_t kib = 4096; kib <= last; kib += 32) {
       SCOPED_TRACE(std::to_string(kib) + " KiB");
       writeFile(data_file(), program.path.empty() ? kOldData : data);
       RunOptions options;

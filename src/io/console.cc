@@ -22,6 +22,10 @@ Console::~Console() { writeGathered(); }
 void Console::report(Status const& status) {
   std::string shown;
   appendEscapedName(&shown, status.file());
+  if (!status.what().empty()) {
+    shown += ": ";
+    appendEscaped(&shown, status.what());
+  }
   out_.flush();
   writeGathered();
   std::fprintf(err_, "%s: %s: %s\n", program_, shown.c_str(),

@@ -50,9 +50,10 @@ class Console {
   bool interleaved() const { return gathered_ == nullptr; }
 
   // Writes a failure's line, "<program>: <file>: <the system's text for its
-  // code>", on the error stream at once, after what is pending on the
-  // output and what is gathered. The file name is escaped
-  // (appendEscapedName).
+  // code>", or "<program>: <file>: <what>: <that text>" when the status
+  // names the step that failed, on the error stream at once, after what is
+  // pending on the output and what is gathered. The file name is escaped
+  // (appendEscapedName), and so is the step (appendEscaped).
   void report(Status const& status);
 
   // Writes "<program>: <message>" on the error stream: at once, after

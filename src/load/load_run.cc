@@ -16,11 +16,13 @@ namespace acesso {
 
 namespace {
 
-// Reports the failure to open a file, and the hint that goes with it.
+// Reports the failure to open a file, and the hint that goes with it when
+// the open itself failed: a step after it (an attribute that the new file
+// cannot carry) tells of no file that another name would mend.
 void reportOpenFailure(Console& console, Status const& status,
                        std::string const& hint) {
   console.report(status);
-  if (!hint.empty()) console.report(hint.c_str());
+  if (!hint.empty() && status.what().empty()) console.report(hint.c_str());
 }
 
 }  // namespace

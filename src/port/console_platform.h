@@ -28,7 +28,13 @@ namespace acesso {
 // is ignored instead, so that such a write fails with EPIPE like any other
 // failed write to the output, and the run ends with status 1.
 //
-// Where the system has neither descriptors nor SIGPIPE it does nothing.
+// A write past a file-size limit (RLIMIT_FSIZE) would end the program with
+// SIGXFSZ, in the load or the listing alike. SIGXFSZ is ignored for the
+// whole run instead, so that such a write fails with EFBIG ("File too
+// large"), whichever file it goes to, and the run ends with status 1.
+//
+// Where the system has neither descriptors nor these signals it does
+// nothing.
 void prepareStandardStreams();
 
 // Makes standard input give its bytes as they are, as a file opened in

@@ -42,6 +42,9 @@ void openClosedDescriptors() {
 void prepareStandardStreams() {
   openClosedDescriptors();
   std::signal(SIGPIPE, SIG_IGN);
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 void readStandardInputAsBytes() {}
