@@ -107,8 +107,8 @@ std::ptrdiff_t readSome(std::FILE* stream, char* at, std::size_t room) {
   return _read(_fileno(stream), at, asked);
 }
 
-// Windows gives a standard stream no mode in which a read or a write fails
-// for want of bytes or room: there is nothing to wait for.
+// Windows has no O_NONBLOCK to wait out: a read or a write that the C
+// runtime fails for want of bytes or room stays failed.
 bool waitUntilWritable(std::FILE*) { return false; }
 bool waitUntilReadable(std::FILE*) { return false; }
 
