@@ -36,6 +36,10 @@ Status InputFile::open(char const* path) {
   regular_ = false;
   errno = 0;
   if (standard_input_) {
+    if (Status const closed = standardInputStatus(); !closed.ok()) {
+      status_ = closed;
+      return status_;
+    }
     // A console keeps its text mode, in which Ctrl-Z ends the input.
     file_ = stdin;
     if (!interactive_) readStandardInputAsBytes();
@@ -61,6 +65,13 @@ Status InputFile::open(char const* path) {
   return status_;
 }
 
+Status InputFile::standardInputStatus() {
+  if (startedClosed(stdin)) {
+    return Status::Error(EBADF, messageName("-"));
+  }
+  return Status();
+}
+
 bool InputFile::mayWait() const {
   return file_ != nullptr && !eof_ && !regular_ && readMayWait(file_);
 }
@@ -79,6 +90,8 @@ std::size_t InputFile::read(char* dst, std::size_t n) {
   std::memcpy(dst, pos_, given);
   pos_ += given;
   if (given == n || file_ == nullptr || eof_ || !status_.ok()) return given;
+  // Input that comes as it is written gives what it holds before it waits.
+  if (given > 0 && !regular_) return given;
   return given + readInto(dst + given, n - given);
 }
 
@@ -99,6 +112,18 @@ void InputFile::unread(char const* data, std::size_t n) {
 }
 
 std::size_t InputFile::readInto(char* at, std::size_t room) {
+  if (!regular_) {
+    // One read, which gives what has come: the stream's own read would go
+    // on until it has room bytes, and hold back every line until then.
+    errno = 0;
+    std::ptrdiff_t const got = readSome(file_, at, room);
+    if (got < 0) {
+      status_ = Status::Error(lastError(), name_);
+      return 0;
+    }
+    if (got == 0) eof_ = true;
+    return static_cast<std::size_t>(got);
+  }
   std::size_t n = 0;
   while (n < room) {
     errno = 0;
@@ -129,8 +154,10 @@ bool InputFile::refillLine() {
         eof_ = true;
         break;
       }
-      // A wait for the line that a signal interrupts goes on.
-      if (errno == EINTR) {
+      // A wait for the line that a signal interrupts goes on, and so does
+      // one at a terminal set not to wait, once a byte has come.
+      if (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) &&
+                             waitUntilReadable(file_))) {
         std::clearerr(file_);
         continue;
       }
