@@ -110,6 +110,14 @@ int checkInChild(bool close_in, bool close_out, bool close_err) {
     // A closed output stays one that cannot be written.
     if (close_out && (write(1, "x", 1) != -1 || errno != EBADF)) failed |= 4;
     if (close_err && write(2, "x", 1) != 1) failed |= 8;  // dropped
+    // Each stream tells whether it started closed, also after a second
+    // call, which finds the null device in its place.
+    prepareStandardStreams();
+    if (startedClosed(stdin) != close_in ||
+        startedClosed(stdout) != close_out ||
+        startedClosed(stderr) != close_err) {
+      failed |= 32;
+    }
     // The next file opened gets a descriptor of its own.
     int const next = open("/dev/null", O_RDONLY);
     if (next <= 2) failed |= 16;

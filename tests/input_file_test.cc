@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "broken_reads.h"
@@ -92,11 +97,14 @@ TEST(InputFileTest, FifoOpensWithoutWaitingForItsWriter) {
   InputFile input;
   ASSERT_TRUE(
       input.open(name.c_str(), InputFile::ByteOrderMark::kSkipped).ok());
+  // The mark comes in two writes, which the first read may take apart.
   std::thread writer([&name] {
     std::FILE* const fifo = std::fopen(name.c_str(), "wb");
     if (fifo == nullptr) return;
+    std::fputs("\xef", fifo);
+    std::fflush(fifo);
     std::fputs(
-        "\xef\xbb\xbf"
+        "\xbb\xbf"
         "1 1\n",
         fifo);
     std::fclose(fifo);
@@ -138,6 +146,59 @@ TEST(InputFileTest, ReadErrorAfterTheFirstBlockFailsAndKeepsTheReason) {
   EXPECT_FALSE(input.refill());  // a failed file stays failed
   EXPECT_FALSE(input.status().ok());
 }
+
+#ifndef _WIN32
+// A pipe gives what its writer has written so far, one read at a time: no
+// call waits for more while bytes are in hand, and fewer bytes than asked
+// for are no end. Were a read to wait for a whole block, the writer's
+// watchdog would end the pipe, and the case would see its end too early.
+TEST(InputFileTest, PipeGivesWhatHasComeWithoutWaitingForMore) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::mutex mu;
+  std::condition_variable done_cv;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(mu);
+    done_cv.wait_for(lock, std::chrono::seconds(60), [&] { return done; });
+    close(ends[1]);
+  });
+  auto const put = [&](char const* bytes) {
+    ASSERT_EQ(write(ends[1], bytes, std::strlen(bytes)),
+              static_cast<ssize_t>(std::strlen(bytes)));
+  };
+  put("ab\n");
+  InputFile input(64);
+  std::string const name = "/dev/fd/" + std::to_string(ends[0]);
+  ASSERT_TRUE(input.open(name.c_str()).ok());
+  EXPECT_FALSE(input.regular());
+  EXPECT_EQ(std::string(input.begin(), input.end()), "ab\n");
+  EXPECT_TRUE(input.mayWait());
+  char got[64];
+  // What is held is given without a read.
+  input.advance(input.begin() + 1);
+  EXPECT_EQ(std::string(got, input.read(got, sizeof got)), "b\n");
+  EXPECT_FALSE(input.atEnd());
+  put("cd");
+  EXPECT_EQ(std::string(got, input.read(got, sizeof got)), "cd");
+  put("ef\n");
+  EXPECT_TRUE(input.refill());
+  EXPECT_EQ(std::string(input.begin(), input.end()), "ef\n");
+  input.advance(input.end());
+  EXPECT_FALSE(input.atEnd());
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    done = true;
+  }
+  done_cv.notify_all();
+  watchdog.join();  // closes the writing end
+  EXPECT_EQ(input.read(got, sizeof got), 0u);
+  EXPECT_TRUE(input.atEnd());
+  EXPECT_TRUE(input.status().ok());
+  input.close();
+  close(ends[0]);
+}
+#endif
 
 }  // namespace
 

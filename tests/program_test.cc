@@ -3,7 +3,9 @@
 // directory, so its "../" files are <root>/TORVA32.txt and the others.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -598,6 +600,36 @@ TEST_F(ProgramTest, ClosedStandardStreamsNeverReachTheFiles) {
     EXPECT_TRUE(readFile(data_file()) == data) << "data file changed";
     EXPECT_EQ(readFile(student_file()), students);
     EXPECT_EQ(readFile(query_file()), "1 1");
+  }
+}
+
+// Standard input that the program started without is no empty file: a run
+// told to read it fails before the data file is touched, in either phase.
+TEST_F(ProgramTest, ClosedStandardInputNamedAsAFileIsAnError) {
+  struct Case {
+    char const* what;
+    std::vector<std::string> args;
+  } const cases[] = {
+      {"the students", {"--students", "-"}},
+      {"the queries", {"--queries=-"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(data_file(), "the old data file");
+    RunOptions closed;
+    closed.close_stdin = true;
+    closed.args = c.args;
+    RunResult const r = run(lines(1, 3), "1 1", closed);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("acesso-direto: standard input: ") +
+                         std::strerror(EBADF) + "\n");
+    EXPECT_EQ(readFile(data_file()), "the old data file");
+    for (fs::directory_entry const& entry :
+         fs::directory_iterator(data_file().parent_path())) {
+      EXPECT_NE(entry.path().filename().string().rfind(".acesso-", 0), 0u)
+          << entry.path() << " left behind";
+    }
   }
 }
 

@@ -53,88 +53,121 @@ class Stream {
 // The reason that a broken read gives.
 std::string const kReason = std::strerror(EBADF);
 
+// The block that the first read gives: where the broken reads cut the file.
+constexpr std::size_t kBlock = InputFile::kDefaultBufferSize;
+
 TEST(ReadErrorTest, LoadStopsAtAStudentFileThatFailsAfterItsFirstBlock) {
-  TempDir dir;
-  fs::path const student_file = dir / "alunos.txt";
-  fs::path const data_file = dir / "dados.dsk";
   std::string const line = recordLine("2020001", "Ana", "Rua A", '1');
-  std::string students;
-  // Three blocks and more of lines, each 73 bytes with its LF.
-  while (students.size() < 3 * InputFile::kDefaultBufferSize) {
-    students += line + "\n";
-  }
-  writeFile(student_file, students);
-  Stream err;
-  Stream in;
-  bool loaded = true;
-  bool broken = false;
-  std::string const out = drainWhileBreakingReads(
-      student_file,
-      [&](std::FILE* stream) {
-        OutputBuffer buffer(stream, 1024);
-        Console console(kProgramName, buffer, err.get(), in.get());
-        // Small blocks, so that the load writes its first echo, and waits
-        // on the pipe, well within the first block of the file.
-        PipelineShape small;
-        small.records_per_block = 16;
-        loaded = runLoad(student_file.string(), data_file.string(), console,
-                         nullptr, small);
-      },
-      &broken);
-  if (!broken) GTEST_SKIP() << "no failing reads here";
-  EXPECT_FALSE(loaded);
-  EXPECT_EQ(err.text(),
-            "acesso-direto: " + student_file.string() + ": " + kReason + "\n");
-  // The echo of every whole line of the first block, and nothing after.
-  std::size_t const whole_lines =
-      InputFile::kDefaultBufferSize / (line.size() + 1);
-  std::string echo;
   std::string const text =
       "2020001 " + pad("Ana", 32) + " " + pad("Rua A", 32) + " 1\n";
-  for (std::size_t i = 0; i < whole_lines; ++i) echo += text;
-  EXPECT_EQ(firstDifference(out, echo), "none");
+  // Lines of 73 bytes with their LF: the first block ends in the address of
+  // line 898. A first line longer by the 52 spaces after its columns moves
+  // the edge to the third byte of a registration number.
+  std::size_t const lines = kBlock / (line.size() + 1);
+  struct Case {
+    char const* what;
+    std::string first_line;
+  } const cases[] = {
+      {"inside an address", line},
+      {"inside a registration number", line + std::string(52, ' ')},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::path const student_file = dir / "alunos.txt";
+    fs::path const data_file = dir / "dados.dsk";
+    std::string students = c.first_line + "\n";
+    // Three blocks and more of lines.
+    while (students.size() < 3 * kBlock) students += line + "\n";
+    writeFile(student_file, students);
+    ASSERT_EQ(students[kBlock - 1] != '\n' && students[kBlock] != '\n', true);
+    Stream err;
+    Stream in;
+    bool loaded = true;
+    bool broken = false;
+    std::string const out = drainWhileBreakingReads(
+        student_file,
+        [&](std::FILE* stream) {
+          OutputBuffer buffer(stream, 1024);
+          Console console(kProgramName, buffer, err.get(), in.get());
+          // Small blocks, so that the load writes its first echo, and waits
+          // on the pipe, well within the first block of the file.
+          PipelineShape small;
+          small.records_per_block = 16;
+          loaded = runLoad(student_file.string(), data_file.string(), console,
+                           nullptr, small);
+        },
+        &broken);
+    if (!broken) GTEST_SKIP() << "no failing reads here";
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(err.text(), "acesso-direto: " + student_file.string() + ": " +
+                              kReason + "\n");
+    // The echo of every whole line of the first block, and nothing of the
+    // line that the error cut.
+    std::string echo;
+    for (std::size_t i = 0; i < lines; ++i) echo += text;
+    EXPECT_EQ(firstDifference(out, echo), "none");
+    EXPECT_FALSE(fs::exists(data_file));
+  }
 }
 
 TEST(ReadErrorTest, ListingStopsAtAQueryFileThatFailsAfterItsFirstBlock) {
-  TempDir dir;
-  fs::path const data_file = dir / "dados.dsk";
-  fs::path const query_file = dir / "consultas.txt";
-  writeFile(data_file, std::string(TAMANHO_BUCKET, '\0'));
-  std::string queries;
-  // "2 1\n" over and over: three blocks and more of pairs.
-  while (queries.size() < 3 * InputFile::kDefaultBufferSize) {
-    queries += "2 1\n";
+  // "2 1\n" fills the first block to its last four bytes, which start the
+  // pair of the case: slot 3 of bucket 1 would be listed from a number cut
+  // at the block's edge, where bucket 12 is meant.
+  std::size_t const pairs = kBlock / 4 - 1;
+  struct Case {
+    char const* what;
+    std::string edge;
+  } const cases[] = {
+      {"between two pairs", "2 1\n"},
+      {"inside a number", "3  12\n"},
+      {"inside a number after its sign", "3 +12\n"},
+      {"after a first number", "3  \n12\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::path const data_file = dir / "dados.dsk";
+    fs::path const query_file = dir / "consultas.txt";
+    writeFile(data_file, std::string(TAMANHO_BUCKET, '\0'));
+    std::string queries;
+    for (std::size_t i = 0; i < pairs; ++i) queries += "2 1\n";
+    queries += c.edge;
+    // Three blocks and more of pairs.
+    while (queries.size() < 3 * kBlock) queries += "2 1\n";
+    writeFile(query_file, queries);
+    Stream err;
+    Stream in;
+    bool listed = true;
+    bool broken = false;
+    std::string const out = drainWhileBreakingReads(
+        query_file,
+        [&](std::FILE* stream) {
+          OutputBuffer buffer(stream, 1024);
+          Console console(kProgramName, buffer, err.get(), in.get());
+          // Small blocks, so that the listing writes its first lines, and
+          // waits on the pipe, well within the first block of the file.
+          PipelineShape small;
+          small.records_per_block = 16;
+          listed = imprimir(data_file.string(), query_file.string(), console,
+                            -1, small);
+        },
+        &broken);
+    if (!broken) GTEST_SKIP() << "no failing reads here";
+    EXPECT_FALSE(listed);
+    // Every pair read whole from the first block is listed: slot 2 of
+    // bucket 1 holds a state of 0 and an empty registration number, which
+    // prints as is.
+    std::string listing = "\n";
+    std::size_t const whole = pairs + (c.edge == "2 1\n" ? 1 : 0);
+    for (std::size_t i = 0; i < whole; ++i) {
+      listing += heading(1, 2) + "   0 \n";
+    }
+    EXPECT_EQ(firstDifference(out, listing), "none");
+    EXPECT_EQ(err.text(),
+              "acesso-direto: " + query_file.string() + ": " + kReason + "\n");
   }
-  writeFile(query_file, queries);
-  Stream err;
-  Stream in;
-  bool listed = true;
-  bool broken = false;
-  std::string const out = drainWhileBreakingReads(
-      query_file,
-      [&](std::FILE* stream) {
-        OutputBuffer buffer(stream, 1024);
-        Console console(kProgramName, buffer, err.get(), in.get());
-        // Small blocks, so that the listing writes its first lines, and
-        // waits on the pipe, well within the first block of the file.
-        PipelineShape small;
-        small.records_per_block = 16;
-        listed = imprimir(data_file.string(), query_file.string(), console,
-                          -1, small);
-      },
-      &broken);
-  if (!broken) GTEST_SKIP() << "no failing reads here";
-  EXPECT_FALSE(listed);
-  // Every pair of the first block is listed: slot 2 of bucket 1 holds a
-  // state of 0 and an empty registration number, which prints as is.
-  std::size_t const pairs = InputFile::kDefaultBufferSize / 4;
-  std::string listing = "\n";
-  for (std::size_t i = 0; i < pairs; ++i) {
-    listing += heading(1, 2) + "   0 \n";
-  }
-  EXPECT_EQ(firstDifference(out, listing), "none");
-  EXPECT_EQ(err.text(),
-            "acesso-direto: " + query_file.string() + ": " + kReason + "\n");
 }
 
 }  // namespace

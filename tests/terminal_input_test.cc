@@ -52,15 +52,13 @@ TEST_F(TerminalInputTest, TerminalThatHangsUpFailsTheLoad) {
     std::string typed;
     std::string out;
   } const cases[] = {
-      // A terminal gives a line a read, and the load's first read waits
-      // for a whole block: the hang-up ends the first block, after the
-      // lines read before it, which are echoed.
-      {"in the first block, before any empty line", records, echo},
-      {"in the first block, after the empty line", records + "\n", echo},
-      // The records are echoed from the first block; the error comes
-      // where the load reads on to count the lines after the empty line.
-      {"in a later block, after the empty line", records + "\n" + unloaded,
-       echo},
+      // A terminal gives a line a read, and the load echoes each line as
+      // it comes: the records are echoed before the hang-up ends the load.
+      {"before any empty line", records, echo},
+      {"just after the empty line", records + "\n", echo},
+      // The error comes where the load reads on to count the lines after
+      // the empty line.
+      {"far after the empty line", records + "\n" + unloaded, echo},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);

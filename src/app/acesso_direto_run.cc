@@ -38,6 +38,14 @@ int runAcessoDireto(Options const& options) {
   std::string const students = onDisk(options.students);
   std::string const queries = onDisk(options.queries);
   bool const reads_standard_input = students.empty() || queries.empty();
+  // A standard input that the program started without is refused before
+  // any file is touched, whichever phase was to read it.
+  if (reads_standard_input) {
+    if (Status const in = InputFile::standardInputStatus(); !in.ok()) {
+      console.report(in);
+      return 1;
+    }
+  }
   if (!checkInputNotOutput(students, options.data, queries,
                            reads_standard_input ? stdin : nullptr, stdout,
                            stderr, console) ||

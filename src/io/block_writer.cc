@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "port/console_platform.h"
 #include "port/last_error.h"
 
 namespace acesso {
@@ -31,10 +32,22 @@ BlockWriter::~BlockWriter() {
 
 int BlockWriter::writeBytes(char const* data, std::size_t n) {
   acesso::reserveSpace(stream_, n, reservation_);
-  errno = 0;
-  if (std::fwrite(data, 1, n, stream_) != n || std::fflush(stream_) != 0) {
-    return lastError();
+  std::size_t done = 0;
+  for (;;) {
+    errno = 0;
+    done += std::fwrite(data + done, 1, n - done, stream_);
+    if (done == n) break;
+    int const error = lastError();
+    // A stream set not to wait (O_NONBLOCK) that is full is waited on, and
+    // a write that a signal interrupts goes on: neither is a failure.
+    bool const full = error == EAGAIN || error == EWOULDBLOCK;
+    if (!(error == EINTR || (full && waitUntilWritable(stream_)))) {
+      return error;
+    }
+    std::clearerr(stream_);
   }
+  errno = 0;
+  if (std::fflush(stream_) != 0) return lastError();
   return 0;
 }
 

@@ -40,6 +40,10 @@ Status InputFile::open(char const* path, ByteOrderMark mark) {
   regular_ = false;
   errno = 0;
   if (standard_input_) {
+    if (Status const closed = standardInputStatus(); !closed.ok()) {
+      status_ = closed;
+      return status_;
+    }
     // A console keeps its text mode, in which Ctrl-Z ends the input.
     file_ = stdin;
     if (!interactive_) readStandardInputAsBytes();
@@ -56,14 +60,22 @@ Status InputFile::open(char const* path, ByteOrderMark mark) {
   if (interactive_) return status_;
   regular_ = isRegularFile(file_);
   std::setvbuf(file_, nullptr, _IONBF, 0);
-  // A named file whose reads may wait (a FIFO, a terminal, a device) is
-  // read when its bytes are wanted, so that opening it waits for nothing.
-  if (!standard_input_ && !readsNeverWait(file_)) {
+  // A named file whose first read would wait now (a FIFO that no writer
+  // has written to yet, a terminal) is read when its bytes are wanted, so
+  // that opening it waits for nothing.
+  if (!standard_input_ && !readsNeverWait(file_) && readMayWait(file_)) {
     wait_for_writer_ = true;
     return status_;
   }
   refill();
   return status_;
+}
+
+Status InputFile::standardInputStatus() {
+  if (startedClosed(stdin)) {
+    return Status::Error(EBADF, messageName("-"));
+  }
+  return Status();
 }
 
 bool InputFile::mayWait() const {
@@ -77,14 +89,24 @@ bool InputFile::refill() {
   at_start_ = false;
   if (wait_for_writer_) waitForWriter(file_);
   bool const more = readBlock();
+  if (!skip_mark_) return more;
   static constexpr char kMark[] = "\xef\xbb\xbf";
-  if (skip_mark_ && static_cast<std::size_t>(end_ - pos_) >= 3 &&
-      std::memcmp(pos_, kMark, 3) == 0) {
-    pos_ += 3;
+  constexpr std::size_t kMarkSize = sizeof kMark - 1;
+  // A pipe's first read may give a part of the mark: the rest is read after
+  // it, as far as the buffer has room.
+  auto const held = [this] { return static_cast<std::size_t>(end_ - pos_); };
+  while (!interactive_ && held() < kMarkSize && held() < size_ && !eof_ &&
+         status_.ok() && std::memcmp(pos_, kMark, held()) == 0) {
+    char* const at = buffer_.get() + (end_ - buffer_.get());
+    end_ += readInto(at, size_ - held());
+  }
+  if (held() >= kMarkSize && std::memcmp(pos_, kMark, kMarkSize) == 0) {
+    pos_ += kMarkSize;
     // A block of the mark alone is no block: the next one follows it.
     if (pos_ == end_) return refill();
+    return true;
   }
-  return more;
+  return end_ != pos_;
 }
 
 bool InputFile::readBlock() {
@@ -102,6 +124,8 @@ std::size_t InputFile::read(char* dst, std::size_t n) {
   std::memcpy(dst, pos_, given);
   pos_ += given;
   if (given == n || file_ == nullptr || eof_ || !status_.ok()) return given;
+  // Input that comes as it is written gives what it holds before it waits.
+  if (given > 0 && !regular_) return given;
   return given + readInto(dst + given, n - given);
 }
 
@@ -122,6 +146,18 @@ void InputFile::unread(char const* data, std::size_t n) {
 }
 
 std::size_t InputFile::readInto(char* at, std::size_t room) {
+  if (!regular_) {
+    // One read, which gives what has come: the stream's own read would go
+    // on until it has room bytes, and hold back every line until then.
+    errno = 0;
+    std::ptrdiff_t const got = readSome(file_, at, room);
+    if (got < 0) {
+      status_ = Status::Error(lastError(), name_);
+      return 0;
+    }
+    if (got == 0) eof_ = true;
+    return static_cast<std::size_t>(got);
+  }
   std::size_t n = 0;
   while (n < room) {
     errno = 0;
@@ -152,8 +188,10 @@ bool InputFile::refillLine() {
         eof_ = true;
         break;
       }
-      // A wait for the line that a signal interrupts goes on.
-      if (errno == EINTR) {
+      // A wait for the line that a signal interrupts goes on, and so does
+      // one at a terminal set not to wait, once a byte has come.
+      if (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) &&
+                             waitUntilReadable(file_))) {
         std::clearerr(file_);
         continue;
       }

@@ -31,18 +31,29 @@ class InputFile {
 
   // Opens path in binary mode, without waiting (openToRead: a FIFO opens
   // whether a writer has it or not), and reads the first block where that
-  // cannot wait (a regular file; a directory, which fails here), so that a
-  // name that opens but cannot be read fails here, before any output.
-  // Elsewhere the first block is read when the first bytes are asked for,
-  // after a FIFO's writer has come (waitForWriter).
+  // does not wait (a regular file; a directory, which fails here; a pipe
+  // that holds bytes), so that a name that opens but cannot be read fails
+  // here, before any output. Elsewhere the first block is read when the
+  // first bytes are asked for, after a FIFO's writer has come
+  // (waitForWriter).
   // A failure's Status names the file as messages do (messageName). The
   // name "-" stands for
-  // standard input, read from where it stands and left open by close().
-  // When that is a terminal, nothing is read ahead: each block is what one
-  // line typed gives, up to its line end, or less at the buffer's size or
-  // at the end of the input (Ctrl-D). The mark is looked for in the first
-  // block, which holds it whole unless the buffer is smaller than it.
+  // standard input, read from where it stands and left open by close(); a
+  // standard input that the program started without fails to open
+  // (standardInputStatus). When that is a terminal, nothing is read ahead:
+  // each block is what one line typed gives, up to its line end, or less at
+  // the buffer's size or at the end of the input (Ctrl-D). Any other input
+  // that is no regular file (a pipe, a FIFO, a terminal or a socket by
+  // name) is read one system read at a time, so that each block is what
+  // has come so far; a regular file fills each block. The mark is looked
+  // for in the first block, which holds it whole unless the buffer is
+  // smaller than it or the first read gives less.
   Status open(char const* path, ByteOrderMark mark = ByteOrderMark::kRead);
+
+  // EBADF, naming standard input, when the program started with standard
+  // input closed: what stands there is a placeholder (prepareStandardStreams)
+  // with nothing to read. Ok otherwise.
+  static Status standardInputStatus();
 
   // Whether path is "-", standard input.
   static bool namesStandardInput(char const* path);
@@ -69,14 +80,22 @@ class InputFile {
 
   // Reads the next block. False at the end of the file or on a read error;
   // status() tells which. An open or a read that a signal interrupts is no
-  // error: it is tried again.
+  // error: it is tried again, and so is one of an input set not to wait
+  // (O_NONBLOCK), once bytes have come.
   bool refill();
 
   // Gives up to n bytes at dst: the unread bytes of the current block
   // first, then bytes read from the file straight into dst, without a
-  // copy, to the end of the file or a read error (status() tells which).
-  // Returns how many it gave. Not for a terminal, whose reads are lines.
+  // copy. From a regular file it gives n bytes but at the end of the file
+  // or at a read error (status() tells which). Elsewhere it makes no read
+  // when there are unread bytes, and at most one when there are none, so
+  // that it never waits while it holds bytes: fewer than n bytes is then no
+  // end, and atEnd() tells one. Returns how many it gave. Not for a
+  // terminal, whose reads are lines.
   std::size_t read(char* dst, std::size_t n);
+
+  // True once the end of the file has been read and every byte given.
+  bool atEnd() const { return eof_ && pos_ == end_; }
 
   // Puts back the last n bytes that read() gave, which are at data, to be
   // read first again; n and the unread bytes together fit in capacity().
@@ -95,8 +114,8 @@ class InputFile {
   bool refillLine();
   // refill()'s reading of the next block; whether it gave bytes.
   bool readBlock();
-  // Reads up to room bytes to at, to the end of the file or a read error;
-  // returns how many it read.
+  // Reads up to room bytes to at, to the end of the file or a read error,
+  // or (no regular file) with one read; returns how many it read.
   std::size_t readInto(char* at, std::size_t room);
 
   std::size_t const size_;

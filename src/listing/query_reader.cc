@@ -126,6 +126,11 @@ bool QueryReader::nextNumber(std::int32_t* value) {
     input_.advance(p);
     if (p != end) break;
   } while (isDigit(peek()));
+  // A number that a read error cut is no number: its end is not known.
+  if (!input_.status().ok()) {
+    stop_ = Stop::kEnd;
+    return false;
+  }
   if (overflow || magnitude > (negative ? kLimit : kLimit - 1)) {
     stopAtItem(Stop::kOutOfRange);
     return false;

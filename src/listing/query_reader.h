@@ -16,7 +16,8 @@ namespace acesso {
 // (space, tab, LF, CR, vertical tab, form feed). A number ends at the first
 // byte that is not a digit; the next one starts after the white space that
 // follows. Reading stops at the first item that is not a number, at a number
-// outside the int32 range, and at the end of the file.
+// outside the int32 range, at the end of the file, and at a read error,
+// which drops the number that it cuts: only pairs read whole are given.
 class QueryReader {
  public:
   // Why reading stopped; kReading while it goes on.
@@ -33,7 +34,9 @@ class QueryReader {
   bool next(std::int32_t* slot, std::int32_t* bucket) {
     if (!number(slot)) return false;
     if (number(bucket)) return true;
-    if (stop_ == Stop::kEnd) lone_number_line_ = entryLine();
+    if (stop_ == Stop::kEnd && status().ok()) {
+      lone_number_line_ = entryLine();
+    }
     return false;
   }
 

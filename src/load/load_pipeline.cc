@@ -195,8 +195,17 @@ PipelinePhase::Read LoadPhase::readLines(PipelineBlock& base) {
     // it has come.
     std::size_t const want =
         space - 1 < students_.capacity() ? space - 1 : students_.capacity();
-    std::size_t const got = students_.read(at, want);
-    char const* const lf = lastLineEnd(at, got);
+    std::size_t got = students_.read(at, want);
+    char const* lf = lastLineEnd(at, got);
+    // Input that comes as it is written gives a read at a time (a regular
+    // file fills the room at once): a line that a read cuts is read on to
+    // its end, or as far as the room goes.
+    while (lf == nullptr && got < want && students_.status().ok() &&
+           !students_.atEnd()) {
+      std::size_t const more = students_.read(at + got, want - got);
+      lf = lastLineEnd(at + got, more);
+      got += more;
+    }
     if (!students_.status().ok()) {
       // The whole lines read before the error are loaded first.
       block.last = block.read_failed = true;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The console's platform layer: the standard streams made ready at
-// start-up, whether a stream is a terminal, its width and colours, text on
-// the controlling terminal, and where two standard streams lead. Built from
+// start-up, whether a stream is a terminal, its width and colours, reads
+// and writes that wait as a stream needs, text on the controlling terminal,
+// and where two standard streams lead. Built from
 // console_platform_posix.cc or console_platform_windows.cc.
 #ifndef ACESSO_PORT_CONSOLE_PLATFORM_H_
 #define ACESSO_PORT_CONSOLE_PLATFORM_H_
@@ -18,10 +19,11 @@ namespace acesso {
 // A program started with standard input, output or error closed would get
 // that descriptor back from its next open: the echo could then be written
 // into the data file. So the null device is opened on every one of 0, 1 and
-// 2 that is not open. Standard input and standard output get it read-only,
-// so reads find the end at once and writes to the output still fail as they
-// would on a closed stream (the run then ends with status 1); standard error
-// gets it write-only and its text is dropped.
+// 2 that is not open, and startedClosed() tells which they were. Standard input
+// and standard output get it read-only, so reads find the end at once and
+// writes to the output still fail as they would on a closed stream (the run
+// then ends with status 1); standard error gets it write-only and its text is
+// dropped.
 //
 // A write to a pipe whose reader has gone would end the program with SIGPIPE,
 // possibly in the middle of the load, leaving the data file short. SIGPIPE
@@ -33,9 +35,15 @@ namespace acesso {
 // whole run instead, so that such a write fails with EFBIG ("File too
 // large"), whichever file it goes to, and the run ends with status 1.
 //
-// Where the system has neither descriptors nor these signals it does
-// nothing.
+// Where the system has neither descriptors nor these signals it only notes
+// which standard streams the program started without.
 void prepareStandardStreams();
+
+// True when stream (stdin, stdout or stderr) was closed when the program
+// started, before prepareStandardStreams() put the null device in its
+// place: a run told to read it has nothing there, which is an error rather
+// than an empty input. False where the system starts no stream closed.
+bool startedClosed(std::FILE* stream);
 
 // Makes standard input give its bytes as they are, as a file opened in
 // binary mode does: on Windows no CR LF is read as LF and no Ctrl-Z ends a
@@ -55,6 +63,22 @@ bool isRegularFile(std::FILE* stream);
 // yet: a pipe, FIFO, socket or terminal with nothing to read at this moment.
 // False for a regular file, and where the bytes (or the end) are ready.
 bool readMayWait(std::FILE* stream);
+
+// Reads up to room bytes of stream into at with one read of the system,
+// which gives what has come so far and waits only while nothing has: what a
+// pipe holds, a line typed at a terminal. A read that a signal interrupts is
+// made again, and a stream set not to wait (O_NONBLOCK) is waited on until
+// bytes come. Returns how many bytes it read, 0 at the end, -1 on failure
+// with errno set. The stream is unbuffered, so that it holds nothing read
+// ahead.
+std::ptrdiff_t readSome(std::FILE* stream, char* at, std::size_t room);
+
+// Waits until stream, set not to wait (O_NONBLOCK) and found full, can take
+// a write again; waitUntilReadable, until one found empty has bytes or its
+// end. False, at once, when the system gives no such wait: the failed call
+// then stands.
+bool waitUntilWritable(std::FILE* stream);
+bool waitUntilReadable(std::FILE* stream);
 
 // Writes text on the process's controlling terminal (/dev/tty; the console,
 // CONOUT$, on Windows), whatever its standard streams lead to. False when it

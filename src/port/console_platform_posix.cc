@@ -20,12 +20,17 @@ namespace acesso {
 
 namespace {
 
+// Which of descriptors 0, 1 and 2 were closed at start-up. Once set, a flag
+// stays: a later call finds the null device there.
+bool g_started_closed[3] = {false, false, false};
+
 bool isOpen(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
 
 void openClosedDescriptors() {
   int const flags[] = {O_RDONLY, O_RDONLY, O_WRONLY};
   for (int fd = 0; fd <= 2; ++fd) {
     if (isOpen(fd)) continue;
+    g_started_closed[fd] = true;
     // The lowest free descriptor is fd itself, since those below it are
     // open by now; dup2 covers a system that hands out another.
     int const opened = open("/dev/null", flags[fd]);
@@ -67,6 +72,47 @@ bool readMayWait(std::FILE* stream) {
     n = ::poll(&ready, 1, 0);
   } while (n < 0 && errno == EINTR);
   return n == 0;
+}
+
+namespace {
+
+// Waits, without a time limit, until fd has one of events (or an error or
+// a hang-up, which the next call then meets).
+void waitFor(int fd, short events) {
+  struct pollfd ready;
+  ready.fd = fd;
+  ready.events = events;
+  ready.revents = 0;
+  while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+bool startedClosed(std::FILE* stream) {
+  int const fd = fileno(stream);
+  return fd >= 0 && fd <= 2 && g_started_closed[fd];
+}
+
+std::ptrdiff_t readSome(std::FILE* stream, char* at, std::size_t room) {
+  int const fd = fileno(stream);
+  for (;;) {
+    ssize_t const n = ::read(fd, at, room);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    waitFor(fd, POLLIN);
+  }
+}
+
+bool waitUntilWritable(std::FILE* stream) {
+  waitFor(fileno(stream), POLLOUT);
+  return true;
+}
+
+bool waitUntilReadable(std::FILE* stream) {
+  waitFor(fileno(stream), POLLIN);
+  return true;
 }
 
 bool writeToTerminal(char const* text) {

@@ -3,8 +3,8 @@
 //
 // A console program gets a null handle for a stream that it was started
 // without, which the C runtime reads as a closed stream, and there is no
-// SIGPIPE: preparing the standard streams does nothing there. Standard
-// input starts in text mode and is set to binary.
+// SIGPIPE: preparing the standard streams only notes which of them had no
+// handle. Standard input starts in text mode and is set to binary.
 //
 // _isatty is true for every character device, the null device among them,
 // so the console is asked for the handle's console mode instead, which only
@@ -40,7 +40,24 @@ bool sameFileIndex(BY_HANDLE_FILE_INFORMATION const& one,
 
 }  // namespace
 
-void prepareStandardStreams() {}
+// Which standard streams had no handle at start-up.
+bool g_started_closed[3] = {false, false, false};
+
+void prepareStandardStreams() {
+  std::FILE* const streams[] = {stdin, stdout, stderr};
+  for (int k = 0; k < 3; ++k) {
+    int const fd = _fileno(streams[k]);
+    if (fd < 0 || _get_osfhandle(fd) < 0) g_started_closed[k] = true;
+  }
+}
+
+bool startedClosed(std::FILE* stream) {
+  int const k = stream == stdin    ? 0
+                : stream == stdout ? 1
+                : stream == stderr ? 2
+                                   : -1;
+  return k >= 0 && g_started_closed[k];
+}
 
 void readStandardInputAsBytes() { _setmode(_fileno(stdin), _O_BINARY); }
 
@@ -81,6 +98,19 @@ bool readMayWait(std::FILE* stream) {
       return true;  // a console, which tells no more here
   }
 }
+
+std::ptrdiff_t readSome(std::FILE* stream, char* at, std::size_t room) {
+  // A pipe's read gives what the pipe holds, and a console's one line; the
+  // C runtime reads a pipe whose writer has gone as its end.
+  unsigned const asked =
+      room < (1u << 30) ? static_cast<unsigned>(room) : 1u << 30;
+  return _read(_fileno(stream), at, asked);
+}
+
+// Windows has no O_NONBLOCK to wait out: a read or a write that the C
+// runtime fails for want of bytes or room stays failed.
+bool waitUntilWritable(std::FILE*) { return false; }
+bool waitUntilReadable(std::FILE*) { return false; }
 
 bool writeToTerminal(char const* text) {
   HANDLE const console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
