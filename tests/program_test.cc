@@ -215,12 +215,70 @@ TEST_F(ProgramTest, ListingHandlesMissesAndGoesOn) {
                        text(1) + " \n" + heading(1, 5) + " \n" + heading(0, 2) +
                        " \n" + heading(1, 2) + text(2) + " \n");
   EXPECT_EQ(r.err,
-            "acesso-direto: Bucket 2 Slot 1: the data file ends before this "
-            "bucket\n"
-            "acesso-direto: Bucket 1 Slot 5: slot numbers are 1 to 3\n"
-            "acesso-direto: Bucket 0 Slot 2: bucket numbers start at 1\n"
+            "acesso-direto: ../TORVA33.TXT:1: Bucket 2 Slot 1: the data file "
+            "ends before this bucket\n"
+            "acesso-direto: ../TORVA33.TXT:1: Bucket 1 Slot 5: slot numbers "
+            "are 1 to 3\n"
+            "acesso-direto: ../TORVA33.TXT:1: Bucket 0 Slot 2: bucket numbers "
+            "start at 1\n"
             "acesso-direto: ../TORVA33.TXT:1: a single number at the end has "
             "no pair and is ignored\n");
+}
+
+// Each miss's line names the query file as the user gave it and the line on
+// which the pair's first number begins, wherever its second number stands.
+TEST_F(ProgramTest, MissLinesNameTheQueryFileAndTheLineOfTheirPair) {
+  std::string const past = ": the data file ends before this bucket\n";
+  std::string const slots = ": slot numbers are 1 to 3\n";
+  struct Case {
+    char const* what;
+    std::vector<std::string> args;
+    std::string queries;  // in the query file, or on standard input
+    std::string err;
+  } const cases[] = {
+      {"pairs on one line",
+       {},
+       "1 1 1 2 4 1\n",
+       "acesso-direto: ../TORVA33.TXT:1: Bucket 2 Slot 1" + past +
+           "acesso-direto: ../TORVA33.TXT:1: Bucket 1 Slot 4" + slots},
+      {"a pair across lines",
+       {},
+       "1 1\n1\n\n2\n",
+       "acesso-direto: ../TORVA33.TXT:2: Bucket 2 Slot 1" + past},
+      {"a line that ends inside a pair",
+       {},
+       "1 1 2\n2\n4 1",
+       "acesso-direto: ../TORVA33.TXT:1: Bucket 2 Slot 2" + past +
+           "acesso-direto: ../TORVA33.TXT:3: Bucket 1 Slot 4" + slots},
+      {"blank lines and CR LF",
+       {},
+       "1 1\r\n\r\n  \t\r\n5 1\r\n",
+       "acesso-direto: ../TORVA33.TXT:4: Bucket 1 Slot 5" + slots},
+      {"a query file named",
+       {"--queries", "../consultas.txt"},
+       "\n1 7",
+       "acesso-direto: ../consultas.txt:2: Bucket 7 Slot 1" + past},
+      {"standard input",
+       {"--queries", "-"},
+       "\n\n\n1 7\n",
+       "acesso-direto: standard input:4: Bucket 7 Slot 1" + past},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(student_file(), lines(1, 3));
+    RunOptions options;
+    options.args = c.args;
+    if (c.args.empty()) {
+      writeFile(query_file(), c.queries);
+    } else if (c.args.back() == "-") {
+      options.input = c.queries;
+    } else {
+      writeFile(work() / c.args.back(), c.queries);
+    }
+    RunResult const r = runProgram(work(), options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 // The query file's layout does not change the listing: any white space

@@ -232,8 +232,8 @@ TEST_F(PromptTest, TypedLookupsAreAnsweredLineByLine) {
   session.type("1 7\n");
   expected += heading(7, 1) + " \n";
   std::string const miss =
-      "acesso-direto: Bucket 7 Slot 1: the data file ends before this "
-      "bucket\n";
+      "acesso-direto: standard input:2: Bucket 7 Slot 1: the data file ends "
+      "before this bucket\n";
   ASSERT_TRUE(session.waitUntil(
       [&] { return session.out() == expected && session.err() == miss; }));
   // A line that ends inside a pair answers the pair before it, and the

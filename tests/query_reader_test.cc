@@ -73,6 +73,41 @@ TEST_P(QueryReaderTest, ReadsPairsUntilTheFirstNonNumber) {
   }
 }
 
+// The line of each pair is the one on which its slot number begins, its
+// bucket number on that line or on a later one.
+TEST_P(QueryReaderTest, TellsTheLineOnWhichEachPairBegins) {
+  using Lines = std::vector<std::uint64_t>;
+  struct Case {
+    char const* what;
+    std::string bytes;
+    Lines lines;
+  } const cases[] = {
+      {"a pair a line", "1 1\n2 2\n3 3\n", {1, 2, 3}},
+      {"pairs on one line", "1 1 2 2 3 3\n4 4", {1, 1, 1, 2}},
+      {"a pair across lines", "1\n1\n\n2\n\n2\n3 3", {1, 4, 7}},
+      {"a line ends inside a pair", "1 1 2\n2 3\n3", {1, 1, 2}},
+      {"blank lines first", "\n\r\n \t\n1 1", {4}},
+      {"CR LF, tabs and other white space", "1\t1\r\n\v2\f2\r\n", {1, 2}},
+      {"long white space",
+       std::string(40, ' ') + "\n" + std::string(40, '\n') + "1" +
+           std::string(40, '\n') + "1 2 2",
+       {42, 82}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir / "q", c.bytes);
+    InputFile input(GetParam());
+    ASSERT_TRUE(input.open((dir / "q").string().c_str()).ok());
+    QueryReader reader(input);
+    Lines lines;
+    std::int32_t slot, bucket;
+    std::uint64_t line;
+    while (reader.next(&slot, &bucket, &line)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
 // Whether the next pair can be read without a refill, which could wait
 // for input: only when both its items, and white space after each, are in
 // the block; and always once reading has stopped.

@@ -60,7 +60,7 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
   // An output that has failed already lists nothing, and reads nothing.
   if (out.status().ok()) {
     ListingPhase phase(
-        pairs, query_file, data_file, console,
+        pairs, query_file, queries, data_file, console,
         shape.recordsPerBlock(ListingPhase::kDefaultPairsPerBlock));
     runPipeline(phase, shape);
   }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "datafile/bucket_file.h"
 #include "io/console.h"
@@ -30,9 +31,12 @@ class ListingPhase : public PipelinePhase {
 
   // Reads pairs from pairs, which reads input, looks them up in data_file
   // and writes their text to console, pairs_per_block (at least 1) pairs to
-  // a block. Everything given must outlive the phase.
-  ListingPhase(QueryReader& pairs, InputFile& input, BucketFile& data_file,
-               Console& console, std::size_t pairs_per_block);
+  // a block. Each miss's line starts with queries_name, the query file's
+  // name as messages show it, and the line on which the pair begins.
+  // Everything given must outlive the phase.
+  ListingPhase(QueryReader& pairs, InputFile& input, char const* queries_name,
+               BucketFile& data_file, Console& console,
+               std::size_t pairs_per_block);
 
   // The pairs, parsed in the reading thread, so that the reader knows
   // exactly where the input stops. Where the next pair could wait for
@@ -62,6 +66,11 @@ class ListingPhase : public PipelinePhase {
   BucketFile& data_file_;
   Console& console_;
   std::size_t const pairs_per_block_;
+  // "<program>: <query file>:", which starts every miss's line.
+  std::string miss_prefix_;
+  // The writer's: miss lines with their prefix, about
+  // Console::kGatheredSize bytes at a time.
+  std::unique_ptr<char[]> lined_;
   // What input_.mayWait() said after the reader's refill number
   // may_wait_refill_. Only a refill of ours reads what makes it ready: until
   // the next one, an input that was ready stays so, and one that could wait
