@@ -276,6 +276,31 @@ KeyedRun runWithKeys(fs::path const& workdir, std::size_t ready_size,
   return run;
 }
 
+RunResult runIntoReaderThatLeaves(fs::path const& workdir, RunOptions options,
+                                  std::string const& until) {
+  int ends[2];
+  if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+  // The program must not hold the reading end, or closing it here would
+  // leave the pipe a reader.
+  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  options.stdout_fd = ends[1];
+  std::string read;
+  std::thread reader([&] {
+    char buffer[4096];
+    ssize_t n;
+    while (read.find(until) == std::string::npos &&
+           (n = ::read(ends[0], buffer, sizeof buffer)) > 0) {
+      read.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(ends[0]);
+  });
+  RunResult result = runProgram(workdir, options);
+  close(ends[1]);  // a reader still waiting then finds the end
+  reader.join();
+  result.out = read;
+  return result;
+}
+
 namespace {
 
 // Sets or clears the directory's immutable flag; false where that cannot be.

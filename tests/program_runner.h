@@ -180,6 +180,13 @@ class ClosedDirectory {
   bool closed_ = false;
 };
 
+// Runs the program as runProgram does, with standard output a pipe whose
+// reader goes away as head does: it reads until what it has read holds
+// until (or the pipe ends), then closes its end. RunResult::out is what it
+// read. options must not name standard output otherwise. Not on Windows.
+RunResult runIntoReaderThatLeaves(std::filesystem::path const& workdir,
+                                  RunOptions options, std::string const& until);
+
 // Makes a FIFO at path. Not on Windows.
 void makeFifo(std::filesystem::path const& path);
 

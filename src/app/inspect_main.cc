@@ -19,7 +19,7 @@ MemoryReserve const g_memory_reserve ACESSO_FIRST_STATIC(kInspectName);
 int run(InspectOptions const& options) {
   OutputBuffer out(stdout);
   Console console(kInspectName, out, stderr, stdin);
-  return runInspect(console, options);
+  return exitStatus(console, runInspect(console, options));
 }
 
 constexpr ProgramParts<InspectOptions> kProgram = {

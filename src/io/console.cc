@@ -97,7 +97,7 @@ void Console::showPending() {
 
 bool Console::finishOutput() {
   if (out_.flush().ok()) return true;
-  if (!output_failure_reported_) {
+  if (!output_failure_reported_ && !readerGone()) {
     output_failure_reported_ = true;
     report(out_.status());
   }

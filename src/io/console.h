@@ -5,6 +5,7 @@
 #ifndef ACESSO_IO_CONSOLE_H_
 #define ACESSO_IO_CONSOLE_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -82,8 +83,13 @@ class Console {
   void showPending();
 
   // Flushes the output; when any write to it has failed, reports that once
-  // and returns false.
+  // and returns false. A pipe whose reader has gone (readerGone) is
+  // reported by no line: the run ends as a filter ends there.
   bool finishOutput();
+
+  // Whether the output has failed because the reader of its pipe has gone
+  // (EPIPE), as when a user pipes the program into head.
+  bool readerGone() const { return out_.status().code() == EPIPE; }
 
  private:
   // Writes the gathered error text, if any.

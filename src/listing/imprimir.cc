@@ -71,9 +71,10 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
     console.report(query_file.status());
     return false;
   }
-  // Only a listing that ran to its end tells what it left unread.
+  // Only a listing that ran to its end tells what it left unread. One whose
+  // reader has gone waits for nobody.
   if (out.status().ok()) warnUnread(console, pairs, queries);
-  console.pause(Console::Pause::kContinue);
+  if (!console.readerGone()) console.pause(Console::Pause::kContinue);
   return true;
 }
 

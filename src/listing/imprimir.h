@@ -27,7 +27,8 @@ namespace acesso {
 // the input (Ctrl-D; Ctrl-Z Enter on Windows) ends the listing.
 //
 // After the last pair it closes both files, pauses for one character of
-// input and returns true. A read error in the query file is reported and
+// input (unless the output's reader has gone, Console::readerGone) and
+// returns true. A read error in the query file is reported and
 // makes it return false, without the pause.
 //
 // When data_descriptor is not -1, the data file is read through it (the file

@@ -25,10 +25,17 @@ namespace acesso {
 // A write to a pipe whose reader has gone would end the program with SIGPIPE,
 // possibly in the middle of the load, leaving the data file short. SIGPIPE
 // is ignored instead, so that such a write fails with EPIPE like any other
-// failed write to the output, and the run ends with status 1.
+// failed write to the output; once the run is over, endAsBrokenPipe ends
+// the program as the signal would have.
 //
 // Where the system has neither descriptors nor SIGPIPE it does nothing.
 void prepareStandardStreams();
+
+// Ends the process as SIGPIPE at its default action ends one, as a filter
+// ends when the reader of its output goes away: the default action
+// restored, the signal unblocked and raised. Call last, once everything is
+// done. Returns only where the system has no SIGPIPE (Windows).
+void endAsBrokenPipe();
 
 // Makes standard input give its bytes as they are, as a file opened in
 // binary mode does: on Windows no CR LF is read as LF and no Ctrl-Z ends a

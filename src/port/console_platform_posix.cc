@@ -5,6 +5,8 @@
 // them, and what every name of one file leads to.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +43,15 @@ void openClosedDescriptors() {
 void prepareStandardStreams() {
   openClosedDescriptors();
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+void endAsBrokenPipe() {
+  std::signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_UNBLOCK, &pipe_signal, nullptr);
+  std::raise(SIGPIPE);
 }
 
 void readStandardInputAsBytes() {}

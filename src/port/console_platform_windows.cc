@@ -42,6 +42,8 @@ bool sameFileIndex(BY_HANDLE_FILE_INFORMATION const& one,
 
 void prepareStandardStreams() {}
 
+void endAsBrokenPipe() {}
+
 void readStandardInputAsBytes() { _setmode(_fileno(stdin), _O_BINARY); }
 
 bool isTerminal(std::FILE* stream) {
