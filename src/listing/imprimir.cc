@@ -4,7 +4,6 @@
 #include <string>
 
 #include "datafile/bucket_file.h"
-#include "io/escape.h"
 #include "io/input_file.h"
 #include "listing/listing_pipeline.h"
 #include "listing/query_reader.h"
@@ -19,12 +18,8 @@ void warnUnread(Console& console, QueryReader const& reader, char const* name) {
   QueryReader::Stop const stop = reader.stop();
   if (stop == QueryReader::Stop::kNotANumber ||
       stop == QueryReader::Stop::kOutOfRange) {
-    std::string message = "reading stops at '";
-    appendEscaped(&message, reader.item());
-    message += reader.itemCut() ? "'..." : "'";
-    message += stop == QueryReader::Stop::kOutOfRange
-                   ? ": a number outside the 32-bit range"
-                   : ": not an integer";
+    std::string const message = "reading stops at " + quotedStopItem(reader) +
+                                ": " + stopReason(reader);
     console.warn(name, reader.stopLine(), message);
   }
   if (reader.loneNumberLine() != 0) {

@@ -79,6 +79,11 @@ class ListingBlock : public PipelineBlock {
   // The next pair could wait for input: what this block holds is shown,
   // the gathered error lines too, once it is written.
   bool answer_now = false;
+  // At a terminal, an item typed that is not a number, whose line the
+  // reader then skipped: the warning that follows the block's text, and
+  // its line; empty when there is none.
+  std::string skipped;
+  std::uint64_t skipped_line = 0;
 };
 
 // Appends a text literal, its terminator left out, with a copy of constant
@@ -271,6 +276,7 @@ ListingPhase::ListingPhase(QueryReader& pairs, InputFile& input,
                            Console& console, std::size_t pairs_per_block)
     : pairs_(pairs),
       input_(input),
+      queries_name_(queries_name),
       data_file_(data_file),
       console_(console),
       pairs_per_block_(pairs_per_block) {
@@ -300,9 +306,29 @@ bool ListingPhase::answerNow(std::size_t count) {
   return may_wait_ && !pairs_.pairBuffered();
 }
 
+std::string quotedStopItem(QueryReader const& pairs) {
+  std::string quoted = "'";
+  appendEscaped(&quoted, pairs.item());
+  quoted += pairs.itemCut() ? "'..." : "'";
+  return quoted;
+}
+
+char const* stopReason(QueryReader const& pairs) {
+  return pairs.stop() == QueryReader::Stop::kOutOfRange
+             ? "a number outside the 32-bit range"
+             : "not an integer";
+}
+
+bool ListingPhase::skipsTypos() const {
+  QueryReader::Stop const stop = pairs_.stop();
+  return input_.interactive() && (stop == QueryReader::Stop::kNotANumber ||
+                                  stop == QueryReader::Stop::kOutOfRange);
+}
+
 PipelinePhase::Read ListingPhase::read(PipelineBlock& base) {
   ListingBlock& block = static_cast<ListingBlock&>(base);
   block.answer_now = false;
+  block.skipped.clear();
   // Counted here, not in the block: each line stored could otherwise be
   // taken to change the block's count, and that to be read again after it.
   std::size_t const size = pairs_per_block_;
@@ -322,6 +348,16 @@ PipelinePhase::Read ListingPhase::read(PipelineBlock& base) {
     }
     std::uint64_t line;
     if (!pairs_.next(&queries[count].slot, &queries[count].bucket, &line)) {
+      if (skipsTypos()) {
+        // What was typed before the item is answered, then the warning.
+        block.skipped =
+            quotedStopItem(pairs_) +
+            " is skipped with the rest of its line: " + stopReason(pairs_);
+        block.skipped_line = pairs_.stopLine();
+        pairs_.skipLine();
+        block.answer_now = true;
+        break;
+      }
       read = count > 0 ? Read::kLast : Read::kNone;
       break;
     }
@@ -390,6 +426,9 @@ bool ListingPhase::write(PipelineBlock& base) {
   // Elsewhere the block's error lines go out together, after its text.
   writeMissLines(console_, miss_prefix_, lined_.get(), block, misses_written,
                  block.miss_count);
+  if (!block.skipped.empty()) {
+    console_.warn(queries_name_, block.skipped_line, block.skipped);
+  }
   if (block.answer_now) console_.showPending();
   return out.status().ok();
 }

@@ -18,6 +18,13 @@
 
 namespace acesso {
 
+// The item where pairs stopped, as messages quote it: its first bytes,
+// escaped, in single quotes, with "..." after them when it is cut.
+std::string quotedStopItem(QueryReader const& pairs);
+// Why pairs stopped at that item: "not an integer" or "a number outside the
+// 32-bit range".
+char const* stopReason(QueryReader const& pairs);
+
 class ListingPhase : public PipelinePhase {
  public:
   // Pairs in a block when the shape gives no number: their text, at most
@@ -39,10 +46,12 @@ class ListingPhase : public PipelinePhase {
                std::size_t pairs_per_block);
 
   // The pairs, parsed in the reading thread, so that the reader knows
-  // exactly where the input stops. Where the next pair could wait for
-  // bytes not there yet (a terminal, a pipe), a block that holds any pair
-  // is handed on first, so that what was typed is answered before the next
-  // line is waited for.
+  // exactly where the input stops. At a terminal an item that is not a
+  // number ends the block: its warning follows the block's text, the rest
+  // of its line is skipped, and the next block goes on from the next line.
+  // Where the next pair could wait for bytes not there yet (a terminal, a
+  // pipe), a block that holds any pair is handed on first, so that what was
+  // typed is answered before the next line is waited for.
   std::unique_ptr<PipelineBlock> newBlock() override;
   Read read(PipelineBlock& block) override;
   // Each pair's heading and its record line, or " \n" and a miss line to
@@ -60,9 +69,13 @@ class ListingPhase : public PipelinePhase {
   // Whether a block that holds count pairs is handed on before the next
   // pair is read, since that could wait for input.
   bool answerNow(std::size_t count);
+  // Whether the reading stopped at an item typed at a terminal, which it
+  // skips with the rest of its line and goes on after.
+  bool skipsTypos() const;
 
   QueryReader& pairs_;
   InputFile& input_;
+  char const* const queries_name_;
   BucketFile& data_file_;
   Console& console_;
   std::size_t const pairs_per_block_;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "io/line_count.h"
 
@@ -58,6 +59,27 @@ void QueryReader::stopAtItem(Stop why) {
     keep(input_.begin(), p);
     input_.advance(p);
     if (p != end || !refill()) break;
+  }
+}
+
+void QueryReader::skipLine() {
+  assert(stop_ == Stop::kNotANumber || stop_ == Stop::kOutOfRange);
+  item_.clear();
+  stop_ = Stop::kReading;
+  for (;;) {
+    char const* const p = input_.begin();
+    auto const* line_end = static_cast<char const*>(
+        std::memchr(p, '\n', static_cast<std::size_t>(input_.end() - p)));
+    if (line_end != nullptr) {
+      input_.advance(line_end + 1);
+      ++line_;
+      return;
+    }
+    input_.advance(input_.end());
+    if (!refill()) {
+      stop_ = Stop::kEnd;
+      return;
+    }
   }
 }
 

@@ -73,6 +73,12 @@ class QueryReader {
   // At kEnd after a single number: that number's line (from 1); else 0.
   std::uint64_t loneNumberLine() const { return lone_number_line_; }
 
+  // After a stop at kNotANumber or kOutOfRange: reads on from the next
+  // line. The rest of the item's line is skipped, with its line end, and
+  // with it a first number read before the item for the pair it left
+  // unfinished; at the end of the input reading stops at kEnd there.
+  void skipLine();
+
  private:
   // Reads the next number, across block ends and with any number of
   // digits. False once reading has stopped.
