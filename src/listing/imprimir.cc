@@ -67,8 +67,9 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
     return false;
   }
   // Only a listing that ran to its end tells what it left unread. One whose
-  // reader has gone waits for nobody.
+  // reader has gone, as the flush shows at the latest, waits for nobody.
   if (out.status().ok()) warnUnread(console, pairs, queries);
+  console.showPending();
   if (!console.readerGone()) console.pause(Console::Pause::kContinue);
   return true;
 }
