@@ -104,6 +104,10 @@ bool Console::finishOutput() {
   return false;
 }
 
+bool Console::readerGone() const {
+  return !out_.status().ok() && standardOutputReaderGone(out_.status().code());
+}
+
 void Console::writeGathered() {
   if (gathered_size_ == 0) return;
   std::fwrite(gathered_.get(), 1, gathered_size_, err_);

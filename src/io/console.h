@@ -5,7 +5,6 @@
 #ifndef ACESSO_IO_CONSOLE_H_
 #define ACESSO_IO_CONSOLE_H_
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -87,9 +86,10 @@ class Console {
   // reported by no line: the run ends as a filter ends there.
   bool finishOutput();
 
-  // Whether the output has failed because the reader of its pipe has gone
-  // (EPIPE), as when a user pipes the program into head.
-  bool readerGone() const { return out_.status().code() == EPIPE; }
+  // Whether the output, which is standard output in the programs, has
+  // failed because the reader of its pipe has gone, as when a user pipes the
+  // program into head (standardOutputReaderGone).
+  bool readerGone() const;
 
  private:
   // Writes the gathered error text, if any.

@@ -31,6 +31,12 @@ namespace acesso {
 // Where the system has neither descriptors nor SIGPIPE it does nothing.
 void prepareStandardStreams();
 
+// Whether a write to standard output that failed with the errno value code
+// failed because the reader of its pipe has gone: EPIPE; on Windows, whose
+// C runtime gives EPIPE or EINVAL there, either while standard output is a
+// pipe.
+bool standardOutputReaderGone(int code);
+
 // Ends the process as SIGPIPE at its default action ends one, as a filter
 // ends when the reader of its output goes away: the default action
 // restored, the signal unblocked and raised. Call last, once everything is

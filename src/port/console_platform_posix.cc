@@ -45,6 +45,8 @@ void prepareStandardStreams() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+bool standardOutputReaderGone(int code) { return code == EPIPE; }
+
 void endAsBrokenPipe() {
   std::signal(SIGPIPE, SIG_DFL);
   sigset_t pipe_signal;

@@ -3,8 +3,10 @@
 //
 // A console program gets a null handle for a stream that it was started
 // without, which the C runtime reads as a closed stream, and there is no
-// SIGPIPE: preparing the standard streams does nothing there. Standard
-// input starts in text mode and is set to binary.
+// SIGPIPE: preparing the standard streams does nothing there, and a write to
+// a pipe whose reader has gone fails, with EPIPE or (from Wine's runtime,
+// whose pipes report no data) EINVAL. Standard input starts in text mode and
+// is set to binary.
 //
 // _isatty is true for every character device, the null device among them,
 // so the console is asked for the handle's console mode instead, which only
@@ -19,6 +21,7 @@
 #include <io.h>
 #include <stdio.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "port/console_platform.h"
@@ -41,6 +44,12 @@ bool sameFileIndex(BY_HANDLE_FILE_INFORMATION const& one,
 }  // namespace
 
 void prepareStandardStreams() {}
+
+bool standardOutputReaderGone(int code) {
+  return code == EPIPE ||
+         (code == EINVAL &&
+          GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE);
+}
 
 void endAsBrokenPipe() {}
 
