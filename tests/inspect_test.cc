@@ -730,7 +730,7 @@ TEST(InspectTest, ReaderThatGoesAwayEndsTheRunAsAFilterEnds) {
       r = runIntoReaderThatLeaves(tree.root / "work", options, c.until);
     }
     EXPECT_EQ(r.signal, SIGPIPE);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(withoutWrapperLines(r.err), "");
   }
 }
 #endif  // !_WIN32

@@ -20,6 +20,8 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -274,6 +276,22 @@ KeyedRun runWithKeys(fs::path const& workdir, std::size_t ready_size,
   }
   sigaction(SIGPIPE, &before, nullptr);
   return run;
+}
+
+std::string withoutWrapperLines(std::string const& err) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    std::string_view const line(err.data() + start, end - start);
+    std::size_t const second = line.find("==", 2);
+    bool const tool = line.rfind("==", 0) == 0 && second != std::string::npos &&
+                      line.find_first_not_of("0123456789", 2) == second;
+    if (!tool) kept.append(line);
+    start = end;
+  }
+  return kept;
 }
 
 RunResult runIntoReaderThatLeaves(fs::path const& workdir, RunOptions options,

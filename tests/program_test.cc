@@ -489,7 +489,7 @@ TEST_F(ProgramTest, ReaderThatGoesAwayEndsTheRunAsAFilterEnds) {
       EXPECT_EQ(whole.out.compare(0, r.out.size(), r.out), 0);
     }
     EXPECT_EQ(r.signal, SIGPIPE);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(withoutWrapperLines(r.err), "");
     EXPECT_EQ(fs::exists(data_file()), loads);
     if (loads) {
       EXPECT_TRUE(readFile(data_file()) == data) << "data file not whole";
