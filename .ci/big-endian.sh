@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 source .ci/lib.sh
 
 stage "big-endian: install the s390x compiler, qemu-user and the GoogleTest sources"
-need_packages cmake make g++-s390x-linux-gnu qemu-user-static googletest libcli11-dev
+need_packages cmake make g++-s390x-linux-gnu qemu-user-static googletest libcli11-dev acl attr
 
 stage "big-endian: cross build"
 cmake -S . -B build-s390x --toolchain cmake/s390x-linux-gnu.cmake

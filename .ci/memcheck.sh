@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 source .ci/lib.sh
 
 stage "memcheck: install"
-need_packages cmake make g++ libgtest-dev valgrind
+need_packages cmake make g++ libgtest-dev valgrind acl attr
 
 stage "memcheck: build"
 # The plain build of the README's test command (nothing to do when .ci/run

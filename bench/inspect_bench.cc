@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // acesso-inspect-bench [BUCKETS [DIR]]: has acesso-direto write a data file
 // of BUCKETS buckets (default 1,000,000) from invented records under DIR,
-// then runs acesso-inspect on it three times in each form, standard output
-// to /dev/null, and times after each run a plain read of the same file, the
-// floor that no reader of it can beat.
+// then runs acesso-inspect on it three times in each form (the table, CSV,
+// the map), standard output to /dev/null, and times after each run a plain
+// read of the same file, the floor that no reader of it can beat.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     std::uint64_t const bytes = fs::file_size(data);
 
     std::vector<Form> forms = {{"table", {}, {}, {}, {}, {}, {}, {}, {}},
-                               {"csv", {"--csv"}, {}, {}, {}, {}, {}, {}, {}}};
+                               {"csv", {"--csv"}, {}, {}, {}, {}, {}, {}, {}},
+                               {"map", {"--map"}, {}, {}, {}, {}, {}, {}, {}}};
     FloorJob const floor_job{{}, {{data, {}}}};
     for (int i = 0; i < kRuns; ++i) {
       for (Form& f : forms) {

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
 
   InspectOptions options;
   options.path = path;
-  options.csv = (data[0] & 1) != 0;
+  bool const csv = (data[0] & 1) != 0;
+  if (csv) options.form = InspectOptions::Form::kCsv;
   options.bucket = data[0] >> 1;
 
   std::FILE* const out_file = std::fopen(out_path.c_str(), "w+b");
@@ -79,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   if (bytes % TAMANHO_BUCKET != 0) check(status == 1, "a partial bucket");
   checkText(text);
   std::size_t const buckets = bytes / TAMANHO_BUCKET;
-  if (options.csv && options.bucket == 0) {
+  if (csv && options.bucket == 0) {
     check(countLines(text) == 1 + 3 * buckets, "one CSV row per slot");
-  } else if (options.csv) {
+  } else if (csv) {
     check(countLines(text) == (options.bucket <= buckets ? 4u : 0u),
           "the three rows of the bucket");
   } else if (options.bucket != 0 && options.bucket > buckets) {

@@ -114,6 +114,8 @@ done <<EOF_CASES
 =|acesso-inspect|--|@options
 =|acesso-inspect|--c|--csv
 =|acesso-inspect|--f|--faults
+=|acesso-inspect|--m|--map
+=|acesso-inspect|--map --|@options ~--map
 =|acesso-inspect||$files
 =|acesso-inspect|T|TORVA32.txt TORVA33.TXT
 =|acesso-inspect|--bucket |

@@ -111,7 +111,8 @@ TEST_F(ConsoleTest, WarningNamesTheFileAndLineAfterThePendingOutput) {
 }
 
 // Every line starts with the name the console is given, gathered or not; a
-// failure's Status reads as "<file>: <reason>", its file name escaped.
+// failure's Status reads as "<file>: <reason>" or "<file>: <step>: <reason>",
+// its file name and step escaped.
 TEST_F(ConsoleTest, LinesStartWithTheProgramsNameAndAStatusReadsAsItsLine) {
   for (bool const interleaved : {true, false}) {
     std::FILE* const err = temporaryFile();
@@ -121,12 +122,17 @@ TEST_F(ConsoleTest, LinesStartWithTheProgramsNameAndAStatusReadsAsItsLine) {
       Console console("acesso-inspect", buffer, err, in_, interleaved);
       console.report("one");
       console.report(Status::Error(ENOENT, "dir/a\nb\x01"));
+      console.report(Status::Error(EPERM, "g", "cannot set x.\x1b[2J"));
       console.warn("f", 2, "three");
     }
+    // One strerror at a time: its text may live in one static buffer.
+    std::string const missing = std::strerror(ENOENT);
+    std::string const refused = std::strerror(EPERM);
     EXPECT_EQ(contents(err),
-              std::string("acesso-inspect: one\n") +
-                  "acesso-inspect: dir/a\\x0ab\\x01: " + std::strerror(ENOENT) +
-                  "\nacesso-inspect: f:2: three\n")
+              "acesso-inspect: one\n"
+              "acesso-inspect: dir/a\\x0ab\\x01: " +
+                  missing + "\nacesso-inspect: g: cannot set x.\\x1b[2J: " +
+                  refused + "\nacesso-inspect: f:2: three\n")
         << "interleaved " << interleaved;
     std::fclose(err);
   }

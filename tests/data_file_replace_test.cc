@@ -218,6 +218,32 @@ TEST_F(DataFileReplaceTest, FailedLoadLeavesTheOldDataFile) {
   }
 }
 
+// A file-size limit on standard output during the listing, with SIGXFSZ at
+// its default action: the write that crosses it fails, and the data file is
+// the new one, whole. The limit holds for the data file too, which is why
+// the load here is one bucket and the listing many.
+TEST_F(DataFileReplaceTest, FileSizeLimitInTheListingIsAWriteError) {
+  std::string queries;
+  for (int n = 0; n < 50; ++n) queries += "1 1\n";
+  std::string const input = students(1);
+  Reference const reference = referenceRun(input, queries);
+  std::uint64_t const limit = 1000;
+  ASSERT_LT(reference.data.size(), limit);
+  ASSERT_GT(reference.result.out.size(), limit);
+  writeInputs(input, queries);
+  writeFile(data_file(), kOldData);
+  RunOptions limited;
+  limited.file_size_limit = limit;
+  limited.file_size_signal = true;
+  RunResult const r = runProgram(work(), limited);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, reference.result.out.substr(0, limit));
+  EXPECT_EQ(r.err, "acesso-direto: standard output: File too large\n");
+  EXPECT_TRUE(readFile(data_file()) == reference.data) << "data file differs";
+  EXPECT_EQ(namesIn(root_.path()), threeFiles());
+}
+
 // Ignores SIGPIPE while it lives, so that a write to a FIFO whose reader has
 // gone fails instead of ending the test.
 class PipeSignalIgnored {
@@ -524,11 +550,9 @@ TEST_F(DataFileReplaceTest, TwoRunsAtOnceBothListWell) {
   }
 }
 
-// The user that owns the old files in the cases below, and another one that
-// runs the program: neither is root, and neither needs an entry in the
-// system's user list.
+// The user that owns the old files in the cases below: not root, and with
+// no need of an entry in the system's user list.
 constexpr int kOwner = 65534;  // nobody:nogroup on Debian
-constexpr int kOtherUser = 65533;
 
 struct Ownership {
   unsigned long long owner;
@@ -628,35 +652,6 @@ TEST_F(DataFileReplaceTest, DataFileTheUserMayNotWriteIsRefused) {
     EXPECT_EQ(now.group, c.group_after);
     EXPECT_EQ(now.mode, c.old_file.mode);
   }
-}
-
-// In a sticky directory another user's file cannot be renamed over, but it
-// may be written when its bits allow: it is written in place.
-TEST_F(DataFileReplaceTest, OtherUsersFileInAStickyDirectoryIsWrittenInPlace) {
-  if (geteuid() != 0) GTEST_SKIP() << "root runs the program as another user";
-  std::string const input = students(10);
-  Reference const reference = referenceRun(input, kQueries);
-  fs::permissions(root_.path(), fs::perms(0755));
-  writeInputs(input);
-  fs::path const shared = root_ / "shared";
-  fs::create_directory(shared);
-  fs::permissions(shared, fs::perms(01777));
-  fs::path const data = shared / "AcessoDireto.dsk";
-  writeFile(data, kOldData);
-  setOwnership(data, {kOwner, kOwner, 0666});
-  RunOptions as_user;
-  as_user.args = {"--data=../shared/AcessoDireto.dsk"};
-  as_user.user = kOtherUser;
-  as_user.group = kOtherUser;
-  RunResult const r = runProgram(work(), as_user);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.out == reference.result.out) << "output differs";
-  EXPECT_EQ(r.err, reference.result.err);
-  EXPECT_TRUE(readFile(data) == reference.data) << "data file differs";
-  Ownership const now = ownershipOf(data);
-  EXPECT_EQ(now.owner, static_cast<unsigned long long>(kOwner));
-  EXPECT_EQ(now.mode, 0666u);
-  EXPECT_EQ(namesIn(shared), std::set<std::string>{"AcessoDireto.dsk"});
 }
 
 // A query file that names the data file once that is written, by one name

@@ -65,6 +65,19 @@ TEST(EscapeTest, ControlsInvalidBytesAndBackslashBecomeHex) {
        "<txt.\\xe2\\x80\\xaeexe"},           // U+202E
       {"\xe2\x81\xa6", "<\\xe2\\x81\\xa6"},  // U+2066
       {"\xe2\x81\xa9", "<\\xe2\\x81\\xa9"},  // U+2069
+      // The invisible format characters: a name with them looks like one
+      // without.
+      {"Ana\xe2\x80\x8b", "<Ana\\xe2\\x80\\x8b"},  // U+200B
+      {"\xe2\x80\x8c\xe2\x80\x8d", "<\\xe2\\x80\\x8c\\xe2\\x80\\x8d"},
+      {"a\xe2\x81\xa0"
+       "b",
+       "<a\\xe2\\x81\\xa0b"},  // U+2060
+      {"\xef\xbb\xbf"
+       "1 1",
+       "<\\xef\\xbb\\xbf1 1"},  // U+FEFF
+      // Their neighbours pass: U+200A, U+2061, U+FEFE.
+      {"\xe2\x80\x8a\xe2\x81\xa1\xef\xbb\xbe",
+       "<\xe2\x80\x8a\xe2\x81\xa1\xef\xbb\xbe"},
   };
   for (Case const& c : cases) {
     EXPECT_EQ(escaped(c.bytes), c.want) << c.want;
@@ -92,6 +105,55 @@ TEST(EscapeTest, EveryTwoByteCharacterPassesButTheC1ControlsAndU061C) {
     EXPECT_EQ(unit.length, 2u) << code;
     EXPECT_EQ(unit.escaped, code <= 0x9f || code == 0x061c) << code;
   }
+}
+
+// Among the general punctuation (U+2000 to U+206F) and the block of U+FEFF,
+// exactly the bidirectional controls and the invisible format characters
+// are escaped.
+TEST(EscapeTest, ThreeByteCharactersEscapedAreTheBidiAndInvisibleOnes) {
+  auto const isEscaped = [](char32_t code) {
+    return (code >= 0x200b && code <= 0x200f) ||
+           (code >= 0x202a && code <= 0x202e) || code == 0x2060 ||
+           (code >= 0x2066 && code <= 0x2069) || code == 0xfeff;
+  };
+  for (char32_t const first : {char32_t{0x2000}, char32_t{0xfe00}}) {
+    for (char32_t code = first; code < first + 0x100; ++code) {
+      std::string const bytes = {static_cast<char>(0xe0 | (code >> 12)),
+                                 static_cast<char>(0x80 | ((code >> 6) & 0x3f)),
+                                 static_cast<char>(0x80 | (code & 0x3f))};
+      EscapeUnit const unit = firstEscapeUnit(bytes);
+      EXPECT_EQ(unit.length, 3u) << code;
+      EXPECT_EQ(unit.escaped, isEscaped(code)) << code;
+    }
+  }
+}
+
+// writeEscaped fills at most the room that escapedSize gives, and returns
+// the end of what it wrote; an empty text writes nothing.
+TEST(EscapeTest, WriteEscapedStaysInItsRoom) {
+  struct Case {
+    std::string bytes;
+    std::string want;
+  } const cases[] = {
+      {"", ""},
+      {"Ana", "Ana"},
+      {"\x1b\xff\\", "\\x1b\\xff\\x5c"},
+      {"a\xe2\x80\x8bz", "a\\xe2\\x80\\x8bz"},
+  };
+  for (Case const& c : cases) {
+    std::string room(escapedSize(c.bytes.size()) + 1, '#');
+    char* const end = writeEscaped(room.data(), c.bytes);
+    EXPECT_EQ(std::string(room.data(), end), c.want);
+    EXPECT_EQ(room.back(), '#');
+  }
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  std::string room(escapedSize(all.size()) + 1, '#');
+  // Of the 256 bytes alone, 94 pass (0x20 to 0x7E but the backslash) and
+  // 162 take four bytes each.
+  char* const end = writeEscaped(room.data(), all);
+  EXPECT_EQ(end - room.data(), 94 + 162 * 4);
+  EXPECT_EQ(room.back(), '#');
 }
 
 TEST(EscapeTest, NamesKeepTheSystemsDirectorySeparator) {

@@ -4,9 +4,9 @@
 // written; a device or a pipe is no such file.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -25,14 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr char kOldData[] = "the old data file, which is not a bucket image";
 constexpr char kQueries[] = "1 1\n";
-
-// How a line written to standard error ends in a file: on Windows the
-// stream is in text mode.
-#ifdef _WIN32
-constexpr char kFileLineEnd[] = "\r\n";
-#else
-constexpr char kFileLineEnd[] = "\n";
-#endif
 
 std::string students() {
   return recordLine("2000001", "Ana", "Rua 1", '1') + "\n" +
@@ -79,17 +71,17 @@ TEST_F(InputNotOutputTest, StreamThatIsAFileOfTheRunIsRefused) {
       options.stdout_append = c.append;
     } else {
       options.stderr_path = target.string();
+      // The line would go to the controlling terminal: there is none.
+      options.no_terminal = true;
     }
     RunResult const r = runProgram(work(), options);
     EXPECT_EQ(r.status, 1);
-    // The one line goes to standard error, even where that is the file.
+    EXPECT_EQ(readFile(target), redirected);
+    // The one line goes to standard error, but where that is the file.
     if (c.stream == Stream::kOut) {
       EXPECT_EQ(r.err, c.line);
-      EXPECT_EQ(readFile(target), redirected);
     } else {
       EXPECT_EQ(r.err, "");
-      std::string const line(c.line, std::strlen(c.line) - 1);
-      EXPECT_EQ(readFile(target), redirected + line + kFileLineEnd);
       EXPECT_EQ(r.out, "");
     }
     for (fs::path const& file : {student_file(), query_file(), data_file()}) {
@@ -138,6 +130,58 @@ TEST_F(InputNotOutputTest, FileReachedThroughAnotherNameIsRefused) {
 }
 
 #ifndef _WIN32
+// Standard error that is the file refused, whichever check refuses it and by
+// whichever name: the line is written on no stream, since both lead into
+// that file, which stays as it was; with no controlling terminal it is
+// nowhere (the prompt's tests show it on one).
+TEST_F(InputNotOutputTest, RefusalIsNeverWrittenIntoTheFileItKeeps) {
+  struct Case {
+    char const* what;
+    std::vector<std::string> args;
+    bool out_too;  // standard output is the file as well ("2>&1")
+    fs::path (ProgramTree::*file)() const;
+  } const cases[] = {
+      {"--queries Q 2>>Q",
+       {"--queries=../TORVA33.TXT"},
+       false,
+       &ProgramTree::query_file},
+      {"--data /dev/stderr 2>>D",
+       {"--data=/dev/stderr"},
+       false,
+       &ProgramTree::data_file},
+      {"--data D >>D 2>&1", {}, true, &ProgramTree::data_file},
+      {"--queries Q >>Q 2>&1",
+       {"--queries=../TORVA33.TXT"},
+       true,
+       &ProgramTree::query_file},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(student_file(), students());
+    writeFile(query_file(), kQueries);
+    writeFile(data_file(), kOldData);
+    fs::path const target = (this->*c.file)();
+    std::string const before = readFile(target);
+    RunOptions options;
+    options.args = c.args;
+    options.no_terminal = true;
+    if (c.out_too) {
+      options.stdout_path = target.string();
+      options.stdout_append = true;
+      options.stderr_to_stdout = true;
+    } else {
+      options.stderr_path = target.string();
+    }
+    RunResult const r = runProgram(work(), options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readFile(target), before);
+    EXPECT_EQ(readFile(student_file()), students());
+    EXPECT_EQ(readFile(query_file()), kQueries);
+    EXPECT_EQ(readFile(data_file()), kOldData);
+  }
+}
+
 // Standard input read as the student or the query file that is the data
 // file: a data file written in place would be emptied under the read.
 TEST_F(InputNotOutputTest, StandardInputThatIsTheDataFileIsRefused) {

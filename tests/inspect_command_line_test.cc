@@ -20,32 +20,36 @@ InspectCommandLine parse(std::vector<std::string> args) {
 }
 
 TEST(InspectCommandLineTest, OptionsAndFile) {
+  using Form = InspectOptions::Form;
   struct Case {
     std::vector<std::string> args;
     std::string path;
-    bool csv;
+    Form form;
     std::uint64_t bucket;
   } const cases[] = {
-      {{}, "../AcessoDireto.dsk", false, 0},
-      {{"data.dsk"}, "data.dsk", false, 0},
-      {{"--csv", "data.dsk"}, "data.dsk", true, 0},
-      {{"data.dsk", "--csv"}, "data.dsk", true, 0},
-      {{"--bucket", "7"}, "../AcessoDireto.dsk", false, 7},
-      {{"--bucket=0012", "--csv"}, "../AcessoDireto.dsk", true, 12},
+      {{}, "../AcessoDireto.dsk", Form::kTable, 0},
+      {{"data.dsk"}, "data.dsk", Form::kTable, 0},
+      {{"--csv", "data.dsk"}, "data.dsk", Form::kCsv, 0},
+      {{"data.dsk", "--csv"}, "data.dsk", Form::kCsv, 0},
+      {{"--bucket", "7"}, "../AcessoDireto.dsk", Form::kTable, 7},
+      {{"--bucket=0012", "--csv"}, "../AcessoDireto.dsk", Form::kCsv, 12},
       {{"--bucket", "9223372036854775807"},
        "../AcessoDireto.dsk",
-       false,
+       Form::kTable,
        9223372036854775807u},
-      {{"-"}, "-", false, 0},
-      {{"/data.dsk"}, "/data.dsk", false, 0},
-      {{"--", "--csv"}, "--csv", false, 0},
+      {{"-"}, "-", Form::kTable, 0},
+      {{"/data.dsk"}, "/data.dsk", Form::kTable, 0},
+      {{"--", "--csv"}, "--csv", Form::kTable, 0},
+      {{"--map"}, "../AcessoDireto.dsk", Form::kMap, 0},
+      {{"-", "--map", "--bucket=3"}, "-", Form::kMap, 3},
+      {{"--", "--map"}, "--map", Form::kTable, 0},
   };
   for (Case const& c : cases) {
     InspectCommandLine const line = parse(c.args);
     SCOPED_TRACE(c.path);
     EXPECT_EQ(line.action, Action::kRun) << line.problem;
     EXPECT_EQ(line.options.path, c.path);
-    EXPECT_EQ(line.options.csv, c.csv);
+    EXPECT_EQ(line.options.form, c.form);
     EXPECT_EQ(line.options.bucket, c.bucket);
   }
 }
@@ -66,6 +70,16 @@ TEST(InspectCommandLineTest, UsageErrorsComeBeforeHelpAndHelpBeforeVersion) {
        Action::kUsageError,
        "option '--csv' given more than once"},
       {{"--csv=false"}, Action::kUsageError, "option '--csv' takes no value"},
+      {{"--map", "--map"},
+       Action::kUsageError,
+       "option '--map' given more than once"},
+      {{"--map=1"}, Action::kUsageError, "option '--map' takes no value"},
+      {{"--csv", "--map"},
+       Action::kUsageError,
+       "option '--csv' cannot be given with '--map'"},
+      {{"--map", "--faults", "--help"},
+       Action::kUsageError,
+       "option '--faults' cannot be given with '--map'"},
       {{"--bucket"},
        Action::kUsageError,
        "option '--bucket' needs a bucket number"},

@@ -9,7 +9,7 @@ namespace acesso {
 
 namespace {
 
-TEST(InspectCsvTest, FieldsWithACommaOrAQuoteAreQuoted) {
+TEST(InspectCsvTest, FieldsAreQuotedAndFormulasNeutralised) {
   struct Case {
     std::string text;
     std::string want;
@@ -22,6 +22,20 @@ TEST(InspectCsvTest, FieldsWithACommaOrAQuoteAreQuoted) {
       // Line ends are escaped, so they never need quotes.
       {"a\r\nb", "a\\x0d\\x0ab"},
       {"a,\n", "\"a,\\x0a\""},
+      // A cell that a spreadsheet would run as a formula starts with a '.
+      {"=1+1", "'=1+1"},
+      {"+1", "'+1"},
+      {"-1", "'-1"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "'\\x09x"},
+      {"\r=1", "'\\x0d=1"},
+      {"=HYPERLINK(\"http://x\",\"y\")",
+       "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {"=", "'="},
+      // Only the first byte counts.
+      {" =1", " =1"},
+      {"Ana-Maria", "Ana-Maria"},
+      {"\n=1", "\\x0a=1"},
   };
   for (Case const& c : cases) {
     std::string out;

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -401,6 +402,103 @@ TEST(InspectTest, PartialTailIsCountedAndFailsTheRun) {
   }
 }
 
+// ---- the map ----
+
+// Twelve buckets and a tail: every state, faults of two kinds, ignored bytes
+// that are no fault, and a partial bucket that begins its own place on the
+// second line.
+std::string mapData() {
+  std::string first = cleanBucket();
+  first[4 + 88] = 0;   // slot 2 empty
+  first[4 + 176] = 2;  // slot 3 released
+  std::string second = cleanBucket();
+  second[4 + 88] = 9;                                      // a state: a fault
+  second.replace(4 + 176 + 16, 33, std::string(33, 'n'));  // no NUL: a fault
+  std::string third = cleanBucket();
+  third[0] = 1;  // the reserved word: ignored, no fault
+  std::string data = first + second + third;
+  for (int b = 4; b <= 12; ++b) data += cleanBucket();
+  return data + std::string(100, 'x');
+}
+
+constexpr char kMapLegend[] =
+    "# occupied  . empty  r released  ! fault  ??? partial bucket\n";
+
+// Into a file or a pipe the map is 80 columns wide and never coloured; the
+// summary, the error lines and the status are the table's.
+TEST(InspectTest, MapDrawsEverySlotThenTheLegendAndTheSummary) {
+  Tree const tree(mapData());
+  RunResult const table = tree.run({});
+  std::string summary;
+  tableRows(table.out, &summary);
+  std::string const picture =
+      "     1 #.r #!! ### ### ### ### ### ### ### ### \n"
+      "    11 ### ### ??? \n"
+      "\n" +
+      std::string(kMapLegend);
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--map"}, {"--map", kDefault}}) {
+    RunResult const r = tree.run(args);
+    EXPECT_EQ(r.out, picture + summary);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, table.err);
+  }
+  EXPECT_EQ(table.err, std::string("acesso-inspect: ") + kDefault +
+                           ": 100 bytes past the last whole bucket\n" +
+                           "acesso-inspect: " + kDefault +
+                           ": 2 slots have faults\n");
+  RunResult const piped = tree.run({"--map", "-"}, mapData());
+  EXPECT_EQ(piped.out, picture + summary);
+  EXPECT_EQ(piped.status, 1);
+}
+
+// The sample is one line; a clean file's status is 0; one bucket is its own
+// line; a file with no bucket has no line.
+TEST(InspectTest, MapOfTheSampleAndOfOneBucket) {
+  Tree const tree(sampleData());
+  std::string const summary =
+      readFile(kSource / "tests/golden/sample.inspect.txt");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string out;
+    std::string err;
+  } const cases[] = {
+      {{"--map"},
+       "",
+       0,
+       "     1 ### ### ### ### ##. \n\n" + std::string(kMapLegend) +
+           summary.substr(summary.find("\n\n") + 1),
+       ""},
+      {{"--map", "--bucket", "5"},
+       "",
+       0,
+       "     5 ##. \n\n" + std::string(kMapLegend),
+       ""},
+      {{"--bucket=2", "--map", "-"},
+       sampleData() + "x",
+       1,
+       "     2 ### \n\n" + std::string(kMapLegend),
+       "acesso-inspect: standard input: 1 bytes past the last whole "
+       "bucket\n"},
+      {{"--map", "-"},
+       "",
+       0,
+       "\n" + std::string(kMapLegend) +
+           "\nbuckets: 0\nslots: 0 (0 occupied, 0 empty, 0 released, 0 in "
+           "another state)\nfaults: none\nignored: none\ntail: none\n",
+       ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    RunResult const r = tree.run(c.args, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 // No byte of the file reaches the terminal as a control byte: the table
 // holds none but its line ends, and the CSV gives each one as \xHH.
 TEST(InspectTest, ControlBytesAreEscapedInEveryForm) {
@@ -425,6 +523,134 @@ TEST(InspectTest, ControlBytesAreEscapedInEveryForm) {
     }
   }
 }
+
+// ---- hostile names, read back by a spreadsheet's reader ----
+
+// Bucket images whose text fields a spreadsheet would run as formulas,
+// slot by slot, with the cells that Python's csv module must read back.
+struct HostileSlot {
+  std::string matricula, nome, endereco;
+};
+std::vector<HostileSlot> const kHostile = {
+    {"-1", "=HYPERLINK(\"http://x\",\"y\")", "@SUM(A1)"},
+    {"+1", "=cmd|' /C calc'!A0", "-1"},
+    {"@x", "+1", "=1+1"},
+    {"2000004", "\tTAB", "\r=CR"},
+    {"2000005", "Ana-Maria =1", " =1"},
+    {"=", "-", "@"},
+};
+
+std::string hostileData() {
+  std::string data;
+  for (std::size_t i = 0; i < kHostile.size(); i += 3) {
+    std::string image(268, '\0');
+    for (std::size_t s = 0; s < 3; ++s) {
+      HostileSlot const& h = kHostile[i + s];
+      std::size_t const at = 4 + 88 * s;
+      image[at] = 1;
+      image.replace(at + 8, h.matricula.size(), h.matricula);
+      image.replace(at + 16, h.nome.size(), h.nome);
+      image.replace(at + 49, h.endereco.size(), h.endereco);
+    }
+    data += image;
+  }
+  return data;
+}
+
+// What a spreadsheet shows of a text cell: a ' before text that it would
+// run as a formula, TAB and CR as the program escapes them.
+std::string neutralised(std::string const& text) {
+  std::string shown = text;
+  std::size_t at;
+  while ((at = shown.find('\t')) != std::string::npos) {
+    shown.replace(at, 1, "\\x09");
+  }
+  while ((at = shown.find('\r')) != std::string::npos) {
+    shown.replace(at, 1, "\\x0d");
+  }
+  std::string const formula = "=+-@\t\r";
+  if (!text.empty() && formula.find(text[0]) != std::string::npos) {
+    shown.insert(0, "'");
+  }
+  return shown;
+}
+
+// Each text cell is the name with a ' before it where the name would start
+// a formula; the numbers stay numbers.
+void expectNeutralisedCells(std::vector<Row> const& rows) {
+  ASSERT_EQ(rows.size(), 1 + kHostile.size());
+  EXPECT_EQ(rows[0], kHeader);
+  for (std::size_t i = 0; i < kHostile.size(); ++i) {
+    SCOPED_TRACE(kHostile[i].nome);
+    ASSERT_EQ(rows[1 + i].size(), 10u);
+    EXPECT_EQ(rows[1 + i][4], neutralised(kHostile[i].matricula));
+    EXPECT_EQ(rows[1 + i][5], neutralised(kHostile[i].nome));
+    EXPECT_EQ(rows[1 + i][6], neutralised(kHostile[i].endereco));
+    EXPECT_EQ(rows[1 + i][3], "1");
+  }
+}
+
+// The CSV read back as RFC 4180 says; the table and the byte view still
+// show every name as the file holds it.
+TEST(InspectTest, CsvCellsThatWouldRunAsFormulasAreNeutralised) {
+  Tree const tree(hostileData());
+  RunResult const csv = tree.run({"--csv"});
+  EXPECT_EQ(csv.status, 0);
+  expectNeutralisedCells(parseCsv(csv.out));
+
+  RunResult const bytes = tree.run({"--bucket", "1"});
+  EXPECT_NE(bytes.out.find(" \"=HYPERLINK(\"http://x\",\"y\")\"\n"),
+            std::string::npos)
+      << bytes.out;
+  EXPECT_NE(bytes.out.find(" \"-1\"\n"), std::string::npos);
+  RunResult const table = tree.run({});
+  EXPECT_NE(table.out.find(" -1        =HYPERLINK(\"h> @SUM(A1) "),
+            std::string::npos)
+      << table.out;
+}
+
+#ifndef _WIN32
+// Python's csv module, as a spreadsheet's import would, reads the same
+// cells. (The Windows build runs under Wine, where no python3 is at hand.)
+TEST(InspectTest, PythonsCsvModuleReadsTheNeutralisedCells) {
+  if (std::system("python3 -c '' >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "python3 is not installed";
+  }
+  Tree const tree(hostileData());
+  fs::path const csv = tree.root / "hostile.csv";
+  RunOptions options;
+  options.program = ACESSO_INSPECT_PROGRAM;
+  options.args = {"--csv"};
+  options.stdout_path = csv.string();
+  ASSERT_EQ(runProgram(tree.root / "work", options).status, 0);
+  // Each cell, then a unit separator; each row, then a record separator:
+  // the CSV's cells hold no control byte of their own.
+  writeFile(tree.root / "read.py",
+            "import csv, sys\n"
+            "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+            "    for row in csv.reader(f, strict=True):\n"
+            "        sys.stdout.write(''.join(c + '\\x1f' for c in row)"
+            " + '\\x1e')\n");
+  fs::path const cells = tree.root / "cells.txt";
+  std::string const command = "python3 '" + (tree.root / "read.py").string() +
+                              "' '" + csv.string() + "' > '" + cells.string() +
+                              "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<Row> rows;
+  std::string const text = readFile(cells);
+  for (std::size_t at = 0, end;
+       (end = text.find('\x1e', at)) != std::string::npos; at = end + 1) {
+    Row row;
+    std::string const record = text.substr(at, end - at);
+    for (std::size_t c = 0, stop;
+         (stop = record.find('\x1f', c)) != std::string::npos; c = stop + 1) {
+      row.push_back(record.substr(c, stop - c));
+    }
+    rows.push_back(row);
+  }
+  expectNeutralisedCells(rows);
+}
+#endif
 
 // ---- the CSV read back, field by field, for arbitrary images ----
 
@@ -599,6 +825,24 @@ TEST(InspectTest, CommandLineGivesStatusAndStreams) {
        false,
        usage("option '--faults' cannot be given with '--bucket'")},
       {{"--faults"}, 1, true, tail},
+      {{"--map"}, 1, true, tail},
+      {{"--map", "--map"},
+       2,
+       false,
+       usage("option '--map' given more than once")},
+      {{"--map=yes"}, 2, false, usage("option '--map' takes no value")},
+      {{"--csv", "--map"},
+       2,
+       false,
+       usage("option '--csv' cannot be given with '--map'")},
+      {{"--map", "--faults"},
+       2,
+       false,
+       usage("option '--faults' cannot be given with '--map'")},
+      {{"--map", "--bucket", "6"},
+       1,
+       false,
+       file + "no bucket 6: the file holds 5 whole buckets\n" + tail},
       {{"--help", "--frobnicate"},
        2,
        false,
@@ -691,6 +935,18 @@ TEST(InspectTest, FailedOutputEndsWithStatusOne) {
     EXPECT_EQ(l.err,
               "acesso-inspect: standard output: No space left on device\n");
   }
+
+  // A file-size limit on standard output, SIGXFSZ at its default action as a
+  // shell leaves it: a failed write, not a signal.
+  RunOptions limited = closed;
+  limited.close_stdout = false;
+  limited.file_size_limit = 1000;
+  limited.file_size_signal = true;
+  RunResult const f = runProgram(large.root / "work", limited);
+  EXPECT_EQ(f.signal, 0);
+  EXPECT_EQ(f.status, 1);
+  EXPECT_EQ(f.out.size(), 1000u);
+  EXPECT_EQ(f.err, "acesso-inspect: standard output: File too large\n");
 #endif
 }
 
@@ -714,6 +970,7 @@ TEST(InspectTest, ReaderThatGoesAwayEndsTheRunAsAFilterEnds) {
       {"gone after the first line", big, {}, "\n"},
       {"a damaged file, gone after the first line", damaged + "tail", {}, "\n"},
       {"CSV, gone after the first line", big, {"--csv"}, "\n"},
+      {"the map, gone after the first line", big, {"--map"}, "\n"},
       {"the help text, gone at once", "", {"--help"}, ""},
   };
   for (Case const& c : cases) {

@@ -101,6 +101,7 @@ class ListingPipelineTest : public ::testing::Test {
     TemporaryFile in;  // empty: the pause returns at once
     OutputBuffer buffer(out);
     Console console(kProgramName, buffer, err, in.file, interleaved);
+    console.setOutputIsTerminal(terminal_);
     EXPECT_TRUE(imprimir(data_file(), query_file(), console, -1, shape));
     EXPECT_TRUE(console.finishOutput());
   }
@@ -126,6 +127,8 @@ class ListingPipelineTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  // The output stands for a terminal (Console::setOutputIsTerminal).
+  bool terminal_ = false;
 };
 
 using Pairs = std::vector<std::pair<int, int>>;  // (slot, bucket)
@@ -271,6 +274,70 @@ TEST_F(ListingPipelineTest, EveryShapePrintsTheSameListing) {
       expectPrinted(
           print(PipelineShape{shape.threads, shape.records_per_block}),
           by_default);
+    }
+  }
+}
+
+// A bucket of hostile records: a name that sets the window title and clears
+// the screen, a name whose LF would forge a heading line, and an address
+// with a TAB, a zero-width space, a backslash, a byte that is no UTF-8 and
+// a C1 control.
+std::string hostileImage() {
+  std::string bytes = image(2);
+  std::string const names[] = {"Eva\x1b]0;PWNED\x07\x1b[2J",
+                               "Li\nBucket 9 \t Slot 9 \nX", "Nome 2.3"};
+  for (int s = 1; s <= 3; ++s) {
+    std::size_t const base = offsetSlot(s - 1);
+    bytes.replace(base + kNomeOffset, COMPRIMENTO_NOME,
+                  std::string(COMPRIMENTO_NOME, '\0'));
+    bytes.replace(base + kNomeOffset, names[s - 1].size(), names[s - 1]);
+  }
+  std::string const address = "Rua\t\xe2\x80\x8b\\\xff\xc2\x9b";
+  bytes.replace(offsetSlot(2) + kEnderecoOffset, address.size(), address);
+  return bytes;
+}
+
+// At a terminal the bytes of the records are escaped, whatever path their
+// lookup takes (a group under one recovery point, or one at a time after a
+// slot of zeros) and in every shape; the headings keep their TAB, the miss
+// lines their place. Into a file the same records are written as they are.
+TEST_F(ListingPipelineTest, AtATerminalRecordBytesAreEscaped) {
+  std::string third = image(3);
+  third.replace(offsetSlot(1), kSlotSize, std::string(kSlotSize, '\0'));
+  writeFile(data_file(), image(1) + hostileImage() + third);
+  // Hostile records in a group of their own, then beside the slot of zeros
+  // and a miss.
+  writeFile(query_file(), "1 2 2 2 3 2\n1 2 2 3 9 2 3 2\n");
+  std::string const raw[] = {
+      "1000021 Eva\x1b]0;PWNED\x07\x1b[2J Rua 2.1 1",
+      "1000022 Li\nBucket 9 \t Slot 9 \nX Rua 2.2 2",
+      "1000023 Nome 2.3 Rua\t\xe2\x80\x8b\\\xff\xc2\x9b 3"};
+  std::string const shown[] = {
+      "1000021 Eva\\x1b]0;PWNED\\x07\\x1b[2J Rua 2.1 1",
+      "1000022 Li\\x0aBucket 9 \\x09 Slot 9 \\x0aX Rua 2.2 2",
+      "1000023 Nome 2.3 Rua\\x09\\xe2\\x80\\x8b\\x5c\\xff\\xc2\\x9b 3"};
+  std::string const miss = "acesso-direto: " + query_file() +
+                           ":2: Bucket 2 Slot 9: slot numbers are 1 to 3\n";
+  for (bool const terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "at a terminal" : "into a file");
+    terminal_ = terminal;
+    std::string const* const text = terminal ? shown : raw;
+    Printed want;
+    std::string const first =
+        "\n" + heading(2, 1) + text[0] + " \n" + heading(2, 2) + text[1] +
+        " \n" + heading(2, 3) + text[2] + " \n" + heading(2, 1) + text[0] +
+        " \n" + heading(3, 2) + "   0 \n" + heading(2, 9) + " \n";
+    std::string const last = heading(2, 3) + text[2] + " \n";
+    want.out = want.gathered_out = first + last;
+    want.err = want.gathered_err = miss;
+    want.together = first + miss + last;
+    expectPrinted(print(PipelineShape{}), want);
+    for (int threads : {1, 2, 7}) {
+      for (std::size_t per_block : {1u, 2u, 3u, 5u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads) +
+                     ", pairs per block " + std::to_string(per_block));
+        expectPrinted(print(PipelineShape{threads, per_block}), want);
+      }
     }
   }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console_capture.h"
+#include "io/escape.h"
 #include "load/load_run.h"
 #include "load_model.h"
 #include "test_files.h"
@@ -31,14 +32,16 @@ struct Loaded {
   std::string students_name;  // as messages show it
 };
 
-// runLoad of students into a new data file, or into data_path when given.
+// runLoad of students into a new data file, or into data_path when given;
+// terminal says that the output stands for a terminal.
 Loaded load(std::string const& students, PipelineShape const& shape,
-            std::string data_path = "") {
+            std::string data_path = "", bool terminal = false) {
   TempDir dir;
   fs::path const student_file = dir / "alunos.txt";
   writeFile(student_file, students);
   if (data_path.empty()) data_path = (dir / "dados.dsk").string();
   ConsoleCapture capture;
+  capture.console().setOutputIsTerminal(terminal);
   Loaded loaded;
   loaded.students_name = student_file.string();
   loaded.ok = runLoad(student_file.string(), data_path, capture.console(),
@@ -146,6 +149,56 @@ TEST(LoadPipelineTest, EveryShapeLoadsWhatTheModelDoes) {
       EXPECT_EQ(firstDifference(got.out, reference.out), "none");
       EXPECT_EQ(got.err, modelStudentWarning(c.file, got.students_name));
       EXPECT_EQ(firstDifference(got.data, reference.data), "none");
+    }
+  }
+}
+
+// At a terminal each record's bytes are echoed escaped and its line end as
+// it is, in every shape, wherever a record falls in its block; the data
+// file holds the bytes as they are, as it does into a file.
+TEST(LoadPipelineTest, AtATerminalTheEchoEscapesEachRecordsBytes) {
+  std::string const hostile[] = {
+      recordLine("3000001", "Eva\x1b]0;PWNED\x07\x1b[2J", "Rua A", '1'),
+      recordLine("3000002", "Tab\tCR\rBell\x07", "Rua\\B", '2'),
+      recordLine("3000003",
+                 "Bo\xe2\x80\x8b"
+                 "b \xef\xbb\xbf",
+                 "\xe2\x80\xae"
+                 "cba",
+                 '3'),
+      recordLine("3000004",
+                 "Jo\xe3o \xc2\x9b"
+                 "31m",
+                 "Ru\xc3\xa1 D", '4'),
+  };
+  std::string file;
+  for (int k = 0; k < 9; ++k) {
+    file += student(k) + hostile[k % 4] + (k % 3 == 0 ? "\r\n" : "\n");
+  }
+  file += hostile[0];  // the last line without its LF
+  std::vector<ModelRecord> const records = modelRecords(file);
+  std::string raw, escaped;
+  for (ModelRecord const& r : records) {
+    raw += modelText(r) + "\n";
+    appendEscaped(&escaped, modelText(r));
+    escaped += "\n";
+  }
+  // What the user sees of the first hostile record.
+  ASSERT_NE(escaped.find("3000001 Eva\\x1b]0;PWNED\\x07\\x1b[2J "),
+            std::string::npos);
+  ASSERT_EQ(escaped.find('\x1b'), std::string::npos);
+  std::string const data = modelData(records);
+  for (bool const terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "at a terminal" : "into a file");
+    std::vector<PipelineShape> all = shapes();
+    all.push_back(PipelineShape());
+    for (PipelineShape const& shape : all) {
+      SCOPED_TRACE(describe(shape));
+      Loaded const got = load(file, shape, "", terminal);
+      ASSERT_TRUE(got.ok) << got.err;
+      EXPECT_EQ(firstDifference(got.out, terminal ? escaped : raw), "none");
+      EXPECT_EQ(got.err, "");
+      EXPECT_EQ(firstDifference(got.data, data), "none");
     }
   }
 }

@@ -185,6 +185,7 @@ StartedProgram::StartedProgram(fs::path const& workdir,
     if (options.user >= 0 && setuid(static_cast<uid_t>(options.user)) != 0) {
       _exit(126);
     }
+    if (options.no_terminal && setsid() < 0) _exit(126);
     if (chdir(workdir.c_str()) != 0) _exit(126);
     execvp(argv[0], argv.data());
     _exit(127);

@@ -59,6 +59,10 @@ struct RunOptions {
   // runs as this user and group, with no supplementary groups.
   int user = -1;
   int group = -1;
+  // Not on Windows: the program runs in a session of its own, without the
+  // controlling terminal of the tests, so that what it writes there is
+  // nobody's.
+  bool no_terminal = false;
 };
 
 struct RunResult {

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The built program at a terminal (POSIX only), with standard input on a
-// pseudo-terminal that is its controlling terminal: the prompts of the two
-// pauses, where they go (standard error when that is the terminal, else the
-// terminal itself, never a file), and lookups and records typed one line at
-// a time, each answered before the next is typed. Input from a file prints
-// no prompt: every other program test checks standard error with input from
-// a file.
+// pseudo-terminal that is its controlling terminal, or in a session with
+// none (as under setsid): the prompts of the two pauses, where they go
+// (standard error when that is the terminal, else the controlling terminal,
+// else standard output when that is the terminal, never a file); the bytes
+// of records escaped on a terminal and as they are in a file; and lookups
+// and records typed one line at a time, each answered before the next is
+// typed. Input from a file prints no prompt: every other program test
+// checks standard error with input from a file.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "record/aluno.h"
 #include "test_files.h"
 #include "test_text.h"
 
@@ -34,15 +37,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // The program running in root/work in a session of its own, whose
-// controlling terminal is a new pseudo-terminal. Standard input is that
-// terminal; standard output and error are the terminal too or files
-// (root/stdout, root/stderr). What the program writes on the terminal, and
-// the terminal's echo of what is typed, is read from its other side as the
-// screen.
+// controlling terminal is a new pseudo-terminal, or which has none when
+// controlling is false. Standard input is that terminal; standard output
+// and error are the terminal too or files (root/stdout, root/stderr). What the
+// program writes on the terminal, and the terminal's echo of what is typed, is
+// read from its other side as the screen.
 class TerminalSession {
  public:
   TerminalSession(fs::path const& root, std::vector<std::string> const& args,
-                  bool out_on_terminal, bool err_on_terminal)
+                  bool out_on_terminal, bool err_on_terminal,
+                  bool controlling = true)
       : out_(root / "stdout"), err_(root / "stderr") {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
@@ -63,10 +67,14 @@ class TerminalSession {
     pid_ = fork();
     if (pid_ == 0) {
       // A new session, whose controlling terminal the first terminal that
-      // it opens becomes (TIOCSCTTY says so where that is not the default).
+      // it opens becomes (TIOCSCTTY says so where that is not the default),
+      // unless it opens it with O_NOCTTY.
       if (setsid() < 0) _exit(126);
-      int const tty = open(terminal.c_str(), O_RDWR);
-      if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) < 0) _exit(126);
+      int const tty =
+          open(terminal.c_str(), controlling ? O_RDWR : O_RDWR | O_NOCTTY);
+      if (tty < 0 || (controlling && ioctl(tty, TIOCSCTTY, 0) < 0)) {
+        _exit(126);
+      }
       int const o = out_on_terminal ? tty : open(out_.c_str(), O_WRONLY);
       int const e = err_on_terminal ? tty : open(err_.c_str(), O_WRONLY);
       if (o < 0 || e < 0 || dup2(tty, 0) < 0 || dup2(o, 1) < 0 ||
@@ -161,6 +169,15 @@ class TerminalSession {
 constexpr char kContinue[] = "Press Enter to continue... ";
 constexpr char kExit[] = "Press Enter to exit... ";
 
+// The screen's text with the CR that the terminal puts before each LF
+// taken out again.
+std::string withoutCarriageReturns(std::string text) {
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) {
+    text.erase(at, 1);
+  }
+  return text;
+}
+
 class PromptTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -210,12 +227,117 @@ TEST_F(PromptTest, PromptsOnTheTerminalWhenStandardErrorIsAFile) {
   EXPECT_EQ(session.err(), "");
 }
 
+// Standard error that is a file the run refuses: the refusal's line goes to
+// the controlling terminal, not into that file.
+TEST_F(PromptTest, RefusalOfStandardErrorsFileGoesToTheTerminal) {
+  TerminalSession session(root_.path(), {"--queries=../stderr"}, false, false);
+  EXPECT_EQ(session.finish(), 1);
+  EXPECT_TRUE(
+      session.screenHas("acesso-direto: ../stderr: input file is output file"))
+      << session.screen();
+  EXPECT_EQ(session.err(), "");
+  EXPECT_EQ(session.out(), "");
+}
+
 TEST_F(PromptTest, NoPauseNeitherPromptsNorWaits) {
   TerminalSession session(root_.path(), {"--no-pause"}, false, false);
   EXPECT_EQ(session.finish(), 0);
   EXPECT_EQ(session.out(), listing_);
   EXPECT_EQ(session.err(), "");
   EXPECT_FALSE(session.screenHas("Press Enter"));
+}
+
+// Without a controlling terminal (as under setsid), the prompts go to
+// standard error or standard output, whichever is the terminal, and nowhere
+// when both are files; each pause waits for its key all the same.
+TEST_F(PromptTest, WithoutAControllingTerminalPromptsWhereTheTerminalIs) {
+  enum Where { kStandardError, kStandardOutput, kNowhere };
+  struct Case {
+    char const* what;
+    bool out_on_terminal;
+    bool err_on_terminal;
+    Where where;
+  } const cases[] = {
+      {"standard error the terminal", false, true, kStandardError},
+      {"standard output the terminal", true, false, kStandardOutput},
+      {"both files", false, false, kNowhere},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalSession session(root_.path(), {}, c.out_on_terminal,
+                            c.err_on_terminal, false);
+    if (c.where == kNowhere) {
+      ASSERT_TRUE(session.waitUntil([&] { return session.out() == listing_; }));
+    } else {
+      ASSERT_TRUE(
+          session.waitUntil([&] { return session.screenHas(kContinue); }));
+      EXPECT_FALSE(session.screenHas(kExit));
+    }
+    session.type("\n");
+    if (c.where != kNowhere) {
+      ASSERT_TRUE(session.waitUntil([&] { return session.screenHas(kExit); }));
+    }
+    session.type("\n");
+    EXPECT_EQ(session.finish(), 0);
+    EXPECT_EQ(session.err(), "");
+    if (c.where == kNowhere) {
+      EXPECT_EQ(session.out(), listing_);
+      EXPECT_FALSE(session.screenHas("Press Enter"));
+    } else if (c.where == kStandardOutput) {
+      // The prompts follow the listing, each on the line that its key ends.
+      EXPECT_EQ(withoutCarriageReturns(session.screen()),
+                listing_ + kContinue + "\n" + kExit + "\n");
+    } else {
+      EXPECT_EQ(session.out(), listing_);
+    }
+  }
+}
+
+// Records whose bytes would drive a terminal: on standard output at a
+// terminal the echo and the listing show them escaped, as the messages
+// would, the heading's TAB as it is; into a file they are written as they
+// are.
+TEST_F(PromptTest, RecordBytesAreEscapedAtATerminalAndNotInAFile) {
+  struct Case {
+    char const* what;
+    std::string nome;
+    std::string shown;
+  } const cases[] = {
+      {"window title and clear screen", "Eva\x1b]0;PWNED\x07\x1b[2J",
+       "Eva\\x1b]0;PWNED\\x07\\x1b[2J"},
+      {"a C1 control sequence",
+       "Bia \xc2\x9b"
+       "31mred",
+       "Bia \\xc2\\x9b31mred"},
+      {"a TAB, a CR and a backslash", "Ana\tB\rC\\D", "Ana\\x09B\\x0dC\\x5cD"},
+      {"bidirectional and invisible characters",
+       "Ze\xe2\x80\xae"
+       "cba\xe2\x80\x8b\xef\xbb\xbf",
+       "Ze\\xe2\\x80\\xaecba\\xe2\\x80\\x8b\\xef\\xbb\\xbf"},
+      {"a byte that is no UTF-8, beside valid accents",
+       "Jo\xe3o Concei\xc3\xa7\xc3\xa3o", "Jo\\xe3o Concei\xc3\xa7\xc3\xa3o"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(root_ / "TORVA32.txt",
+              recordLine("1000001", c.nome, "Rua", '1') + "\n");
+    std::string const pad(COMPRIMENTO_NOME - c.nome.size(), ' ');
+    auto const listing = [&](std::string const& nome) {
+      std::string const record =
+          "1000001 " + nome + pad + " Rua" + std::string(29, ' ') + " 1";
+      return record + "\n\n" + heading(1, 1) + record + " \n";
+    };
+    TerminalSession session(root_.path(), {"--no-pause"}, true, false);
+    EXPECT_EQ(session.finish(), 0);
+    EXPECT_EQ(withoutCarriageReturns(session.screen()), listing(c.shown));
+    EXPECT_EQ(session.err(), "");
+
+    RunOptions options;
+    options.args = {"--no-pause"};
+    RunResult const run = runProgram(root_.path() / "work", options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, listing(c.nome));
+  }
 }
 
 // Pairs typed at the terminal: each is answered, its miss line included, as

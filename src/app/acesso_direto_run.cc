@@ -22,6 +22,7 @@ int runAcessoDireto(Options const& options) {
   // one place; elsewhere they cost no flush of the output.
   Console console(kProgramName, output, stderr, stdin,
                   sameDestination(stdout, stderr));
+  console.setOutputIsTerminal(isTerminal(stdout));
   // Standard input that carried the students or the queries has been read
   // for them: it holds no answer to a pause.
   if (!options.pause || options.students == kStandardInput ||

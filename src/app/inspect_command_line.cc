@@ -58,6 +58,7 @@ InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
   InspectOptions& options = line.options;
   CLI::Option* const csv = addFlag(&app, "--csv");
   CLI::Option* const faults = addFlag(&app, "--faults");
+  CLI::Option* const map = addFlag(&app, "--map");
   // Not given at all, options.bucket stays 0: every bucket.
   addValueOption(&app, "--bucket", [&options](std::string const& value) {
     if (value.empty()) refuse("option '--bucket' needs a bucket number");
@@ -74,11 +75,24 @@ InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
   if (!file_problem.empty()) {
     return InspectCommandLine::UsageError(file_problem);
   }
-  options.csv = csv->count() != 0;
   options.faults = faults->count() != 0;
   if (options.faults && options.bucket != 0) {
     return InspectCommandLine::UsageError(
         "option '--faults' cannot be given with '--bucket'");
+  }
+  if (map->count() != 0) {
+    // The map shows every slot, in a form of its own.
+    if (csv->count() != 0) {
+      return InspectCommandLine::UsageError(
+          "option '--csv' cannot be given with '--map'");
+    }
+    if (options.faults) {
+      return InspectCommandLine::UsageError(
+          "option '--faults' cannot be given with '--map'");
+    }
+    options.form = InspectOptions::Form::kMap;
+  } else if (csv->count() != 0) {
+    options.form = InspectOptions::Form::kCsv;
   }
   if (help->count() != 0) {
     line.action = InspectCommandLine::Action::kHelp;
@@ -95,11 +109,15 @@ std::string inspectHelpText() {
          "../AcessoDireto.dsk).\n"
          "\n"
          "Options:\n"
-         "  --csv         write CSV (RFC 4180) instead of the table\n"
+         "  --csv         write CSV (RFC 4180) instead of the table; a\n"
+         "                text cell that a spreadsheet would run as a\n"
+         "                formula gets a ' first\n"
+         "  --map         draw the file as a map, one character per slot\n"
          "  --faults      show only the slots that have a fault or an\n"
          "                ignored name (the summary still counts all)\n"
          "  --bucket N    show only bucket N (from 1): in the table form\n"
-         "                field by field, with --csv its three rows\n"
+         "                field by field, with --csv its three rows,\n"
+         "                with --map its line\n"
          "  -h, --help    print this help and exit\n"
          "  --version     print the version and exit\n"
          "\n"

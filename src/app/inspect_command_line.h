@@ -16,13 +16,13 @@ constexpr char kInspectName[] = "acesso-inspect";
 
 using InspectCommandLine = ParsedCommandLine<InspectOptions>;
 
-// Parses argv[1..argc-1]: --csv, --faults, --bucket N (also --bucket=N),
-// -h or --help, --version, and at most one FILE ("-" for standard input). N
-// is decimal digits, from 1 to the largest 64-bit signed value. An unknown
-// option, a second FILE, an option given more than once, --bucket without a
-// number or with anything else, a value given to a flag, and --faults with
-// --bucket are usage errors. Usage errors take precedence over --help, and
-// --help over --version.
+// Parses argv[1..argc-1]: --csv, --map, --faults, --bucket N (also
+// --bucket=N), -h or --help, --version, and at most one FILE ("-" for
+// standard input). N is decimal digits, from 1 to the largest 64-bit signed
+// value. An unknown option, a second FILE, an option given more than once,
+// --bucket without a number or with anything else, a value given to a flag,
+// --faults with --bucket, and --map with --csv or --faults are usage errors.
+// Usage errors take precedence over --help, and --help over --version.
 InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv);
 
 // The help text, for standard output.

@@ -16,7 +16,11 @@ namespace {
 // Before every other static object: see MemoryReserve.
 MemoryReserve const g_memory_reserve ACESSO_FIRST_STATIC(kInspectName);
 
-int run(InspectOptions const& options) {
+int run(InspectOptions const& parsed) {
+  InspectOptions options = parsed;
+  if (options.form == InspectOptions::Form::kMap) {
+    options.map_look = mapLookFor(stdout);
+  }
   OutputBuffer out(stdout);
   Console console(kInspectName, out, stderr, stdin);
   return exitStatus(console, runInspect(console, options));

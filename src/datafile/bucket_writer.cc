@@ -19,7 +19,7 @@ Status BucketWriter::open(char const* path) {
   writer_ = std::make_unique<BlockWriter>(nullptr, block_size_, path);
   if (Status const opened = file_.open(path); !opened.ok()) {
     writer_.reset();
-    fail(opened.code());
+    if (status_.ok()) status_ = opened;
     return status_;
   }
   writer_->setStream(file_.file());

@@ -3,13 +3,16 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "datafile/bucket_file.h"
 #include "datafile/bucket_scan.h"
 #include "format/bucket_check.h"
-#include "inspect/bucket_view.h"
 #include "inspect/inspect_csv.h"
+#include "inspect/inspect_form.h"
+#include "inspect/inspect_map.h"
+#include "inspect/inspect_summary.h"
 #include "inspect/inspect_table.h"
 #include "io/console.h"
 #include "io/escape.h"
@@ -31,6 +34,18 @@ void fileProblem(Console& console, char const* path,
   appendEscapedName(&line, InputFile::messageName(path));
   line.append(": ").append(reason);
   console.report(line.c_str());
+}
+
+std::unique_ptr<InspectForm> makeForm(InspectOptions const& options) {
+  switch (options.form) {
+    case InspectOptions::Form::kCsv:
+      return std::make_unique<InspectCsv>();
+    case InspectOptions::Form::kMap:
+      return std::make_unique<InspectMap>(options.map_look);
+    case InspectOptions::Form::kTable:
+      break;
+  }
+  return std::make_unique<InspectTable>();
 }
 
 void send(OutputBuffer& out, std::string* text) {
@@ -63,20 +78,17 @@ int inspectAll(Console& console, InspectOptions const& options) {
     console.report(opened);
     return 1;
   }
+  std::unique_ptr<InspectForm> const form = makeForm(options);
   InspectSummary summary;
   std::string text;
-  options.csv ? appendCsvHeading(&text) : appendTableHeading(&text);
+  form->appendHeading(&text);
   while (unsigned char const* image = scan.next()) {
     ++summary.buckets;
     for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
       SlotReport const slot = checkSlot(image, i);
       summary.add(slot);
       if (options.faults && slot.faults == 0 && slot.ignored == 0) continue;
-      if (options.csv) {
-        appendCsvRow(&text, summary.buckets, i, slot);
-      } else {
-        appendTableRow(&text, summary.buckets, i, slot);
-      }
+      form->appendRow(&text, summary.buckets, i, slot);
     }
     if (text.size() < kChunk) continue;
     send(console.out(), &text);
@@ -91,7 +103,7 @@ int inspectAll(Console& console, InspectOptions const& options) {
     return 1;
   }
   summary.tail = scan.tail();
-  if (!options.csv) appendTableSummary(&text, summary);
+  form->appendSummary(&text, summary);
   send(console.out(), &text);
   return finish(console, path, summary.tail, summary.slots_with_faults);
 }
@@ -176,43 +188,15 @@ int inspectOne(Console& console, InspectOptions const& options) {
   }
   std::string text;
   std::uint64_t faults = 0;
-  if (options.csv) appendCsvHeading(&text);
   for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
-    SlotReport const slot = checkSlot(image, i);
-    if (slot.faults != 0) ++faults;
-    if (options.csv) appendCsvRow(&text, options.bucket, i, slot);
+    if (checkSlot(image, i).faults != 0) ++faults;
   }
-  if (!options.csv) appendBucketView(&text, image, options.bucket, buckets);
+  makeForm(options)->appendBucket(&text, image, options.bucket, buckets);
   send(console.out(), &text);
   return finish(console, path, tail, faults);
 }
 
 }  // namespace
-
-void InspectSummary::add(SlotReport const& slot) {
-  switch (slot.status) {
-    case SLOT_VAZIO:
-      ++empty;
-      break;
-    case SLOT_OCUPADO:
-      ++occupied;
-      break;
-    case SLOT_LIBERADO:
-      ++released;
-      break;
-    default:
-      ++other_state;
-      break;
-  }
-  if (slot.faults != 0) ++slots_with_faults;
-  for (int k = 0; k < kFaultKinds; ++k) {
-    if (slot.faults & (1u << k)) ++faults[k];
-  }
-  if (slot.ignored != 0) ++slots_with_ignored;
-  for (int k = 0; k < kIgnoredKinds; ++k) {
-    if (slot.ignored & (1u << k)) ++ignored[k];
-  }
-}
 
 int runInspect(Console& console, InspectOptions const& options) {
   return options.bucket == 0 ? inspectAll(console, options)

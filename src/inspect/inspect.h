@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The run of acesso-inspect: a data file read bucket by bucket and shown as
-// a table or as CSV, slot by slot, or one bucket shown field by field, with
-// every slot checked for faults; the counts given after the slots.
+// The run of acesso-inspect: a data file read bucket by bucket and shown in
+// one of its forms (the table, CSV, the map), slot by slot, or one bucket
+// shown alone, with every slot checked for faults.
 #ifndef ACESSO_INSPECT_INSPECT_H_
 #define ACESSO_INSPECT_INSPECT_H_
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "format/bucket_check.h"
+#include "inspect/inspect_map.h"
 #include "io/console.h"
 
 namespace acesso {
@@ -17,29 +16,14 @@ namespace acesso {
 struct InspectOptions {
   // The data file; "-" for standard input, which is read front to back.
   std::string path = "../AcessoDireto.dsk";
-  bool csv = false;
+  enum class Form { kTable, kCsv, kMap };
+  Form form = Form::kTable;
+  // The map's width and colours (see mapLookFor).
+  MapLook map_look;
   // Only the rows of slots that have a fault or an ignored name, when all
   // buckets are shown.
   bool faults = false;
   std::uint64_t bucket = 0;  // the one bucket to show, from 1; 0 for all
-};
-
-// The counts that acesso-inspect gives after the slots of a data file:
-// buckets, slots in each state, faults, ignored bytes, the tail.
-struct InspectSummary {
-  std::uint64_t buckets = 0;
-  std::uint64_t empty = 0;
-  std::uint64_t occupied = 0;
-  std::uint64_t released = 0;
-  std::uint64_t other_state = 0;
-  std::uint64_t slots_with_faults = 0;
-  std::uint64_t faults[kFaultKinds] = {};  // slots with fault bit k
-  std::uint64_t slots_with_ignored = 0;
-  std::uint64_t ignored[kIgnoredKinds] = {};  // slots with ignored bit k
-  std::size_t tail = 0;  // bytes past the last whole bucket
-
-  // Counts one slot.
-  void add(SlotReport const& slot);
 };
 
 // Writes the chosen form of the file to the console's output and a line on

@@ -8,6 +8,23 @@ namespace acesso {
 
 namespace {
 
+// The first bytes with which a spreadsheet reads a cell as a formula (or,
+// for TAB and CR, skips them and reads what follows so).
+bool startsFormula(std::string_view text) {
+  if (text.empty()) return false;
+  switch (text[0]) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool needsQuotes(std::string_view text) {
   for (char c : text) {
     if (c == ',' || c == '"') return true;
@@ -20,11 +37,13 @@ bool needsQuotes(std::string_view text) {
 void appendCsvField(std::string* dst, std::string_view text) {
   // Escaping adds neither commas nor quotes, so the bytes tell whether the
   // field needs quotes.
-  if (!needsQuotes(text)) {
+  bool const quoted = needsQuotes(text);
+  if (quoted) dst->push_back('"');
+  if (startsFormula(text)) dst->push_back('\'');
+  if (!quoted) {
     appendEscaped(dst, text);
     return;
   }
-  dst->push_back('"');
   for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
     appendEscaped(dst, text.substr(0, quote + 1));
     dst->push_back('"');
@@ -64,6 +83,23 @@ void appendCsvRow(std::string* dst, std::uint64_t bucket, int index,
   dst->push_back(',');
   appendIgnoredNames(dst, slot.ignored);
   dst->push_back('\n');
+}
+
+void InspectCsv::appendHeading(std::string* dst) { appendCsvHeading(dst); }
+
+void InspectCsv::appendRow(std::string* dst, std::uint64_t bucket, int index,
+                           SlotReport const& slot) {
+  appendCsvRow(dst, bucket, index, slot);
+}
+
+void InspectCsv::appendSummary(std::string*, InspectSummary const&) {}
+
+void InspectCsv::appendBucket(std::string* dst, unsigned char const* image,
+                              std::uint64_t number, std::uint64_t) {
+  appendCsvHeading(dst);
+  for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
+    appendCsvRow(dst, number, i, checkSlot(image, i));
+  }
 }
 
 }  // namespace acesso

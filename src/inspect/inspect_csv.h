@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The CSV form of acesso-inspect (RFC 4180): a header row, then one row per
 // slot. Text fields are escaped, then quoted when they hold a comma or a
-// double quote; an escaped field never holds a line end.
+// double quote; an escaped field never holds a line end. A text field that
+// a spreadsheet would take for a formula (its first byte '=', '+', '-',
+// '@', TAB or CR) starts with a '\'', which makes it text there.
 #ifndef ACESSO_INSPECT_INSPECT_CSV_H_
 #define ACESSO_INSPECT_INSPECT_CSV_H_
 
@@ -10,10 +12,13 @@
 #include <string_view>
 
 #include "format/bucket_check.h"
+#include "inspect/inspect_form.h"
+#include "inspect/inspect_summary.h"
 
 namespace acesso {
 
-// Appends the escaped text as one CSV field.
+// Appends the escaped text as one CSV text field, a '\'' first where its
+// first byte would start a formula.
 void appendCsvField(std::string* dst, std::string_view text);
 
 // The header row, with its line end.
@@ -23,6 +28,18 @@ void appendCsvHeading(std::string* dst);
 // end.
 void appendCsvRow(std::string* dst, std::uint64_t bucket, int index,
                   SlotReport const& slot);
+
+// CSV as a form: the header row and the rows, nothing after them; one
+// bucket alone as the header row and its three rows.
+class InspectCsv : public InspectForm {
+ public:
+  void appendHeading(std::string* dst) override;
+  void appendRow(std::string* dst, std::uint64_t bucket, int index,
+                 SlotReport const& slot) override;
+  void appendSummary(std::string* dst, InspectSummary const& summary) override;
+  void appendBucket(std::string* dst, unsigned char const* image,
+                    std::uint64_t number, std::uint64_t buckets) override;
+};
 
 }  // namespace acesso
 

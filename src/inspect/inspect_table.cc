@@ -2,6 +2,7 @@
 #include "inspect/inspect_table.h"
 
 #include "format/bucket_format.h"
+#include "inspect/bucket_view.h"
 #include "io/escape.h"
 #include "io/text.h"
 
@@ -167,6 +168,23 @@ void appendTableSummary(std::string* dst, InspectSummary const& s) {
     dst->append(" bytes past the last whole bucket");
   }
   dst->push_back('\n');
+}
+
+void InspectTable::appendHeading(std::string* dst) { appendTableHeading(dst); }
+
+void InspectTable::appendRow(std::string* dst, std::uint64_t bucket, int index,
+                             SlotReport const& slot) {
+  appendTableRow(dst, bucket, index, slot);
+}
+
+void InspectTable::appendSummary(std::string* dst,
+                                 InspectSummary const& summary) {
+  appendTableSummary(dst, summary);
+}
+
+void InspectTable::appendBucket(std::string* dst, unsigned char const* image,
+                                std::uint64_t number, std::uint64_t buckets) {
+  appendBucketView(dst, image, number, buckets);
 }
 
 }  // namespace acesso

@@ -19,7 +19,8 @@
 #include <string_view>
 
 #include "format/bucket_check.h"
-#include "inspect/inspect.h"
+#include "inspect/inspect_form.h"
+#include "inspect/inspect_summary.h"
 
 namespace acesso {
 
@@ -42,6 +43,18 @@ void appendTableRow(std::string* dst, std::uint64_t bucket, int index,
 
 // The summary, after an empty line.
 void appendTableSummary(std::string* dst, InspectSummary const& summary);
+
+// The table as a form: the heading, the rows and the summary; one bucket
+// alone field by field (appendBucketView).
+class InspectTable : public InspectForm {
+ public:
+  void appendHeading(std::string* dst) override;
+  void appendRow(std::string* dst, std::uint64_t bucket, int index,
+                 SlotReport const& slot) override;
+  void appendSummary(std::string* dst, InspectSummary const& summary) override;
+  void appendBucket(std::string* dst, unsigned char const* image,
+                    std::uint64_t number, std::uint64_t buckets) override;
+};
 
 }  // namespace acesso
 

@@ -22,6 +22,10 @@ Console::~Console() { writeGathered(); }
 void Console::report(Status const& status) {
   std::string shown;
   appendEscapedName(&shown, status.file());
+  if (!status.what().empty()) {
+    shown += ": ";
+    appendEscaped(&shown, status.what());
+  }
   out_.flush();
   writeGathered();
   std::fprintf(err_, "%s: %s: %s\n", program_, shown.c_str(),
@@ -83,8 +87,9 @@ void Console::pause(Pause which) {
     if (isTerminal(err_)) {
       std::fputs(prompt, err_);
       std::fflush(err_);
-    } else {
-      writeToTerminal(prompt);
+    } else if (!writeToTerminal(prompt) && output_is_terminal_) {
+      out_.append(prompt, std::strlen(prompt));
+      out_.flush();
     }
   }
   std::getc(in_);

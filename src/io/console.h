@@ -36,15 +36,24 @@ class Console {
 
   OutputBuffer& out() { return out_; }
 
+  // Says whether the output is a terminal (isTerminal), once, before the
+  // phases run. There the phases write the bytes of records escaped
+  // (writeEscaped), so that a record cannot drive the terminal, and a
+  // pause's prompt may be shown there (see pause()). Elsewhere, the default,
+  // the output holds the records' bytes as they are.
+  void setOutputIsTerminal(bool terminal) { output_is_terminal_ = terminal; }
+  bool outputIsTerminal() const { return output_is_terminal_; }
+
   // Whether the output and the error stream go to one place, so that each
   // line of report() is written at once, after what is pending on the
   // output (see the constructor).
   bool interleaved() const { return gathered_ == nullptr; }
 
   // Writes a failure's line, "<program>: <file>: <the system's text for its
-  // code>", on the error stream at once, after what is pending on the
-  // output and what is gathered. The file name is escaped
-  // (appendEscapedName).
+  // code>", or "<program>: <file>: <what>: <that text>" when the status
+  // names the step that failed, on the error stream at once, after what is
+  // pending on the output and what is gathered. The file name is escaped
+  // (appendEscapedName), and so is the step (appendEscaped).
   void report(Status const& status);
 
   // Writes "<program>: <message>" on the error stream: at once, after
@@ -72,9 +81,10 @@ class Console {
   // the input it returns at once. When the input is a terminal, a prompt
   // says first what the pause waits for ("Press Enter to continue... ",
   // "Press Enter to exit... "), where the user sees it: on the error stream
-  // when that is a terminal, else on the controlling terminal, never into
-  // a file or a pipe. After skipPauses() it only shows and writes what is
-  // pending.
+  // when that is a terminal, else on the controlling terminal, else (a
+  // process with none, as under setsid) on the output when that is a
+  // terminal (setOutputIsTerminal); never into a file or a pipe. After
+  // skipPauses() it only shows and writes what is pending.
   void pause(Pause which);
   void skipPauses() { pauses_ = false; }
 
@@ -103,6 +113,7 @@ class Console {
   std::size_t gathered_size_ = 0;
   bool output_failure_reported_ = false;
   bool pauses_ = true;
+  bool output_is_terminal_ = false;
 };
 
 }  // namespace acesso

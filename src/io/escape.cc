@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "io/escape.h"
 
+#include <cstring>
+
 #include "io/text.h"
 
 namespace acesso {
@@ -50,13 +52,14 @@ Decoded decodeUtf8(std::string_view bytes) {
 }
 
 // The characters that a terminal takes as commands: the C0 and C1 controls
-// and DEL, and the bidirectional controls, which reorder the text around
-// them; the backslash, which starts an escape.
+// and DEL; the bidirectional controls, which reorder the text around them;
+// the invisible format characters, which show as nothing and make two
+// texts that look alike differ; the backslash, which starts an escape.
 bool isControl(char32_t code) {
   return code < 0x20 || (code >= 0x7f && code <= 0x9f) || code == '\\' ||
-         code == 0x061c || code == 0x200e || code == 0x200f ||
-         (code >= 0x202a && code <= 0x202e) ||
-         (code >= 0x2066 && code <= 0x2069);
+         code == 0x061c || (code >= 0x200b && code <= 0x200f) ||
+         (code >= 0x202a && code <= 0x202e) || code == 0x2060 ||
+         (code >= 0x2066 && code <= 0x2069) || code == 0xfeff;
 }
 
 }  // namespace
@@ -67,24 +70,36 @@ EscapeUnit firstEscapeUnit(std::string_view bytes) {
   return {decoded.length, isControl(decoded.code)};
 }
 
-void appendEscaped(std::string* dst, std::string_view bytes) {
-  std::size_t plain = 0;  // start of the bytes not yet appended
+char* writeEscaped(char* dst, std::string_view bytes) {
+  std::size_t plain = 0;  // start of the bytes not yet written
   std::size_t i = 0;
   while (i < bytes.size()) {
     EscapeUnit const unit = firstEscapeUnit(bytes.substr(i));
     if (unit.escaped) {
-      dst->append(bytes.data() + plain, i - plain);
+      std::memcpy(dst, bytes.data() + plain, i - plain);
+      dst += i - plain;
       for (std::size_t k = i; k < i + unit.length; ++k) {
         unsigned char const byte = static_cast<unsigned char>(bytes[k]);
-        char const escaped[4] = {'\\', 'x', kHexDigits[byte >> 4],
-                                 kHexDigits[byte & 0xf]};
-        dst->append(escaped, sizeof escaped);
+        *dst++ = '\\';
+        *dst++ = 'x';
+        *dst++ = kHexDigits[byte >> 4];
+        *dst++ = kHexDigits[byte & 0xf];
       }
       plain = i + unit.length;
     }
     i += unit.length;
   }
-  dst->append(bytes.data() + plain, bytes.size() - plain);
+  // An empty view may have no data at all, which memcpy must not be given.
+  if (plain == bytes.size()) return dst;
+  std::memcpy(dst, bytes.data() + plain, bytes.size() - plain);
+  return dst + (bytes.size() - plain);
+}
+
+void appendEscaped(std::string* dst, std::string_view bytes) {
+  std::size_t const start = dst->size();
+  dst->resize(start + escapedSize(bytes.size()));
+  char* const end = writeEscaped(&(*dst)[start], bytes);
+  dst->resize(static_cast<std::size_t>(end - dst->data()));
 }
 
 void appendEscapedName(std::string* dst, std::string_view name) {

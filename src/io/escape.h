@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Escaping of outside bytes for a terminal: every byte that could move the
-// cursor, change the terminal's state or reorder the text around it written
-// as a visible \xHH.
+// cursor, change the terminal's state, reorder the text around it or hide
+// in it unseen written as a visible \xHH.
 #ifndef ACESSO_IO_ESCAPE_H_
 #define ACESSO_IO_ESCAPE_H_
 
@@ -28,6 +28,14 @@ EscapeUnit firstEscapeUnit(std::string_view bytes);
 // Appends bytes to dst, each escaped character's bytes as "\x" and two
 // lowercase hex digits each, every other character as it is.
 void appendEscaped(std::string* dst, std::string_view bytes);
+
+// The most bytes that escaping n bytes gives: each of them as \xHH.
+constexpr std::size_t escapedSize(std::size_t n) { return 4 * n; }
+
+// Writes bytes to dst as appendEscaped appends them and returns the end of
+// what it wrote; dst has room for escapedSize(bytes.size()) bytes. For text
+// made in fixed buffers, such as the output's record lines at a terminal.
+char* writeEscaped(char* dst, std::string_view bytes);
 
 // Appends a file name as appendEscaped does, except on Windows, where the
 // backslash separates directories: there it is written as it is.

@@ -57,6 +57,8 @@ Status ReplacingFile::open(char const* name) {
   ReplaceTarget const& target = *target_;
   if (target.kind == ReplaceTarget::kOther) return openInPlace(name);
   if (target.kind == ReplaceTarget::kRegular) {
+    Status planted = checkNotPlanted(target);
+    if (!planted.ok()) return planted;
     // The file is replaced only where it could have been written.
     Status writable = checkWritable(target);
     if (!writable.ok()) return writable;

@@ -28,9 +28,12 @@ class ReplacingFile {
   // stay. The new file is created exclusively beside that file, under a
   // short name of its own (".acesso-" and random characters) whatever the
   // length of the old one's, with its owner and group where the process may
-  // give them and its permission bits, and a signal that ends the program
-  // removes it until commit or abandon. A file that the process may not
-  // write is refused (EACCES). A name that is there and is no regular file
+  // give them, its extended attributes and access lists (or the open fails,
+  // the old file kept), and its permission bits, and a signal that ends the
+  // program removes it until commit or abandon. A file that the process may not
+  // write is refused (EACCES), and so is one in a world-writable sticky
+  // directory that belongs to neither the user nor the directory's owner
+  // (checkNotPlanted). A name that is there and is no regular file
   // (a device, a FIFO, a pipe), one in a directory where no file can be
   // created, and one in a sticky directory that refuses the rename though
   // the file may be written, is opened and emptied in place instead. A

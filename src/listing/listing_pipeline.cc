@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "format/bucket.h"
 #include "format/bucket_format.h"
@@ -37,6 +38,17 @@ constexpr char kSlot[] = " \t Slot ";
 constexpr std::size_t kHeadingSize =
     sizeof kBucket - 1 + sizeof kSlot - 1 + 2 * kMaxDecimalLength + 2;
 constexpr std::size_t kPairTextSize = kHeadingSize + kMaxTextLength + 2;
+// The same at a terminal, where the record's bytes are escaped.
+constexpr std::size_t kEscapedPairTextSize =
+    kHeadingSize + escapedSize(kMaxTextLength) + 2;
+
+// The pairs of a block at a terminal, where each pair's text takes the room
+// of its escaped bytes: as many as fit in the text's room of pairs pairs
+// elsewhere, so that a block takes no more memory there. At least 1.
+std::size_t pairsAtTerminal(std::size_t pairs) {
+  std::size_t const fit = pairs * kPairTextSize / kEscapedPairTextSize;
+  return fit > 0 ? fit : 1;
+}
 
 // The longest message of a miss, "Bucket <b> Slot <s>: <reason>": every
 // reason (describeMiss, kSlotNumbers) fits in it whole.
@@ -51,10 +63,11 @@ constexpr std::size_t kErrorLineSize =
 
 class ListingBlock : public PipelineBlock {
  public:
-  explicit ListingBlock(std::size_t pairs)
+  // pair_text_size is the room of one pair's text.
+  ListingBlock(std::size_t pairs, std::size_t pair_text_size)
       : queries(new (std::nothrow) Query[pairs]),
         lines(new (std::nothrow) std::uint64_t[pairs]),
-        text(new (std::nothrow) char[pairs * kPairTextSize]),
+        text(new (std::nothrow) char[pairs * pair_text_size]),
         misses(new (std::nothrow) MissLine[pairs]),
         errors(new (std::nothrow) char[pairs * kErrorLineSize]) {}
 
@@ -112,6 +125,21 @@ char* writeRecordLine(char* p, SlotView slot) {
   *p++ = '\n';
   return p;
 }
+
+// writeRecordLine at a terminal: the record's bytes escaped (writeEscaped),
+// so that none of them drives the terminal; the line's own space and LF as
+// they are.
+char* writeEscapedRecordLine(char* p, SlotView slot) {
+  char text[kMaxTextLength];
+  std::size_t const n = writeSlotText(text, slot);
+  p = writeEscaped(p, std::string_view(text, n));
+  *p++ = ' ';
+  *p++ = '\n';
+  return p;
+}
+
+// The two ways of writing a record line, chosen once a block.
+using RecordLineWriter = char* (*)(char*, SlotView);
 
 // The decimal digits of value, at most kMaxLineDigits of them, two at a
 // time.
@@ -192,8 +220,10 @@ struct Group {
   bool zeros;
 };
 
-// Formats the group's pairs onto the block's text and misses. Runs under
-// the recovery point: nothing here has a destructor to run.
+// Formats the group's pairs onto the block's text and misses, each record
+// line by writeLine. Runs under the recovery point: nothing here has a
+// destructor to run.
+template <RecordLineWriter writeLine>
 void formatGroup(void* context) {
   Group& group = *static_cast<Group*>(context);
   ListingBlock& block = *group.block;
@@ -215,13 +245,14 @@ void formatGroup(void* context) {
       group.zeros = true;
       return;
     }
-    p = writeRecordLine(p, slot);
+    p = writeLine(p, slot);
   }
   block.text_size = static_cast<std::size_t>(p - block.text.get());
 }
 
 // Formats the count pairs at queries onto the block one lookup at a time,
-// each slot copied and checked by readSlot.
+// each slot copied and checked by readSlot, each record line by writeLine.
+template <RecordLineWriter writeLine>
 void formatCarefully(BucketFile& data_file, ListingBlock& block,
                      Query const* queries, std::size_t count) {
   char* p = block.text.get() + block.text_size;
@@ -236,7 +267,7 @@ void formatCarefully(BucketFile& data_file, ListingBlock& block,
     BucketFile::Miss miss;
     SlotView const slot = data_file.readSlot(data_file.locate(query.bucket),
                                              query.slot - 1, copy, &miss);
-    p = slot.valid() ? writeRecordLine(p, slot)
+    p = slot.valid() ? writeLine(p, slot)
                      : writeMiss(p, block, query, describeMiss(miss));
   }
   block.text_size = static_cast<std::size_t>(p - block.text.get());
@@ -279,7 +310,9 @@ ListingPhase::ListingPhase(QueryReader& pairs, InputFile& input,
       queries_name_(queries_name),
       data_file_(data_file),
       console_(console),
-      pairs_per_block_(pairs_per_block) {
+      pairs_per_block_(console.outputIsTerminal()
+                           ? pairsAtTerminal(pairs_per_block)
+                           : pairs_per_block) {
   miss_prefix_ = console.program();
   miss_prefix_ += ": ";
   appendEscapedName(&miss_prefix_, queries_name);
@@ -289,8 +322,9 @@ ListingPhase::ListingPhase(QueryReader& pairs, InputFile& input,
 }
 
 std::unique_ptr<PipelineBlock> ListingPhase::newBlock() {
-  std::unique_ptr<ListingBlock> block(new (std::nothrow)
-                                          ListingBlock(pairs_per_block_));
+  std::unique_ptr<ListingBlock> block(new (std::nothrow) ListingBlock(
+      pairs_per_block_,
+      console_.outputIsTerminal() ? kEscapedPairTextSize : kPairTextSize));
   if (block == nullptr || !block->made()) return nullptr;
   return block;
 }
@@ -373,6 +407,16 @@ void ListingPhase::work(PipelineBlock& base) {
   block.miss_count = 0;
   block.errors_size = 0;
   bool const mapped = data_file_.mapped();
+  // At a terminal the records' bytes are escaped; elsewhere they are
+  // written as they are, by code that never asks.
+  bool const escaped = console_.outputIsTerminal();
+  void (*const format_group)(void*) = escaped
+                                          ? formatGroup<writeEscapedRecordLine>
+                                          : formatGroup<writeRecordLine>;
+  void (*const format_carefully)(BucketFile&, ListingBlock&, Query const*,
+                                 std::size_t) =
+      escaped ? formatCarefully<writeEscapedRecordLine>
+              : formatCarefully<writeRecordLine>;
   Group group;
   group.data_file = &data_file_;
   group.block = &block;
@@ -393,12 +437,12 @@ void ListingPhase::work(PipelineBlock& base) {
       std::size_t const miss_count = block.miss_count;
       std::size_t const errors_size = block.errors_size;
       group.zeros = false;
-      if (data_file_.guarded(formatGroup, &group) && !group.zeros) continue;
+      if (data_file_.guarded(format_group, &group) && !group.zeros) continue;
       block.text_size = text_size;
       block.miss_count = miss_count;
       block.errors_size = errors_size;
     }
-    formatCarefully(data_file_, block, group.queries, group.count);
+    format_carefully(data_file_, block, group.queries, group.count);
   }
 }
 

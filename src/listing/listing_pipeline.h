@@ -38,7 +38,9 @@ class ListingPhase : public PipelinePhase {
 
   // Reads pairs from pairs, which reads input, looks them up in data_file
   // and writes their text to console, pairs_per_block (at least 1) pairs to
-  // a block. Each miss's line starts with queries_name, the query file's
+  // a block; when console's output is a terminal, where the records' bytes
+  // are escaped and take more room, fewer, so that a block takes no more
+  // memory. Each miss's line starts with queries_name, the query file's
   // name as messages show it, and the line on which the pair begins.
   // Everything given must outlive the phase.
   ListingPhase(QueryReader& pairs, InputFile& input, char const* queries_name,

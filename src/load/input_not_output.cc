@@ -8,12 +8,22 @@ namespace acesso {
 
 namespace {
 
-void reportFile(std::string const& path, char const* what, Console& console) {
+// Reports the refusal of the file at path. When standard error is that
+// file, the line would go into the file that the refusal keeps as it is: it
+// goes to the controlling terminal instead, and nowhere when there is none.
+void reportFile(std::string const& path, char const* what, std::FILE* err,
+                Console& console) {
   std::string message;
   appendEscapedName(&message, path);
   message += ": ";
   message += what;
-  console.report(message.c_str());
+  if (!streamIsFile(err, path.c_str())) {
+    console.report(message.c_str());
+    return;
+  }
+  std::string const line =
+      std::string(console.program()) + ": " + message + "\n";
+  writeToTerminal(line.c_str());
 }
 
 }  // namespace
@@ -23,7 +33,7 @@ bool checkInputNotOutput(std::string const& students_path,
                          std::string const& queries_path, std::FILE* in,
                          std::FILE* out, std::FILE* err, Console& console) {
   if (in != nullptr && streamIsFile(in, data_path.c_str())) {
-    reportFile(data_path, "is standard input", console);
+    reportFile(data_path, "is standard input", err, console);
     return false;
   }
   struct Stream {
@@ -33,12 +43,12 @@ bool checkInputNotOutput(std::string const& students_path,
   for (Stream const& stream : streams) {
     for (std::string const* input : {&students_path, &queries_path}) {
       if (!input->empty() && streamIsFile(stream.file, input->c_str())) {
-        reportFile(*input, "input file is output file", console);
+        reportFile(*input, "input file is output file", err, console);
         return false;
       }
     }
     if (streamIsFile(stream.file, data_path.c_str())) {
-      reportFile(data_path, stream.is_it, console);
+      reportFile(data_path, stream.is_it, err, console);
       return false;
     }
   }

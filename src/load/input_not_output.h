@@ -17,8 +17,11 @@ namespace acesso {
 // reports one line on the console's error stream and returns false:
 // "acesso-direto: <name>: input file is output file" for the student or the
 // query file, "acesso-direto: <data>: is standard output" (or "is standard
-// error") for the data file. A terminal, a pipe or a device is never such
-// a file, even where it is an input too. An empty name names no file.
+// error") for the data file. When err is itself the file refused, the line
+// goes to the controlling terminal instead (writeToTerminal), or nowhere
+// where there is none, so that nothing is written into that file. A
+// terminal, a pipe or a device is never such a file, even where it is an
+// input too. An empty name names no file.
 //
 // in, when not null, is the standard input that the run reads as the
 // student or the query file: when it is the data file, which the load may

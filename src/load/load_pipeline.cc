@@ -2,12 +2,15 @@
 #include "load/load_pipeline.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string_view>
 
 #include "format/bucket.h"
 #include "format/bucket_format.h"
+#include "io/escape.h"
 #include "io/line_count.h"
 #include "record/aluno.h"
 #include "record/extrair_aluno.h"
@@ -90,6 +93,32 @@ char const* nthLineEnd(char const* begin, char const* end, std::size_t n) {
         std::memchr(lf + 1, '\n', static_cast<std::size_t>(end - lf - 1)));
   }
   return lf;
+}
+
+// Writes the n bytes of echo lines at echo on the console's output, as
+// they are; at a terminal each record's bytes escaped, its LF as it is. The
+// echo holds no other LF (a line ends at its first) and no structure but
+// the record's own spaces, so the escaping is done here, a line at a time,
+// and needs no room in the blocks. Returns once the stream has them.
+void writeEcho(Console& console, char const* echo, std::size_t n) {
+  OutputBuffer& out = console.out();
+  if (!console.outputIsTerminal()) {
+    out.writeThrough(echo, n);
+    return;
+  }
+  char line[escapedSize(kMaxTextLength) + 1];
+  char const* const end = echo + n;
+  while (echo != end) {
+    char const* const lf = static_cast<char const*>(
+        std::memchr(echo, '\n', static_cast<std::size_t>(end - echo)));
+    assert(lf != nullptr && lf - echo <= std::ptrdiff_t{kMaxTextLength});
+    char* p = writeEscaped(
+        line, std::string_view(echo, static_cast<std::size_t>(lf - echo)));
+    *p++ = '\n';
+    out.append(line, static_cast<std::size_t>(p - line));
+    echo = lf + 1;
+  }
+  out.flush();
 }
 
 }  // namespace
@@ -302,7 +331,7 @@ bool LoadPhase::write(PipelineBlock& base) {
     if (block.echo_size > 0) {
       // A failure of the output is kept there and reported once the run is
       // over: the load goes on.
-      console_.out().writeThrough(block.echo.get(), block.echo_size);
+      writeEcho(console_, block.echo.get(), block.echo_size);
     }
     if (!stored) return false;
   }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The console's platform layer: the standard streams made ready at
-// start-up, whether a stream is a terminal, text on the controlling
-// terminal, and where two standard streams lead. Built from
+// start-up, whether a stream is a terminal, its width and colours, text on
+// the controlling terminal, and where two standard streams lead. Built from
 // console_platform_posix.cc or console_platform_windows.cc.
 #ifndef ACESSO_PORT_CONSOLE_PLATFORM_H_
 #define ACESSO_PORT_CONSOLE_PLATFORM_H_
 
+#include <cstddef>
 #include <cstdio>
 
 namespace acesso {
@@ -28,7 +29,13 @@ namespace acesso {
 // failed write to the output; once the run is over, endAsBrokenPipe ends
 // the program as the signal would have.
 //
-// Where the system has neither descriptors nor SIGPIPE it does nothing.
+// A write past a file-size limit (RLIMIT_FSIZE) would end the program with
+// SIGXFSZ, in the load or the listing alike. SIGXFSZ is ignored for the
+// whole run instead, so that such a write fails with EFBIG ("File too
+// large"), whichever file it goes to, and the run ends with status 1.
+//
+// Where the system has neither descriptors nor these signals it does
+// nothing.
 void prepareStandardStreams();
 
 // Whether a write to standard output that failed with the errno value code
@@ -78,6 +85,15 @@ bool sameDestination(std::FILE* a, std::FILE* b);
 // and file index on Windows. False for a terminal, a pipe or a device, for
 // a name that leads to no file, and when the system tells neither.
 bool streamIsFile(std::FILE* stream, char const* path);
+
+// The width in columns of the terminal that stream is open on; 0 when
+// stream is no terminal or the terminal gives no width.
+std::size_t terminalColumns(std::FILE* stream);
+
+// True when stream is a terminal that shows the colours of ECMA-48
+// sequences (SGR). On Windows the console is asked to read such sequences
+// first, and false when it cannot.
+bool terminalTakesColour(std::FILE* stream);
 
 }  // namespace acesso
 

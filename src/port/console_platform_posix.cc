@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,9 @@ void openClosedDescriptors() {
 void prepareStandardStreams() {
   openClosedDescriptors();
   std::signal(SIGPIPE, SIG_IGN);
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 bool standardOutputReaderGone(int code) { return code == EPIPE; }
@@ -113,5 +117,13 @@ bool streamIsFile(std::FILE* stream, char const* path) {
   if (::stat(path, &named) != 0) return false;
   return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
 }
+
+std::size_t terminalColumns(std::FILE* stream) {
+  struct winsize size;
+  if (::ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+bool terminalTakesColour(std::FILE* stream) { return isTerminal(stream); }
 
 }  // namespace acesso

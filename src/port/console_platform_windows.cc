@@ -149,4 +149,27 @@ bool streamIsFile(std::FILE* stream, char const* path) {
   return same;
 }
 
+std::size_t terminalColumns(std::FILE* stream) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!isTerminal(stream) ||
+      !GetConsoleScreenBufferInfo(handleOf(stream), &info)) {
+    return 0;
+  }
+  int const columns = info.srWindow.Right - info.srWindow.Left + 1;
+  return columns > 0 ? static_cast<std::size_t>(columns) : 0;
+}
+
+bool terminalTakesColour(std::FILE* stream) {
+  // ENABLE_VIRTUAL_TERMINAL_PROCESSING, which older headers lack. Once set,
+  // it stays on in the console when the program ends: it only lets the
+  // console read the sequences that programs write.
+  constexpr DWORD kVirtualTerminal = 0x0004;
+  if (!isTerminal(stream)) return false;
+  HANDLE const handle = handleOf(stream);
+  DWORD mode = 0;
+  if (!GetConsoleMode(handle, &mode)) return false;
+  if ((mode & kVirtualTerminal) != 0) return true;
+  return SetConsoleMode(handle, mode | kVirtualTerminal) != 0;
+}
+
 }  // namespace acesso

@@ -43,6 +43,12 @@ ReplaceTarget findReplaceTarget(char const* name);
 // open for writing would find; otherwise the system's refusal.
 Status checkWritable(ReplaceTarget const& target);
 
+// Success unless target (kRegular) lies in a world-writable sticky
+// directory (as /tmp) and belongs to neither the user nor the directory's
+// owner: another user may have put it there for the run to write its
+// records into. Then EACCES, with a what() that says so.
+Status checkNotPlanted(ReplaceTarget const& target);
+
 // Whether the directory would refuse to have target (kRegular) renamed over
 // though the file itself may be written: a sticky directory, the file
 // another user's.
@@ -59,17 +65,21 @@ void closeDirectory(int directory);
 // signal that ends the program (call it while an InterruptsDeferred lives):
 // such a signal then removes the file and ends the program as it would have
 // done; a signal that the program was started with ignored stays ignored,
-// a read or write that a handled signal interrupts goes on, and SIGXFSZ is
-// ignored, so that a file-size limit fails the write instead of ending the
-// program. When target is kRegular, the new file has the replaced file's
-// owner and group where the process may give them, and its permission bits
-// without setuid, setgid and sticky; otherwise those of a newly created
-// file. On failure *file is null, and nothing is left or armed.
+// and a read or write that a handled signal interrupts goes on. When target is
+// kRegular, the new file has the replaced file's owner and group where the
+// process may give them, its extended attributes, access lists included (on
+// Linux; elsewhere none are carried), and its permission bits without
+// setuid, setgid and sticky; otherwise those of a newly created file. An
+// extended attribute that cannot be carried fails the creation, with a
+// Status whose what() names it: the new file could otherwise be open to
+// more users than the old. On failure *file is null, and nothing is left or
+// armed.
 Status createExclusive(std::FILE** file, int directory,
                        ReplaceTarget const& target, std::string const& name);
 
 // Whether a creation's failure says that no file may be made in that
-// directory at all (no permission, a read-only file system).
+// directory at all (no permission, a read-only file system); never one of
+// an attribute not carried.
 bool isNoCreateError(Status const& status);
 
 // Renames name in the directory over target.path.
@@ -97,7 +107,10 @@ void disarmInterruptCleanup();
 
 // Opens name for binary writing in place, emptied, and sets *file to its
 // stream (null on failure). An existing file is opened as it is, without
-// being created anew.
+// being created anew. In a world-writable sticky directory a file that
+// belongs to neither the user nor the directory's owner is refused as
+// checkNotPlanted refuses it, unopened and unchanged, and the open never
+// waits: a FIFO there without a reader fails with ENXIO.
 Status openInPlace(std::FILE** file, char const* name);
 
 // A descriptor, of the kind BucketFile::openDescriptor reads, that reads the

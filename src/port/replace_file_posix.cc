@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: MIT
 // ReplacingFile's system calls on POSIX systems: stat, lstat and readlink to
 // follow the links, faccessat for the right to write, and openat with
-// O_EXCL, fchown, fchmod, renameat and unlinkat within a directory held
-// open, so that the length of the directory's path does not matter; and a
-// signal handler that removes the new file, by a name kept in a fixed buffer
-// relative to that directory, and raises the signal again with its default
-// action.
+// O_EXCL, fchown, the extended attributes' calls (on Linux), fchmod,
+// renameat and unlinkat within a directory held open, so that the length of the
+// directory's path does not matter; and a signal handler that removes the new
+// file, by a name kept in a fixed buffer relative to that directory, and raises
+// the signal again with its default action.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -27,7 +31,7 @@ namespace {
 // defines it. SIGPIPE is among them; the program ignores it from the start
 // (prepareStandardStreams), so that a broken standard output is a failed
 // write, and an ignored signal stays ignored. SIGKILL and SIGSTOP cannot be
-// caught; SIGXFSZ is ignored instead (see createExclusive).
+// caught; SIGXFSZ is ignored for the whole run (prepareStandardStreams).
 constexpr int kEndingSignals[] = {
     SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
     SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
@@ -60,8 +64,6 @@ volatile sig_atomic_t g_armed = 0;
 
 struct sigaction g_previous[kSignalCount];
 bool g_installed[kSignalCount];
-struct sigaction g_previous_file_size;
-bool g_file_size_ignored = false;
 sigset_t g_held_mask;
 
 sigset_t endingSet() {
@@ -113,11 +115,6 @@ bool armInterruptCleanup(int directory, char const* name) {
     }
     g_installed[i] = sigaction(kEndingSignals[i], &action, nullptr) == 0;
   }
-  struct sigaction ignore;
-  std::memset(&ignore, 0, sizeof ignore);
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  g_file_size_ignored = sigaction(SIGXFSZ, &ignore, &g_previous_file_size) == 0;
   return true;
 }
 
@@ -169,6 +166,132 @@ void followLinks(ReplaceTarget* target, struct stat* end) {
   target->kind = ReplaceTarget::kOther;
 }
 
+// The owner of path's directory (dir, or "." for "") when that directory is
+// world-writable and sticky, as /tmp is: anyone may put a file there under
+// any name that is free. False for any other directory.
+bool sharedDirectoryOwner(uid_t* owner, std::string const& dir) {
+  struct stat st;
+  if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      (st.st_mode & S_ISVTX) == 0 || (st.st_mode & S_IWOTH) == 0) {
+    return false;
+  }
+  *owner = st.st_uid;
+  return true;
+}
+
+// Whether a file of file_owner's, in a shared directory of directory_owner's,
+// may have been put there by another user for this run to write into: it
+// is neither the user's nor the directory's owner's. Root is no exception:
+// it is whom such a file would most fool.
+bool plantedFile(uid_t file_owner, uid_t directory_owner) {
+  return file_owner != geteuid() && file_owner != directory_owner;
+}
+
+Status plantedError(std::string const& name) {
+  return Status::Error(EACCES, name,
+                       "another user's file in a world-writable sticky "
+                       "directory");
+}
+
+// The directory of the file that name leads to, every link followed, with
+// its last '/'; that of name itself where it leads to nothing yet.
+std::string directoryHolding(char const* name) {
+  char* const resolved = realpath(name, nullptr);
+  std::string const path = resolved != nullptr ? resolved : name;
+  std::free(resolved);
+  return directoryOf(path);
+}
+
+#ifdef __linux__
+// The access list that the system keeps as an extended attribute; a new file
+// may get one from its directory's default list.
+constexpr char kAccessList[] = "system.posix_acl_access";
+
+// Fills *bytes with what get(data, size) gives, growing it while the system
+// says that it does not fit (ERANGE); the system keeps names and values to
+// 64 KiB each. The size, or -1 with errno.
+template <class Get>
+ssize_t readGrowing(std::vector<char>* bytes, Get get) {
+  for (;;) {
+    ssize_t const size = get(nullptr, 0);
+    if (size <= 0) return size;
+    bytes->resize(static_cast<std::size_t>(size));
+    ssize_t const n = get(bytes->data(), bytes->size());
+    if (n >= 0 || errno != ERANGE) return n;
+  }
+}
+
+bool isNoAttributeError(int error) {
+  return error == ENODATA || error == ENOTSUP || error == ENOSYS;
+}
+
+// Gives fd, the new file, every extended attribute of the file at path but
+// those that vouch for the old file's bytes (security.ima, security.evm),
+// which the system makes anew for the new ones, and takes away an access
+// list that fd got from its directory where the old file has none. An
+// attribute that cannot be given is no failure where fd already holds it as
+// it is (a security label that the system gave it); any other is, since
+// the file would then not be what the old one is: an access list or a
+// security label not carried could let more users read the records.
+Status carryAttributes(int fd, ReplaceTarget const& target) {
+  char const* const path = target.path.c_str();
+  std::vector<char> names;
+  ssize_t const listed = readGrowing(&names, [&](char* data, std::size_t size) {
+    return listxattr(path, data, size);
+  });
+  if (listed < 0) {
+    // A file system without them has none to carry.
+    if (errno == ENOTSUP || errno == ENOSYS) return Status();
+    return Status::Error(errno, target.name,
+                         "cannot read its extended attributes");
+  }
+  bool has_access_list = false;
+  std::vector<char> value;
+  std::vector<char> held;
+  for (std::size_t at = 0; at < static_cast<std::size_t>(listed);) {
+    char const* const name = names.data() + at;
+    at += std::strlen(name) + 1;
+    if (std::strcmp(name, "security.ima") == 0 ||
+        std::strcmp(name, "security.evm") == 0) {
+      continue;
+    }
+    ssize_t const size = readGrowing(&value, [&](char* data, std::size_t n) {
+      return getxattr(path, name, data, n);
+    });
+    if (size < 0) {
+      if (errno == ENODATA) continue;  // removed meanwhile
+      return Status::Error(
+          errno, target.name,
+          std::string("cannot read extended attribute ") + name);
+    }
+    if (std::strcmp(name, kAccessList) == 0) has_access_list = true;
+    std::size_t const length = static_cast<std::size_t>(size);
+    if (fsetxattr(fd, name, value.data(), length, 0) == 0) continue;
+    int const error = errno;
+    ssize_t const there = readGrowing(&held, [&](char* data, std::size_t n) {
+      return fgetxattr(fd, name, data, n);
+    });
+    if (there == size &&
+        (length == 0 || std::memcmp(held.data(), value.data(), length) == 0)) {
+      continue;
+    }
+    return Status::Error(error, target.name,
+                         std::string("cannot carry extended attribute ") +
+                             name + " to the new file");
+  }
+  if (!has_access_list && fremovexattr(fd, kAccessList) != 0 &&
+      !isNoAttributeError(errno)) {
+    return Status::Error(errno, target.name,
+                         "cannot take the directory's access list from the "
+                         "new file");
+  }
+  return Status();
+}
+#else
+// No extended attributes are carried on this system.
+Status carryAttributes(int, ReplaceTarget const&) { return Status(); }
+#endif
+
 }  // namespace
 
 ReplaceTarget findReplaceTarget(char const* name) {
@@ -219,6 +342,16 @@ Status checkWritable(ReplaceTarget const& target) {
              : Status();
 }
 
+Status checkNotPlanted(ReplaceTarget const& target) {
+  uid_t directory_owner;
+  if (target.kind == ReplaceTarget::kRegular &&
+      sharedDirectoryOwner(&directory_owner, target.directory) &&
+      plantedFile(static_cast<uid_t>(target.owner), directory_owner)) {
+    return plantedError(target.name);
+  }
+  return Status();
+}
+
 bool renameRefused(ReplaceTarget const& target) {
   std::string const directory =
       target.directory.empty() ? std::string(".") : target.directory;
@@ -266,6 +399,17 @@ Status createExclusive(std::FILE** file, int directory,
     if (fchown(fd, owner, group) != 0 &&
         fchown(fd, static_cast<uid_t>(-1), group) != 0) {
     }
+    // The attributes come after the owner, whose change may clear some of
+    // them, and before the bits: with an access list, the group bits that
+    // the old file shows are the list's mask, which fchmod then sets as the
+    // new list's mask, not as the owning group's right. Until then the file
+    // is its owner's alone.
+    Status const carried = carryAttributes(fd, target);
+    if (!carried.ok()) {
+      close(fd);
+      unlinkat(directory, name.c_str(), 0);
+      return carried;
+    }
     if (fchmod(fd, static_cast<mode_t>(target.mode & 0777)) != 0) {
     }
   }
@@ -286,6 +430,9 @@ Status createExclusive(std::FILE** file, int directory,
 }
 
 bool isNoCreateError(Status const& status) {
+  // A step after the creation (an attribute not carried) is no refusal to
+  // create.
+  if (!status.what().empty()) return false;
   int const error = status.code();
   return error == EACCES || error == EPERM || error == EROFS;
 }
@@ -301,16 +448,70 @@ void removeFile(int directory, ReplaceTarget const&, std::string const& name) {
   unlinkat(directory, name.c_str(), 0);
 }
 
+namespace {
+
+// Opens name for writing in a world-writable sticky directory of owner's:
+// a file that another user may have put there (plantedFile) is not opened
+// for writing at all when it is there beforehand, and is closed unwritten
+// when it takes the name meanwhile. The open never waits: a FIFO without a
+// reader fails (ENXIO) instead, one with a reader is then written as any
+// other. A regular file is emptied only once it is known to be no such
+// file. The descriptor, or -1 with *status set.
+int openInSharedDirectory(Status* status, char const* name, uid_t owner) {
+  struct stat st;
+  if (stat(name, &st) == 0 && plantedFile(st.st_uid, owner)) {
+    *status = plantedError(name);
+    return -1;
+  }
+  int const flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = ::open(name, flags);
+  if (fd < 0 && errno == ENOENT)
+    fd = ::open(name, flags | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) {
+    *status = Status::Error(errno, name);
+    return -1;
+  }
+  int error = 0;
+  if (fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (plantedFile(st.st_uid, owner)) {
+    close(fd);
+    *status = plantedError(name);
+    return -1;
+  } else if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    error = errno;
+  } else {
+    int const now = fcntl(fd, F_GETFL);
+    if (now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) error = errno;
+  }
+  if (error != 0) {
+    close(fd);
+    *status = Status::Error(error, name);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 Status openInPlace(std::FILE** file, char const* name) {
   *file = nullptr;
-  // No O_CREAT for a name that is there: a sticky directory may refuse to
-  // create anew a file that it lets be written.
-  int fd = ::open(name, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0 && errno == ENOENT) {
-    fd =
-        ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  uid_t owner;
+  int fd;
+  if (sharedDirectoryOwner(&owner, directoryHolding(name))) {
+    Status status;
+    fd = openInSharedDirectory(&status, name, owner);
+    if (fd < 0) return status;
+  } else {
+    // No O_CREAT for a name that is there: a sticky directory may refuse to
+    // create anew a file that it lets be written.
+    fd = ::open(name, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
+                  0666);
+    }
+    if (fd < 0) return Status::Error(errno, name);
   }
-  if (fd < 0) return Status::Error(errno, name);
   *file = fdopen(fd, "wb");
   if (*file == nullptr) {
     int const error = lastError();
@@ -340,8 +541,6 @@ void disarmInterruptCleanup() {
     }
     g_installed[i] = false;
   }
-  if (g_file_size_ignored) sigaction(SIGXFSZ, &g_previous_file_size, nullptr);
-  g_file_size_ignored = false;
   g_armed = 0;
 }
 

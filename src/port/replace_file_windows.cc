@@ -116,6 +116,8 @@ ReplaceTarget findReplaceTarget(char const* name) {
 
 Status checkWritable(ReplaceTarget const&) { return Status(); }
 
+Status checkNotPlanted(ReplaceTarget const&) { return Status(); }
+
 bool renameRefused(ReplaceTarget const&) { return false; }
 
 Status openDirectory(int* directory, ReplaceTarget const&) {
