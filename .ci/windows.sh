@@ -32,4 +32,59 @@ trap 'wineserver --kill || true' EXIT
 wineboot --init > build-windows/wineboot.log 2>&1 < /dev/null
 
 stage "windows: tests under Wine"
+# A test program that Wine itself fails to start is started once more, and
+# its log says so (tests/wine_start.sh); the count is shown here.
 ctest --test-dir build-windows --output-on-failure -j 4 < /dev/null
+restarts=$(grep -c 'Wine did not start' build-windows/Testing/Temporary/LastTest.log || true)
+echo "processes that Wine failed to start and that were started once more: $restarts"
+
+stage "windows: the zip"
+# cpack -G ZIP makes the zip; unpacked into a fresh folder, its programs
+# give the sample run and the inspection of the Linux build.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
+name=acesso-direto-$version-win64
+rm -f "build-windows/$name.zip"
+(cd build-windows && cpack -G ZIP)
+zip=$PWD/build-windows/$name.zip
+listed=$(cmake -E tar tf "$zip" | sed '/\/$/d' | sort)
+expected=$(printf "$name/%s\n" LICENSE.txt README.txt acesso-direto.exe \
+  acesso-inspect.exe sample/TORVA32.txt sample/TORVA33.TXT)
+if [ "$listed" != "$expected" ]; then
+  printf 'the zip holds:\n%s\nexpected:\n%s\n' "$listed" "$expected"
+  exit 1
+fi
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"; wineserver --kill || true' EXIT
+(cd "$unpacked" && cmake -E tar xf "$zip")
+# Linked statically: the programs import Windows' own DLLs only.
+for program in acesso-direto acesso-inspect; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$unpacked/$name/$program.exe" |
+    sed -n 's/^\tDLL Name: //p' | sort -u | tr '\n' ' ')
+  echo "$program.exe imports: $dlls"
+  for dll in $dlls; do
+    case ${dll,,} in
+      kernel32.dll | msvcrt.dll | advapi32.dll | user32.dll | ws2_32.dll) ;;
+      *) echo "$program.exe needs $dll, which is not in the zip"; exit 1 ;;
+    esac
+  done
+done
+cmp "$unpacked/$name/LICENSE.txt" <(sed 's/$/\r/' LICENSE)
+# The sample run as README.txt gives it, from a new folder inside sample\.
+mkdir "$unpacked/$name/sample/work"
+status=0
+(cd "$unpacked/$name/sample/work" &&
+  wine ../../acesso-direto.exe < /dev/null > ../out 2> ../err) || status=$?
+cat "$unpacked/$name/sample/err"
+[ "$status" -eq 0 ]
+# Windows ends each console line in CR LF; the text is Linux's otherwise.
+sed 's/\r$//' "$unpacked/$name/sample/out" | cmp - tests/golden/sample.out
+(cd "$unpacked/$name/sample/work" && wine ../../acesso-inspect.exe < /dev/null > ../inspect)
+sed 's/\r$//' "$unpacked/$name/sample/inspect" | cmp - tests/golden/sample.inspect.txt
+# The Linux build, where there is one, reads the data file that Windows
+# wrote as Windows' acesso-inspect does.
+if [ -x build/acesso-inspect ]; then
+  build/acesso-inspect "$unpacked/$name/sample/AcessoDireto.dsk" |
+    cmp - <(sed 's/\r$//' "$unpacked/$name/sample/inspect")
+  echo "the Linux build's acesso-inspect shows the Windows data file alike"
+fi
+echo "$name.zip: the sample run gives tests/golden/sample.out; acesso-inspect, sample.inspect.txt"
