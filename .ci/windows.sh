@@ -32,11 +32,14 @@ trap 'wineserver --kill || true' EXIT
 wineboot --init > build-windows/wineboot.log 2>&1 < /dev/null
 
 stage "windows: tests under Wine"
-# A test program that Wine itself fails to start is started once more, and
-# its log says so (tests/wine_start.sh); the count is shown here.
+# A process that Wine itself fails to start is started once more, and the
+# test's log says so (tests/wine_start.sh, tests/program_runner_windows.cc);
+# each such line is shown here with its test, also for tests that passed.
 ctest --test-dir build-windows --output-on-failure -j 4 < /dev/null
-restarts=$(grep -c 'Wine did not start' build-windows/Testing/Temporary/LastTest.log || true)
-echo "processes that Wine failed to start and that were started once more: $restarts"
+awk '/^[0-9]+\/[0-9]+ Test: / { test = $3 }
+     /Wine did not start/ { print test ": " $0; n++ }
+     END { print "processes that Wine failed to start, started once more: " n + 0 }' \
+  build-windows/Testing/Temporary/LastTest.log
 
 stage "windows: the zip"
 # cpack -G ZIP makes the zip; unpacked into a fresh folder, its programs
