@@ -83,11 +83,16 @@ cat "$unpacked/$name/sample/err"
 sed 's/\r$//' "$unpacked/$name/sample/out" | cmp - tests/golden/sample.out
 (cd "$unpacked/$name/sample/work" && wine ../../acesso-inspect.exe < /dev/null > ../inspect)
 sed 's/\r$//' "$unpacked/$name/sample/inspect" | cmp - tests/golden/sample.inspect.txt
-# The Linux build, where there is one, reads the data file that Windows
-# wrote as Windows' acesso-inspect does.
-if [ -x build/acesso-inspect ]; then
-  build/acesso-inspect "$unpacked/$name/sample/AcessoDireto.dsk" |
-    cmp - <(sed 's/\r$//' "$unpacked/$name/sample/inspect")
-  echo "the Linux build's acesso-inspect shows the Windows data file alike"
+# The Linux build, where there is one, writes the same data file from the
+# same samples, and its acesso-inspect prints what Windows' printed.
+if [ -x build/acesso-direto ] && [ -x build/acesso-inspect ]; then
+  linux=$unpacked/linux root=$PWD
+  mkdir -p "$linux/work"
+  cp sample/TORVA32.txt sample/TORVA33.TXT "$linux/"
+  (cd "$linux/work" && "$root/build/acesso-direto" --no-pause < /dev/null > /dev/null 2>&1 &&
+    "$root/build/acesso-inspect" > ../inspect)
+  cmp "$linux/AcessoDireto.dsk" "$unpacked/$name/sample/AcessoDireto.dsk"
+  sed 's/\r$//' "$unpacked/$name/sample/inspect" | cmp - "$linux/inspect"
+  echo "the Linux build writes the same data file, and its acesso-inspect prints the same"
 fi
 echo "$name.zip: the sample run gives tests/golden/sample.out; acesso-inspect, sample.inspect.txt"
