@@ -50,8 +50,8 @@ rm -f "build-windows/$name.zip"
 (cd build-windows && cpack -G ZIP)
 zip=$PWD/build-windows/$name.zip
 listed=$(cmake -E tar tf "$zip" | sed '/\/$/d' | sort)
-expected=$(printf "$name/%s\n" LICENSE.txt README.txt acesso-direto.exe \
-  acesso-inspect.exe sample/TORVA32.txt sample/TORVA33.TXT)
+expected=$(printf '%s\n' LICENSE.txt README.txt acesso-direto.exe \
+  acesso-inspect.exe sample/TORVA32.txt sample/TORVA33.TXT | sed "s|^|$name/|")
 if [ "$listed" != "$expected" ]; then
   printf 'the zip holds:\n%s\nexpected:\n%s\n' "$listed" "$expected"
   exit 1
@@ -72,21 +72,27 @@ for program in acesso-direto acesso-inspect; do
   done
 done
 cmp "$unpacked/$name/LICENSE.txt" <(sed 's/$/\r/' LICENSE)
-# The sample run as README.txt gives it, from a new folder inside sample\.
+# The sample run as README.txt gives it, from a new folder inside sample\,
+# started as the tests are, so that Wine's own failure to start it is
+# started once more and said so.
+root=$PWD
+wine_start=("$root/tests/wine_start.sh" wine)
 mkdir "$unpacked/$name/sample/work"
 status=0
 (cd "$unpacked/$name/sample/work" &&
-  wine ../../acesso-direto.exe < /dev/null > ../out 2> ../err) || status=$?
+  bash "${wine_start[@]}" ../../acesso-direto.exe < /dev/null > ../out 2> ../err) ||
+  status=$?
 cat "$unpacked/$name/sample/err"
 [ "$status" -eq 0 ]
 # Windows ends each console line in CR LF; the text is Linux's otherwise.
 sed 's/\r$//' "$unpacked/$name/sample/out" | cmp - tests/golden/sample.out
-(cd "$unpacked/$name/sample/work" && wine ../../acesso-inspect.exe < /dev/null > ../inspect)
+(cd "$unpacked/$name/sample/work" &&
+  bash "${wine_start[@]}" ../../acesso-inspect.exe < /dev/null > ../inspect)
 sed 's/\r$//' "$unpacked/$name/sample/inspect" | cmp - tests/golden/sample.inspect.txt
 # The Linux build, where there is one, writes the same data file from the
 # same samples, and its acesso-inspect prints what Windows' printed.
 if [ -x build/acesso-direto ] && [ -x build/acesso-inspect ]; then
-  linux=$unpacked/linux root=$PWD
+  linux=$unpacked/linux
   mkdir -p "$linux/work"
   cp sample/TORVA32.txt sample/TORVA33.TXT "$linux/"
   (cd "$linux/work" && "$root/build/acesso-direto" --no-pause < /dev/null > /dev/null 2>&1 &&
