@@ -15,6 +15,16 @@ export WINEPREFIX="$PWD/build-windows/wine"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+# Wine with the address space's layout unrandomised, where the system
+# allows it: else a randomised heap now and then takes the address of a
+# process's shared user data, and Wine fails to start that process
+# (cmake/mingw-w64-x86_64.cmake).
+wine=(wine)
+if setarch "$(uname -m)" -R true 2> /dev/null; then
+  wine=(setarch "$(uname -m)" -R wine)
+else
+  echo "setarch -R is refused here: Wine runs with a randomised layout"
+fi
 
 stage "windows: cross build"
 cmake -S . -B build-windows --toolchain cmake/mingw-w64-x86_64.cmake
@@ -29,7 +39,7 @@ mkdir -p "$WINEPREFIX"
 wineserver --wait
 wineserver --persistent
 trap 'wineserver --kill || true' EXIT
-wineboot --init > build-windows/wineboot.log 2>&1 < /dev/null
+"${wine[@]}" wineboot --init > build-windows/wineboot.log 2>&1 < /dev/null
 
 stage "windows: tests under Wine"
 # A process that Wine itself fails to start is started once more, and the
@@ -76,7 +86,7 @@ cmp "$unpacked/$name/LICENSE.txt" <(sed 's/$/\r/' LICENSE)
 # started as the tests are, so that Wine's own failure to start it is
 # started once more and said so.
 root=$PWD
-wine_start=("$root/tests/wine_start.sh" wine)
+wine_start=("$root/tests/wine_start.sh" "${wine[@]}")
 mkdir "$unpacked/$name/sample/work"
 status=0
 (cd "$unpacked/$name/sample/work" &&
