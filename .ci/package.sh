@@ -103,9 +103,10 @@ status=0
 cat "$run/err"
 [ "$status" -eq 0 ]
 cmp "$run/out" tests/golden/sample.out
+cmp "$run/err" tests/golden/sample.err
 (cd "$run/work" && acesso-inspect >"$run/inspect")
 cmp "$run/inspect" tests/golden/sample.inspect.txt
-echo "the sample run gives tests/golden/sample.out; acesso-inspect, sample.inspect.txt"
+echo "the sample run gives tests/golden/sample.out and sample.err; acesso-inspect, sample.inspect.txt"
 
 stage "package: purge"
 dpkg --purge "$package"

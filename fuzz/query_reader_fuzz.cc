@@ -72,13 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   for (;;) {
     bool const buffered = reader.pairBuffered();
     std::uint64_t const refills = reader.refills();
-    bool const read = reader.next(&slot, &bucket);
+    std::uint64_t line = 0;
+    bool const read = reader.next(&slot, &bucket, &line);
     check(!buffered || reader.refills() == refills,
           "a pair said to be buffered refilled");
     if (!read) break;
     check(2 * pairs + 1 < expected.size(), "more pairs than the text holds");
     check(slot == expected[2 * pairs], "slot");
     check(bucket == expected[2 * pairs + 1], "bucket");
+    check(line == lineOf(text, scan.starts[2 * pairs]), "line of the pair");
     ++pairs;
   }
   check(pairs == expected.size() / 2, "fewer pairs than the text holds");

@@ -33,6 +33,7 @@ TEST(GoldenTest, SampleGivesTheHandWrittenDataFileAndListing) {
       bytesFromAnnotatedHex(readFile(kSource / "tests/golden/sample.dsk.hex"));
   ASSERT_EQ(data.size(), 5u * 268);
   std::string const listing = readFile(kSource / "tests/golden/sample.out");
+  std::string const errors = readFile(kSource / "tests/golden/sample.err");
   std::string const students = readFile(kSource / "sample/TORVA32.txt");
   std::string const queries = readFile(kSource / "sample/TORVA33.TXT");
 
@@ -53,10 +54,7 @@ TEST(GoldenTest, SampleGivesTheHandWrittenDataFileAndListing) {
     RunResult const r = runProgram(root / "work");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, listing);
-    EXPECT_EQ(r.err,
-              "acesso-direto: Bucket 1 Slot 4: slot numbers are 1 to 3\n"
-              "acesso-direto: Bucket 9 Slot 1: the data file ends before this "
-              "bucket\n");
+    EXPECT_EQ(r.err, errors);
     std::string const written = readFile(root / "AcessoDireto.dsk");
     EXPECT_EQ(firstDifference(written, data), "none");
   }

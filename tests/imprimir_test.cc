@@ -108,22 +108,23 @@ TEST_F(ImprimirTest, MissesPrintAnEmptySlotAndAreReported) {
                 heading(-7, 1) + " \n" + heading(3, 1) + " \n" + heading(4, 1) +
                 " \n" + heading(2147483647, 1) + " \n" + heading(16025999, 1) +
                 " \n" + heading(2, 3) + record(2, 3) + " \n");
-  EXPECT_EQ(capture.err(),
-            "acesso-direto: Bucket 1 Slot 4: slot numbers are 1 to 3\n"
-            "acesso-direto: Bucket 1 Slot 0: slot numbers are 1 to 3\n"
-            "acesso-direto: Bucket 2 Slot -1: slot numbers are 1 to 3\n"
-            "acesso-direto: Bucket 1 Slot -2147483648: slot numbers are 1 to "
-            "3\n"
-            "acesso-direto: Bucket 0 Slot 2: bucket numbers start at 1\n"
-            "acesso-direto: Bucket -7 Slot 1: bucket numbers start at 1\n"
-            "acesso-direto: Bucket 3 Slot 1: the data file ends inside this "
-            "bucket\n"
-            "acesso-direto: Bucket 4 Slot 1: the data file ends before this "
-            "bucket\n"
-            "acesso-direto: Bucket 2147483647 Slot 1: the data file ends "
-            "before this bucket\n"
-            "acesso-direto: Bucket 16025999 Slot 1: the data file ends "
-            "before this bucket\n");
+  // Every pair is on line 1.
+  std::string const where = "acesso-direto: " + query_file() + ":1: ";
+  EXPECT_EQ(
+      capture.err(),
+      where + "Bucket 1 Slot 4: slot numbers are 1 to 3\n" + where +
+          "Bucket 1 Slot 0: slot numbers are 1 to 3\n" + where +
+          "Bucket 2 Slot -1: slot numbers are 1 to 3\n" + where +
+          "Bucket 1 Slot -2147483648: slot numbers are 1 to 3\n" + where +
+          "Bucket 0 Slot 2: bucket numbers start at 1\n" + where +
+          "Bucket -7 Slot 1: bucket numbers start at 1\n" + where +
+          "Bucket 3 Slot 1: the data file ends inside this bucket\n" + where +
+          "Bucket 4 Slot 1: the data file ends before this bucket\n" + where +
+          "Bucket 2147483647 Slot 1: the data file ends before this "
+          "bucket\n" +
+          where +
+          "Bucket 16025999 Slot 1: the data file ends before this "
+          "bucket\n");
 }
 
 TEST_F(ImprimirTest, ReadsABucketPastFourGiB) {

@@ -109,8 +109,8 @@ TEST_F(InputNotOutputTest, DeviceThatIsAlsoAnInputIsAllowed) {
   RunResult const r = runProgram(work(), options);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
-            "acesso-direto: Bucket 1 Slot 1: the data file ends before this "
-            "bucket\n");
+            "acesso-direto: ../TORVA33.TXT:1: Bucket 1 Slot 1: the data file "
+            "ends before this bucket\n");
 }
 
 // A file given as two names, one of them the redirect's, is still one file.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -919,22 +920,21 @@ TEST(InspectTest, FailedOutputEndsWithStatusOne) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("acesso-inspect: standard output: ", 0), 0u) << r.err;
 #ifndef _WIN32
-  RunOptions pipe = closed;
-  pipe.close_stdout = false;
-  pipe.stdout_unread_pipe = true;
-  RunResult const p = runProgram(tree.root / "work", pipe);
-  EXPECT_EQ(p.status, 1);
-  EXPECT_EQ(p.err, "acesso-inspect: standard output: Broken pipe\n");
-
   // Text of several output blocks, the last slot damaged and a tail: the
   // failed output is still the one line.
   std::string big;
   for (int b = 0; b < 20000; ++b) big += cleanBucket();
   big[big.size() - 88] = '\x09';
   Tree const large(big + "tail");
-  RunResult const l = runProgram(large.root / "work", pipe);
-  EXPECT_EQ(l.status, 1);
-  EXPECT_EQ(l.err, "acesso-inspect: standard output: Broken pipe\n");
+  RunOptions full = closed;
+  full.close_stdout = false;
+  full.stdout_path = "/dev/full";
+  if (fs::exists(full.stdout_path)) {
+    RunResult const l = runProgram(large.root / "work", full);
+    EXPECT_EQ(l.status, 1);
+    EXPECT_EQ(l.err,
+              "acesso-inspect: standard output: No space left on device\n");
+  }
 
   // A file-size limit on standard output, SIGXFSZ at its default action as a
   // shell leaves it: a failed write, not a signal.
@@ -949,6 +949,48 @@ TEST(InspectTest, FailedOutputEndsWithStatusOne) {
   EXPECT_EQ(f.err, "acesso-inspect: standard output: File too large\n");
 #endif
 }
+
+#ifndef _WIN32
+// A reader of the output that goes away, as head does, ends the inspection
+// as it ends a filter: by SIGPIPE and without a message, whether the file is
+// clean or damaged, and whether the reader goes before the first line or
+// after it.
+TEST(InspectTest, ReaderThatGoesAwayEndsTheRunAsAFilterEnds) {
+  std::string big;
+  for (int b = 0; b < 20000; ++b) big += cleanBucket();
+  std::string damaged = big;
+  damaged[damaged.size() - 88] = '\x09';
+  struct Case {
+    char const* what;
+    std::string data;
+    std::vector<std::string> args;
+    char const* until;  // the reader goes once it has read this; at once if ""
+  } const cases[] = {
+      {"gone before the first line", big, {}, ""},
+      {"gone after the first line", big, {}, "\n"},
+      {"a damaged file, gone after the first line", damaged + "tail", {}, "\n"},
+      {"CSV, gone after the first line", big, {"--csv"}, "\n"},
+      {"the map, gone after the first line", big, {"--map"}, "\n"},
+      {"the help text, gone at once", "", {"--help"}, ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree const tree(c.data);
+    RunOptions options;
+    options.program = ACESSO_INSPECT_PROGRAM;
+    options.args = c.args;
+    RunResult r;
+    if (std::string(c.until).empty()) {
+      options.stdout_unread_pipe = true;
+      r = runProgram(tree.root / "work", options);
+    } else {
+      r = runIntoReaderThatLeaves(tree.root / "work", options, c.until);
+    }
+    EXPECT_EQ(r.signal, SIGPIPE);
+    EXPECT_EQ(withoutWrapperLines(r.err), "");
+  }
+}
+#endif  // !_WIN32
 
 }  // namespace
 

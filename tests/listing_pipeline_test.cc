@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "format/bucket_format.h"
 #include "io/output_buffer.h"
 #include "listing/imprimir.h"
+#include "number_model.h"
 #include "port/mapped_file_testing.h"
 #include "test_files.h"
 #include "test_text.h"
@@ -131,15 +133,24 @@ class ListingPipelineTest : public ::testing::Test {
 
 using Pairs = std::vector<std::pair<int, int>>;  // (slot, bucket)
 
-// What the data file above gives for pairs: each heading and record line,
-// each miss's line after it, then the warning, if any, on the error stream.
-Printed expected(Pairs const& pairs, std::string const& warning) {
+// What the data file above gives for pairs, read from queries, a file
+// named file: each heading and record line, each miss's line after it, with
+// the line on which its pair begins, then the warning, if any, on the error
+// stream.
+Printed expected(std::string const& file, std::string const& queries,
+                 Pairs const& pairs, std::string const& warning) {
   Printed want;
   want.out = "\n";
   want.together = "\n";
-  for (auto const& [s, b] : pairs) {
+  NumberScan const scan = modelScan(queries);
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    auto const [s, b] = pairs[k];
+    std::ptrdiff_t const begins =
+        static_cast<std::ptrdiff_t>(scan.starts.at(2 * k));
+    std::string const line = std::to_string(
+        1 + std::count(queries.begin(), queries.begin() + begins, '\n'));
     char const* reason = nullptr;
-    std::string line;
+    std::string text_form;
     if (s < 1 || s > 3) {
       reason = "slot numbers are 1 to 3";
     } else if (b < 1) {
@@ -149,15 +160,15 @@ Printed expected(Pairs const& pairs, std::string const& warning) {
     } else if (b > 4) {
       reason = "the data file ends before this bucket";
     } else {
-      line = b == 3 && s == 2 ? "   0" : record(b, s);
+      text_form = b == 3 && s == 2 ? "   0" : record(b, s);
     }
-    std::string const text = heading(b, s) + line + " \n";
+    std::string const text = heading(b, s) + text_form + " \n";
     want.out += text;
     want.together += text;
     if (reason != nullptr) {
-      std::string const miss = "acesso-direto: Bucket " + std::to_string(b) +
-                               " Slot " + std::to_string(s) + ": " + reason +
-                               "\n";
+      std::string const miss = "acesso-direto: " + file + ":" + line +
+                               ": Bucket " + std::to_string(b) + " Slot " +
+                               std::to_string(s) + ": " + reason + "\n";
       want.err += miss;
       want.together += miss;
     }
@@ -253,7 +264,7 @@ TEST_F(ListingPipelineTest, EveryShapePrintsTheSameListing) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     writeFile(query_file(), c.queries);
-    Printed const want = expected(c.pairs, c.warning);
+    Printed const want = expected(query_file(), c.queries, c.pairs, c.warning);
     Printed const by_default = print(PipelineShape{});
     expectPrinted(by_default, want);
     for (Shape const& shape : shapes) {
@@ -305,8 +316,8 @@ TEST_F(ListingPipelineTest, AtATerminalRecordBytesAreEscaped) {
       "1000021 Eva\\x1b]0;PWNED\\x07\\x1b[2J Rua 2.1 1",
       "1000022 Li\\x0aBucket 9 \\x09 Slot 9 \\x0aX Rua 2.2 2",
       "1000023 Nome 2.3 Rua\\x09\\xe2\\x80\\x8b\\x5c\\xff\\xc2\\x9b 3"};
-  std::string const miss =
-      "acesso-direto: Bucket 2 Slot 9: slot numbers are 1 to 3\n";
+  std::string const miss = "acesso-direto: " + query_file() +
+                           ":2: Bucket 2 Slot 9: slot numbers are 1 to 3\n";
   for (bool const terminal : {false, true}) {
     SCOPED_TRACE(terminal ? "at a terminal" : "into a file");
     terminal_ = terminal;
@@ -357,7 +368,7 @@ TEST(ListingPhaseTest, DataFileShrunkBetweenBlocksGivesTheMissesOfItsNewEnd) {
   {
     OutputBuffer buffer(out.file);
     Console console(kProgramName, buffer, out.file, in.file);
-    ListingPhase phase(pairs, input, data_file, console, 3);
+    ListingPhase phase(pairs, input, "consultas", data_file, console, 3);
     std::unique_ptr<PipelineBlock> block = phase.newBlock();
     ASSERT_NE(block, nullptr);
     ASSERT_EQ(phase.read(*block), PipelinePhase::Read::kBlock);
@@ -379,14 +390,14 @@ TEST(ListingPhaseTest, DataFileShrunkBetweenBlocksGivesTheMissesOfItsNewEnd) {
             heading(1, 1) + record(1, 1) + " \n" + heading(2, 2) +
                 record(2, 2) + " \n" + heading(1, 3) + record(1, 3) + " \n" +
                 heading(2, 3) + " \n" +
-                "acesso-direto: Bucket 2 Slot 3: the data file ends inside "
-                "this bucket\n" +
+                "acesso-direto: consultas:2: Bucket 2 Slot 3: the data file "
+                "ends inside this bucket\n" +
                 heading(10, 1) + " \n" +
-                "acesso-direto: Bucket 10 Slot 1: the data file ends before "
-                "this bucket\n" +
+                "acesso-direto: consultas:2: Bucket 10 Slot 1: the data file "
+                "ends before this bucket\n" +
                 heading(1, 1) + record(1, 1) + " \n" + heading(50, 3) + " \n" +
-                "acesso-direto: Bucket 50 Slot 3: the data file ends before "
-                "this bucket\n" +
+                "acesso-direto: consultas:3: Bucket 50 Slot 3: the data file "
+                "ends before this bucket\n" +
                 heading(1, 2) + record(1, 2) + " \n");
 }
 
@@ -408,8 +419,9 @@ TEST(ListingPhaseTest, BlocksWorkedOnAtOnceGiveEachItsOwnText) {
     query_text += std::to_string(s) + " " + std::to_string(b) + "\n";
     want += heading(b, s) + (b <= 40 ? record(b, s) : "") + " \n";
     if (b > 40) {
-      want += "acesso-direto: Bucket " + std::to_string(b) + " Slot " +
-              std::to_string(s) + ": the data file ends before this bucket\n";
+      want += "acesso-direto: consultas:" + std::to_string(k + 1) +
+              ": Bucket " + std::to_string(b) + " Slot " + std::to_string(s) +
+              ": the data file ends before this bucket\n";
     }
   }
   writeFile(queries, query_text);
@@ -426,7 +438,7 @@ TEST(ListingPhaseTest, BlocksWorkedOnAtOnceGiveEachItsOwnText) {
     {
       OutputBuffer buffer(out.file);
       Console console(kProgramName, buffer, out.file, in.file);
-      ListingPhase phase(pairs, input, data_file, console, 37);
+      ListingPhase phase(pairs, input, "consultas", data_file, console, 37);
       std::vector<std::unique_ptr<PipelineBlock>> blocks;
       for (int k = 0; k < 8; ++k) {
         blocks.push_back(phase.newBlock());

@@ -55,9 +55,11 @@ std::string echo(int count) {
   return all;
 }
 
-std::string pastEnd(int b, int s) {
-  return "acesso-direto: Bucket " + std::to_string(b) + " Slot " +
-         std::to_string(s) + ": the data file ends before this bucket\n";
+// The miss of the pair (s, b) that begins on line of the query file.
+std::string pastEnd(int line, int b, int s) {
+  return "acesso-direto: ../TORVA33.TXT:" + std::to_string(line) + ": Bucket " +
+         std::to_string(b) + " Slot " + std::to_string(s) +
+         ": the data file ends before this bucket\n";
 }
 
 class ListingRobustnessTest : public ProgramTree {};
@@ -79,8 +81,8 @@ TEST_F(ListingRobustnessTest, MissLinesReadInOrderWhereverTheStreamsGo) {
     listing += record;
     together += record;
     if (b > 10) {
-      misses += pastEnd(b, s);
-      together += pastEnd(b, s);
+      misses += pastEnd(k + 1, b, s);
+      together += pastEnd(k + 1, b, s);
     }
   }
   writeFile(student_file(), students(records));
@@ -151,7 +153,7 @@ TEST_F(ListingRobustnessTest, DataFileEmptiedWhileTheListingWaits) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, echo(9) + "\n" + heading(1, 1) + " \n" + heading(2, 3) +
                        " \n" + heading(3, 2) + " \n");
-  EXPECT_EQ(r.err, pastEnd(1, 1) + pastEnd(2, 3) + pastEnd(3, 2));
+  EXPECT_EQ(r.err, pastEnd(1, 1, 1) + pastEnd(2, 2, 3) + pastEnd(3, 3, 2));
   EXPECT_EQ(fs::file_size(data_file()), 0u);
 }
 
@@ -288,7 +290,7 @@ TEST_F(ListingRobustnessTest, AddressSpaceTooSmallForTheMapping) {
   EXPECT_TRUE(limited.out == unlimited.out);  // too long to print
   EXPECT_NE(limited.out.find(heading(130000, 3) + text(records) + " \n"),
             std::string::npos);
-  EXPECT_EQ(limited.err, pastEnd(130001, 1));
+  EXPECT_EQ(limited.err, pastEnd(1, 130001, 1));
 }
 
 #endif  // !_WIN32

@@ -77,11 +77,17 @@ Expected model(std::string const& students, std::string const& queries) {
       static_cast<std::int64_t>(records.size() + 2) / 3;
   e.out += "\n";
   e.err = modelStudentWarnings(students, "../TORVA32.txt");
-  std::vector<std::int64_t> const n = modelNumbers(queries);
+  NumberScan const scan = modelScan(queries);
+  std::vector<std::int64_t> const& n = scan.numbers;
   for (std::size_t k = 0; k + 1 < n.size(); k += 2) {
     std::int64_t const s = n[k], b = n[k + 1];
+    // The line on which the pair's first number begins.
+    std::ptrdiff_t const begins = static_cast<std::ptrdiff_t>(scan.starts[k]);
     std::string const where =
-        "Bucket " + std::to_string(b) + " Slot " + std::to_string(s) + ": ";
+        "../TORVA33.TXT:" +
+        std::to_string(
+            1 + std::count(queries.begin(), queries.begin() + begins, '\n')) +
+        ": Bucket " + std::to_string(b) + " Slot " + std::to_string(s) + ": ";
     e.out +=
         "Bucket " + std::to_string(b) + " \t Slot " + std::to_string(s) + " \n";
     char const* miss = nullptr;

@@ -15,10 +15,11 @@ namespace acesso {
 // What a scan of a query file finds: the numbers of text up to the first
 // item that is not a decimal integer with an optional sign or does not fit
 // 32 bits; where that item starts (text.size() when the end came first)
-// and whether it is a number out of range; and where the last number
-// starts.
+// and whether it is a number out of range; where each number starts; and
+// where the last number starts.
 struct NumberScan {
   std::vector<std::int64_t> numbers;
+  std::vector<std::size_t> starts;
   std::size_t stop = 0;
   bool out_of_range = false;
   std::size_t last = 0;
@@ -53,6 +54,7 @@ inline NumberScan modelScan(std::string_view text) {
       break;
     }
     scan.numbers.push_back(value);
+    scan.starts.push_back(scan.stop);
     scan.last = scan.stop;
   }
   return scan;

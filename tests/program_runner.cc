@@ -21,6 +21,8 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -317,6 +319,47 @@ KeyedRun runWithKeys(fs::path const& workdir, std::size_t ready_size,
   }
   sigaction(SIGPIPE, &before, nullptr);
   return run;
+}
+
+std::string withoutWrapperLines(std::string const& err) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    std::string_view const line(err.data() + start, end - start);
+    std::size_t const second = line.find("==", 2);
+    bool const tool = line.rfind("==", 0) == 0 && second != std::string::npos &&
+                      line.find_first_not_of("0123456789", 2) == second;
+    if (!tool) kept.append(line);
+    start = end;
+  }
+  return kept;
+}
+
+RunResult runIntoReaderThatLeaves(fs::path const& workdir, RunOptions options,
+                                  std::string const& until) {
+  int ends[2];
+  if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+  // The program must not hold the reading end, or closing it here would
+  // leave the pipe a reader.
+  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  options.stdout_fd = ends[1];
+  std::string read;
+  std::thread reader([&] {
+    char buffer[4096];
+    ssize_t n;
+    while (read.find(until) == std::string::npos &&
+           (n = ::read(ends[0], buffer, sizeof buffer)) > 0) {
+      read.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(ends[0]);
+  });
+  RunResult result = runProgram(workdir, options);
+  close(ends[1]);  // a reader still waiting then finds the end
+  reader.join();
+  result.out = read;
+  return result;
 }
 
 namespace {

@@ -195,6 +195,19 @@ class ClosedDirectory {
   bool closed_ = false;
 };
 
+// err without the lines that valgrind adds as the wrapper (those that start
+// with "==<pid>=="), which a run ended by a signal fills with the C
+// library's cached thread stacks, never freed then: what the program itself
+// wrote. Not on Windows.
+std::string withoutWrapperLines(std::string const& err);
+
+// Runs the program as runProgram does, with standard output a pipe whose
+// reader goes away as head does: it reads until what it has read holds
+// until (or the pipe ends), then closes its end. RunResult::out is what it
+// read. options must not name standard output otherwise. Not on Windows.
+RunResult runIntoReaderThatLeaves(std::filesystem::path const& workdir,
+                                  RunOptions options, std::string const& until);
+
 // Makes a FIFO at path. Not on Windows.
 void makeFifo(std::filesystem::path const& path);
 

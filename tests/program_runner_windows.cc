@@ -3,6 +3,7 @@
 // redirected to files and the working directory set for the child.
 #include "port/windows_prologue.h"
 
+#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -73,7 +74,8 @@ std::wstring quoted(std::string const& arg) {
   return word + L"\"";
 }
 
-constexpr int kStartAttempts = 5;
+// The first try and one more.
+constexpr int kStartAttempts = 2;
 
 }  // namespace
 
@@ -131,21 +133,24 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
     for (std::string const& arg : options.args) command += L" " + quoted(arg);
     std::wstring const directory = workdir.wstring();
     PROCESS_INFORMATION process{};
-    // Wine, on a loaded machine, now and then fails to start a process
-    // that starts at the next try; a few tries tell that from a program
-    // that cannot start.
+    // Wine, on a loaded machine, now and then fails to start a process that
+    // starts at the next try, before any of the program has run; the one
+    // further try says so on standard error, in the test's log. A program
+    // that cannot start fails both.
+    bool started = false;
     DWORD start_error = 0;
-    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-      if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr,
-                         TRUE, 0, nullptr, directory.c_str(), &startup,
-                         &process)) {
-        start_error = 0;
-        break;
+    for (int attempt = 0; attempt < kStartAttempts && !started; ++attempt) {
+      if (attempt > 0) {
+        std::cerr << "runProgram: Wine did not start " << fs::path(program)
+                  << " (error " << start_error << "): starting it once more\n";
+        Sleep(200);
       }
-      start_error = GetLastError();
-      Sleep(200);
+      started = CreateProcessW(program.c_str(), command.data(), nullptr,
+                               nullptr, TRUE, 0, nullptr, directory.c_str(),
+                               &startup, &process) != 0;
+      if (!started) start_error = GetLastError();
     }
-    if (start_error != 0) {
+    if (!started) {
       throw std::runtime_error("CreateProcess failed, error " +
                                std::to_string(start_error));
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -217,12 +218,70 @@ TEST_F(ProgramTest, ListingHandlesMissesAndGoesOn) {
                        text(1) + " \n" + heading(1, 5) + " \n" + heading(0, 2) +
                        " \n" + heading(1, 2) + text(2) + " \n");
   EXPECT_EQ(r.err,
-            "acesso-direto: Bucket 2 Slot 1: the data file ends before this "
-            "bucket\n"
-            "acesso-direto: Bucket 1 Slot 5: slot numbers are 1 to 3\n"
-            "acesso-direto: Bucket 0 Slot 2: bucket numbers start at 1\n"
+            "acesso-direto: ../TORVA33.TXT:1: Bucket 2 Slot 1: the data file "
+            "ends before this bucket\n"
+            "acesso-direto: ../TORVA33.TXT:1: Bucket 1 Slot 5: slot numbers "
+            "are 1 to 3\n"
+            "acesso-direto: ../TORVA33.TXT:1: Bucket 0 Slot 2: bucket numbers "
+            "start at 1\n"
             "acesso-direto: ../TORVA33.TXT:1: a single number at the end has "
             "no pair and is ignored\n");
+}
+
+// Each miss's line names the query file as the user gave it and the line on
+// which the pair's first number begins, wherever its second number stands.
+TEST_F(ProgramTest, MissLinesNameTheQueryFileAndTheLineOfTheirPair) {
+  std::string const past = ": the data file ends before this bucket\n";
+  std::string const slots = ": slot numbers are 1 to 3\n";
+  struct Case {
+    char const* what;
+    std::vector<std::string> args;
+    std::string queries;  // in the query file, or on standard input
+    std::string err;
+  } const cases[] = {
+      {"pairs on one line",
+       {},
+       "1 1 1 2 4 1\n",
+       "acesso-direto: ../TORVA33.TXT:1: Bucket 2 Slot 1" + past +
+           "acesso-direto: ../TORVA33.TXT:1: Bucket 1 Slot 4" + slots},
+      {"a pair across lines",
+       {},
+       "1 1\n1\n\n2\n",
+       "acesso-direto: ../TORVA33.TXT:2: Bucket 2 Slot 1" + past},
+      {"a line that ends inside a pair",
+       {},
+       "1 1 2\n2\n4 1",
+       "acesso-direto: ../TORVA33.TXT:1: Bucket 2 Slot 2" + past +
+           "acesso-direto: ../TORVA33.TXT:3: Bucket 1 Slot 4" + slots},
+      {"blank lines and CR LF",
+       {},
+       "1 1\r\n\r\n  \t\r\n5 1\r\n",
+       "acesso-direto: ../TORVA33.TXT:4: Bucket 1 Slot 5" + slots},
+      {"a query file named",
+       {"--queries", "../consultas.txt"},
+       "\n1 7",
+       "acesso-direto: ../consultas.txt:2: Bucket 7 Slot 1" + past},
+      {"standard input",
+       {"--queries", "-"},
+       "\n\n\n1 7\n",
+       "acesso-direto: standard input:4: Bucket 7 Slot 1" + past},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(student_file(), lines(1, 3));
+    RunOptions options;
+    options.args = c.args;
+    if (c.args.empty()) {
+      writeFile(query_file(), c.queries);
+    } else if (c.args.back() == "-") {
+      options.input = c.queries;
+    } else {
+      writeFile(work() / c.args.back(), c.queries);
+    }
+    RunResult const r = runProgram(work(), options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 // The query file's layout does not change the listing: any white space
@@ -439,7 +498,8 @@ TEST_F(ProgramTest, FullDiskForTheDataFileFails) {
 
 // Output that cannot be written fails the run once the load is done; the
 // load itself goes on to the end. 2000 records make the echo fail while the
-// data file is being written.
+// data file is being written. (A pipe without a reader ends the run by
+// SIGPIPE instead: ReaderThatGoesAwayEndsTheRunAsAFilterEnds.)
 TEST_F(ProgramTest, LostStandardOutputFails) {
   std::string const students = lines(1, 2000);
   run(students, "1 1");
@@ -450,20 +510,12 @@ TEST_F(ProgramTest, LostStandardOutputFails) {
   closed.close_stdout = true;
   RunOptions full;
   full.stdout_path = "/dev/full";
-#ifndef _WIN32
-  RunOptions unread;
-  unread.stdout_unread_pipe = true;
-#endif
   struct Case {
     char const* what;
     RunOptions options;
     char const* reason;
   } const cases[] = {
       {"closed", closed, "Bad file descriptor"},
-#ifndef _WIN32
-      // Not killed by SIGPIPE half-way through the load.
-      {"a pipe without a reader", unread, "Broken pipe"},
-#endif
       {"a full device", full, "No space left on device"},  // last: may skip
   };
   for (Case const& c : cases) {
@@ -480,6 +532,60 @@ TEST_F(ProgramTest, LostStandardOutputFails) {
     EXPECT_TRUE(readFile(data_file()) == data) << "data file not complete";
   }
 }
+
+#ifndef _WIN32
+// A reader of standard output that goes away, as head does, ends the run as
+// it ends a filter: no message; the load, when the reader goes during it,
+// still goes on to its end and puts the data file in place; the listing
+// stops; and the program ends by SIGPIPE, once all that is done.
+TEST_F(ProgramTest, ReaderThatGoesAwayEndsTheRunAsAFilterEnds) {
+  std::string const many_students = lines(1, 3000);  // an echo of 220 KB
+  std::string many_queries;                          // a listing of 3 MB
+  for (int k = 0; k < 30000; ++k) many_queries += "1 1\n";
+  struct Case {
+    char const* what;
+    std::vector<std::string> args;
+    std::string students;
+    std::string queries;
+    // The reader goes once it has read this; at once when it is empty.
+    char const* until;
+  } const cases[] = {
+      {"gone before the first write", {}, many_students, "1 1", ""},
+      {"gone during the load", {}, many_students, "1 1", "\n"},
+      {"gone during the listing", {}, lines(1, 3), many_queries, "Bucket"},
+      {"the help text", {"--help"}, "", "", ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(student_file(), c.students);
+    writeFile(query_file(), c.queries);
+    fs::remove(data_file());
+    RunOptions options;
+    options.args = c.args;
+    // What the run writes when its output is read to the end.
+    RunResult const whole = runProgram(work(), options);
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_GT(whole.out.size(), std::string(c.until).size());
+    bool const loads = c.args.empty() || c.args[0] != "--help";
+    std::string const data = loads ? readFile(data_file()) : "";
+    fs::remove(data_file());
+    RunResult r;
+    if (std::string(c.until).empty()) {
+      options.stdout_unread_pipe = true;
+      r = runProgram(work(), options);
+    } else {
+      r = runIntoReaderThatLeaves(work(), options, c.until);
+      EXPECT_EQ(whole.out.compare(0, r.out.size(), r.out), 0);
+    }
+    EXPECT_EQ(r.signal, SIGPIPE);
+    EXPECT_EQ(withoutWrapperLines(r.err), "");
+    EXPECT_EQ(fs::exists(data_file()), loads);
+    if (loads) {
+      EXPECT_TRUE(readFile(data_file()) == data) << "data file not whole";
+    }
+  }
+}
+#endif  // !_WIN32
 
 TEST_F(ProgramTest, ConsoleLinesEndAsTheSystemEndsThem) {
   // Standard output stays in text mode: on Windows each "\n" reaches the

@@ -362,8 +362,8 @@ TEST_F(PromptTest, TypedLookupsAreAnsweredLineByLine) {
   session.type("1 7\n");
   expected += heading(7, 1) + " \n";
   std::string const miss =
-      "acesso-direto: Bucket 7 Slot 1: the data file ends before this "
-      "bucket\n";
+      "acesso-direto: standard input:2: Bucket 7 Slot 1: the data file ends "
+      "before this bucket\n";
   ASSERT_TRUE(session.waitUntil(
       [&] { return session.out() == expected && session.err() == miss; }));
   // A line that ends inside a pair answers the pair before it, and the
@@ -379,6 +379,48 @@ TEST_F(PromptTest, TypedLookupsAreAnsweredLineByLine) {
   EXPECT_EQ(session.out(), expected);
   EXPECT_EQ(session.err(), miss);
   EXPECT_FALSE(session.screenHas("Press Enter"));
+}
+
+// A typo at the terminal ends no listing: its warning comes at once, the
+// rest of its line is skipped, with a number before it whose pair it left
+// unfinished, and the next line is read; Ctrl-D still ends the listing.
+TEST_F(PromptTest, TypedLookupsGoOnPastATypo) {
+  TerminalSession session(root_.path(), {"--queries", "-"}, false, false);
+  std::string expected = echo_ + "\n";
+  ASSERT_TRUE(session.waitUntil([&] { return session.out() == expected; }));
+  session.type("2 1\n");
+  expected += heading(1, 2) + student(2) + " \n";
+  ASSERT_TRUE(session.waitUntil([&] { return session.out() == expected; }));
+  std::string const skipped = " is skipped with the rest of its line: ";
+  struct Typo {
+    char const* typed;
+    std::string warning;
+  } const typos[] = {
+      {"1 abc 2 1\n", "standard input:2: 'abc'" + skipped + "not an integer"},
+      {"1,1\n", "standard input:3: ',1'" + skipped + "not an integer"},
+      {"99999999999 1\n", "standard input:4: '99999999999'" + skipped +
+                              "a number outside the 32-bit range"},
+  };
+  std::string err;
+  for (Typo const& typo : typos) {
+    SCOPED_TRACE(typo.typed);
+    session.type(typo.typed);
+    err += "acesso-direto: " + typo.warning + "\n";
+    ASSERT_TRUE(session.waitUntil(
+        [&] { return session.err() == err && session.out() == expected; }));
+  }
+  // A pair on the line after the typos, and one whose miss names its line.
+  session.type("1 1\n1 7\n");
+  expected += heading(1, 1) + student(1) + " \n" + heading(7, 1) + " \n";
+  err +=
+      "acesso-direto: standard input:6: Bucket 7 Slot 1: the data file ends "
+      "before this bucket\n";
+  ASSERT_TRUE(session.waitUntil(
+      [&] { return session.out() == expected && session.err() == err; }));
+  session.type("\x04");
+  EXPECT_EQ(session.finish(), 0);
+  EXPECT_EQ(session.out(), expected);
+  EXPECT_EQ(session.err(), err);
 }
 
 // Records typed at the terminal are echoed each as soon as its line is

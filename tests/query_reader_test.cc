@@ -73,6 +73,41 @@ TEST_P(QueryReaderTest, ReadsPairsUntilTheFirstNonNumber) {
   }
 }
 
+// The line of each pair is the one on which its slot number begins, its
+// bucket number on that line or on a later one.
+TEST_P(QueryReaderTest, TellsTheLineOnWhichEachPairBegins) {
+  using Lines = std::vector<std::uint64_t>;
+  struct Case {
+    char const* what;
+    std::string bytes;
+    Lines lines;
+  } const cases[] = {
+      {"a pair a line", "1 1\n2 2\n3 3\n", {1, 2, 3}},
+      {"pairs on one line", "1 1 2 2 3 3\n4 4", {1, 1, 1, 2}},
+      {"a pair across lines", "1\n1\n\n2\n\n2\n3 3", {1, 4, 7}},
+      {"a line ends inside a pair", "1 1 2\n2 3\n3", {1, 1, 2}},
+      {"blank lines first", "\n\r\n \t\n1 1", {4}},
+      {"CR LF, tabs and other white space", "1\t1\r\n\v2\f2\r\n", {1, 2}},
+      {"long white space",
+       std::string(40, ' ') + "\n" + std::string(40, '\n') + "1" +
+           std::string(40, '\n') + "1 2 2",
+       {42, 82}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir / "q", c.bytes);
+    InputFile input(GetParam());
+    ASSERT_TRUE(input.open((dir / "q").string().c_str()).ok());
+    QueryReader reader(input);
+    Lines lines;
+    std::int32_t slot, bucket;
+    std::uint64_t line;
+    while (reader.next(&slot, &bucket, &line)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
 // Whether the next pair can be read without a refill, which could wait
 // for input: only when both its items, and white space after each, are in
 // the block; and always once reading has stopped.
@@ -167,6 +202,68 @@ TEST_P(QueryReaderTest, TellsWhereAndWhyReadingStops) {
       EXPECT_EQ(reader.itemCut(), c.cut);
       EXPECT_EQ(reader.loneNumberLine(), 0u);
     }
+  }
+}
+
+// After a stop at an item, skipLine goes on from the next line: the rest
+// of the item's line goes, and with it a first number that the item left
+// without its pair; the lines go on counting.
+TEST_P(QueryReaderTest, SkipsTheLineOfAnItemAndGoesOn) {
+  using Stop = QueryReader::Stop;
+  struct Read {
+    std::int32_t slot, bucket;
+    std::uint64_t line;
+    bool operator==(Read const& other) const {
+      return slot == other.slot && bucket == other.bucket && line == other.line;
+    }
+  };
+  using Reads = std::vector<Read>;
+  using Lines = std::vector<std::uint64_t>;
+  std::string const long_item(100, 'x');
+  struct Case {
+    char const* what;
+    std::string bytes;
+    Reads reads;
+    Lines skipped;  // the line of each item skipped
+  } const cases[] = {
+      {"an item between pairs",
+       "1 1\nabc 2 2\n3 3\n",
+       {{1, 1, 1}, {3, 3, 3}},
+       {2}},
+      {"an item after a pair on its line",
+       "1 1 abc 2 2\n3 3",
+       {{1, 1, 1}, {3, 3, 2}},
+       {1}},
+      {"an item in place of a bucket number", "1 abc\n2 2\n", {{2, 2, 2}}, {1}},
+      {"a number cut by a comma", "1,1\n2 2\n", {{2, 2, 2}}, {1}},
+      {"a number out of range", "99999999999 1\n2 2\n", {{2, 2, 2}}, {1}},
+      {"items on lines in a row", "a\nb\n\nc d\n1 1\n", {{1, 1, 5}}, {1, 2, 4}},
+      {"a long item", long_item + " 1 1\n2 2\n", {{2, 2, 2}}, {1}},
+      {"an item at the end, no line end", "1 1\nabc", {{1, 1, 1}}, {2}},
+      {"CR LF", "x 1\r\n2 2\r\n", {{2, 2, 2}}, {1}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir / "q", c.bytes);
+    InputFile input(GetParam());
+    ASSERT_TRUE(input.open((dir / "q").string().c_str()).ok());
+    QueryReader reader(input);
+    Reads reads;
+    Lines skipped;
+    for (;;) {
+      Read r{};
+      if (reader.next(&r.slot, &r.bucket, &r.line)) {
+        reads.push_back(r);
+        continue;
+      }
+      if (reader.stop() == Stop::kEnd) break;
+      skipped.push_back(reader.stopLine());
+      reader.skipLine();
+    }
+    EXPECT_TRUE(reads == c.reads);
+    EXPECT_EQ(skipped, c.skipped);
+    EXPECT_TRUE(reader.status().ok());
   }
 }
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "app/program.h"
+
 #include "io/console.h"
 #include "io/input_file.h"
 #include "io/output_buffer.h"
@@ -100,9 +102,9 @@ int runAcessoDireto(Options const& options) {
       imprimir(options.data, options.queries, console, data_descriptor, {},
                opened_queries);
   closeDescriptor(data_descriptor);
-  if (!listed || !console.finishOutput()) return 1;
+  if (!listed || !console.finishOutput()) return exitStatus(console, 1);
   console.pause(Console::Pause::kExit);
-  return console.finishOutput() ? 0 : 1;
+  return exitStatus(console, console.finishOutput() ? 0 : 1);
 }
 
 }  // namespace acesso

@@ -9,7 +9,8 @@
 namespace acesso {
 
 // Runs what options ask for on the standard streams; the exit status: 0, or
-// 1 when a file or a stream fails.
+// 1 when a file or a stream fails, or kReaderGone (app/program.h) when
+// standard output's reader has gone.
 int runAcessoDireto(Options const& options);
 
 }  // namespace acesso

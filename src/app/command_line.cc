@@ -106,7 +106,9 @@ std::string helpText() {
          "  0  normal end\n"
          "  1  a file, or standard output, cannot be opened, read or "
          "written\n"
-         "  2  the command line is wrong\n";
+         "  2  the command line is wrong\n"
+         "Standard output's reader going away (as in '| head') ends it by "
+         "SIGPIPE.\n";
 }
 
 std::string versionText() { return versionLines(kProgramName); }

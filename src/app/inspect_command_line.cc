@@ -129,7 +129,9 @@ std::string inspectHelpText() {
          "  1  a slot has a fault, the file ends in a partial bucket,\n"
          "     bucket N is not in the file, or the file or standard output\n"
          "     cannot be opened, read or written\n"
-         "  2  the command line is wrong; nothing is read\n";
+         "  2  the command line is wrong; nothing is read\n"
+         "Standard output's reader going away (as in '| head') ends it by "
+         "SIGPIPE.\n";
 }
 
 std::string inspectVersionText() { return versionLines(kInspectName); }

@@ -23,7 +23,7 @@ int run(InspectOptions const& parsed) {
   }
   OutputBuffer out(stdout);
   Console console(kInspectName, out, stderr, stdin);
-  return runInspect(console, options);
+  return exitStatus(console, runInspect(console, options));
 }
 
 constexpr ProgramParts<InspectOptions> kProgram = {

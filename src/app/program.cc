@@ -8,11 +8,21 @@
 
 namespace acesso {
 
+int exitStatus(Console const& console, int status) {
+  return status != 0 && console.readerGone() ? kReaderGone : status;
+}
+
+int endRun(int status) {
+  if (status != kReaderGone) return status;
+  endAsBrokenPipe();
+  return 1;
+}
+
 int printText(char const* program, std::string const& text) {
   OutputBuffer out(stdout);
   Console console(program, out, stderr, stdin);
   out.append(text.data(), text.size());
-  return console.finishOutput() ? 0 : 1;
+  return exitStatus(console, console.finishOutput() ? 0 : 1);
 }
 
 int usageError(std::string const& lines) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "io/console.h"
 #include "port/console_platform.h"
 
 namespace acesso {
@@ -44,12 +45,27 @@ struct ProgramParts {
   std::string (*version)();  // for standard output
   // The two lines of a usage error, for standard error.
   std::string (*usage_error)(std::string const& problem);
-  // The run that the command line asks for; its exit status.
+  // The run that the command line asks for; its exit status, or
+  // kReaderGone.
   int (*run)(Options const& options);
 };
 
+// The status that a run returns when it has failed and the reader of its
+// output has gone (Console::readerGone): runProgram then ends the process by
+// SIGPIPE, after everything else, as a filter ends there; where there is no
+// SIGPIPE, with status 1.
+constexpr int kReaderGone = -1;
+
+// status, or kReaderGone when status is a failure and the console's output
+// has lost its reader.
+int exitStatus(Console const& console, int status);
+
+// The status that main returns for a run's status: kReaderGone ends the
+// process by SIGPIPE (endAsBrokenPipe), or gives 1.
+int endRun(int status);
+
 // Writes the help or version text; 0, or 1 after a line on the error stream
-// when standard output fails.
+// when standard output fails (kReaderGone when its reader has gone).
 int printText(char const* program, std::string const& text);
 
 // Writes the lines of a usage error on the error stream; its status is 2.
@@ -58,12 +74,13 @@ int usageError(std::string const& lines);
 // Writes "<program>: out of memory" on the error stream; its status is 1.
 int outOfMemory(char const* program);
 
-// The whole of a program's main(). Memory that cannot be had ends the run as
-// a failure, from the first allocation on (MemoryReserve, which each
-// program's main.cc makes first of its static objects); the objects that
-// held files have removed what they made by the time the handler runs.
+// The whole of a program's main() but its end (runProgram). Memory that
+// cannot be had ends the run as a failure, from the first allocation on
+// (MemoryReserve, which each program's main.cc makes first of its static
+// objects); the objects that held files have removed what they made by the
+// time the handler runs.
 template <class Options>
-int runProgram(int argc, char** argv, ProgramParts<Options> const& parts) {
+int runCommandLine(int argc, char** argv, ProgramParts<Options> const& parts) {
   try {
     prepareStandardStreams();
     ParsedCommandLine<Options> const line = parts.parse(argc, argv);
@@ -81,6 +98,13 @@ int runProgram(int argc, char** argv, ProgramParts<Options> const& parts) {
   } catch (std::bad_alloc const&) {
     return outOfMemory(parts.name);
   }
+}
+
+// The whole of a program's main(): runCommandLine, then the end that its
+// status asks for (endRun), once every object of the run is gone.
+template <class Options>
+int runProgram(int argc, char** argv, ProgramParts<Options> const& parts) {
+  return endRun(runCommandLine(argc, argv, parts));
 }
 
 }  // namespace acesso

@@ -102,11 +102,15 @@ void Console::showPending() {
 
 bool Console::finishOutput() {
   if (out_.flush().ok()) return true;
-  if (!output_failure_reported_) {
+  if (!output_failure_reported_ && !readerGone()) {
     output_failure_reported_ = true;
     report(out_.status());
   }
   return false;
+}
+
+bool Console::readerGone() const {
+  return !out_.status().ok() && standardOutputReaderGone(out_.status().code());
 }
 
 void Console::writeGathered() {

@@ -92,8 +92,14 @@ class Console {
   void showPending();
 
   // Flushes the output; when any write to it has failed, reports that once
-  // and returns false.
+  // and returns false. A pipe whose reader has gone (readerGone) is
+  // reported by no line: the run ends as a filter ends there.
   bool finishOutput();
+
+  // Whether the output, which is standard output in the programs, has
+  // failed because the reader of its pipe has gone, as when a user pipes the
+  // program into head (standardOutputReaderGone).
+  bool readerGone() const;
 
  private:
   // Writes the gathered error text, if any.

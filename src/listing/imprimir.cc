@@ -5,7 +5,6 @@
 #include <string>
 
 #include "datafile/bucket_file.h"
-#include "io/escape.h"
 #include "io/input_file.h"
 #include "listing/listing_pipeline.h"
 #include "listing/query_reader.h"
@@ -20,12 +19,8 @@ void warnUnread(Console& console, QueryReader const& reader, char const* name) {
   QueryReader::Stop const stop = reader.stop();
   if (stop == QueryReader::Stop::kNotANumber ||
       stop == QueryReader::Stop::kOutOfRange) {
-    std::string message = "reading stops at '";
-    appendEscaped(&message, reader.item());
-    message += reader.itemCut() ? "'..." : "'";
-    message += stop == QueryReader::Stop::kOutOfRange
-                   ? ": a number outside the 32-bit range"
-                   : ": not an integer";
+    std::string const message = "reading stops at " + quotedStopItem(reader) +
+                                ": " + stopReason(reader);
     console.warn(name, reader.stopLine(), message);
   }
   if (reader.loneNumberLine() != 0) {
@@ -70,7 +65,7 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
   // An output that has failed already lists nothing, and reads nothing.
   if (out.status().ok()) {
     ListingPhase phase(
-        pairs, query_file, data_file, console,
+        pairs, query_file, queries, data_file, console,
         shape.recordsPerBlock(ListingPhase::kDefaultPairsPerBlock));
     runPipeline(phase, shape);
   }
@@ -81,9 +76,11 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
     console.report(query_file.status());
     return false;
   }
-  // Only a listing that ran to its end tells what it left unread.
+  // Only a listing that ran to its end tells what it left unread. One whose
+  // reader has gone, as the flush shows at the latest, waits for nobody.
   if (out.status().ok()) warnUnread(console, pairs, queries);
-  console.pause(Console::Pause::kContinue);
+  console.showPending();
+  if (!console.readerGone()) console.pause(Console::Pause::kContinue);
   return true;
 }
 

@@ -25,11 +25,15 @@ namespace acesso {
 // queries_path "-" reads standard input, which messages call "standard
 // input". When that is a terminal, each pair is answered as soon as its line
 // is entered: no pair is read ahead, and the heading and the record line (or
-// the miss's line) are shown before the next line is waited for. The end of
-// the input (Ctrl-D; Ctrl-Z Enter on Windows) ends the listing.
+// the miss's line) are shown before the next line is waited for. An item
+// there that is not a number, or a number out of range, stops nothing: its
+// warning is shown at once, the rest of its line is skipped (QueryReader::
+// skipLine) and the next line is read. The end of the input (Ctrl-D; Ctrl-Z
+// Enter on Windows) ends the listing.
 //
 // After the last pair it closes both files, pauses for one character of
-// input and returns true. A read error in the query file is reported and
+// input (unless the output's reader has gone, Console::readerGone) and
+// returns true. A read error in the query file is reported and
 // makes it return false, without the pause.
 //
 // When data_descriptor is not -1, the data file is read through it (the file

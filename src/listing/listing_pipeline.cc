@@ -54,37 +54,49 @@ std::size_t pairsAtTerminal(std::size_t pairs) {
 // reason (describeMiss, kSlotNumbers) fits in it whole.
 constexpr std::size_t kMissMessageSize = 80;
 
+// The digits of the largest line number, 2^64 - 1.
+constexpr std::size_t kMaxLineDigits = 20;
+
+// The room of one miss's line in a block's error text: "<line>: <message>\n".
+constexpr std::size_t kErrorLineSize =
+    kMaxLineDigits + 2 + kMissMessageSize + 1;
+
 class ListingBlock : public PipelineBlock {
  public:
-  // error_line_size is the room of one miss's error line, pair_text_size
-  // that of one pair's text.
-  ListingBlock(std::size_t pairs, std::size_t error_line_size,
-               std::size_t pair_text_size)
+  // pair_text_size is the room of one pair's text.
+  ListingBlock(std::size_t pairs, std::size_t pair_text_size)
       : queries(new (std::nothrow) Query[pairs]),
+        lines(new (std::nothrow) std::uint64_t[pairs]),
         text(new (std::nothrow) char[pairs * pair_text_size]),
         misses(new (std::nothrow) MissLine[pairs]),
-        errors(new (std::nothrow) char[pairs * error_line_size]) {}
+        errors(new (std::nothrow) char[pairs * kErrorLineSize]) {}
 
   bool made() const {
-    return queries != nullptr && text != nullptr && misses != nullptr &&
-           errors != nullptr;
+    return queries != nullptr && lines != nullptr && text != nullptr &&
+           misses != nullptr && errors != nullptr;
   }
 
   std::unique_ptr<Query[]> const queries;
+  // The line on which each pair begins in the query file, apart from the
+  // pairs, which the lookups go through.
+  std::unique_ptr<std::uint64_t[]> const lines;
   std::size_t count = 0;
   std::unique_ptr<char[]> const text;
   std::size_t text_size = 0;
   std::unique_ptr<MissLine[]> const misses;
   std::size_t miss_count = 0;
-  // The misses' lines for the error stream, each whole, with the program's
-  // name first.
+  // The misses' lines for the error stream, each from its line number on:
+  // the writer puts the program's and the query file's names first.
   std::unique_ptr<char[]> const errors;
   std::size_t errors_size = 0;
-  // The program's name, as the error lines start.
-  char const* program = nullptr;
   // The next pair could wait for input: what this block holds is shown,
   // the gathered error lines too, once it is written.
   bool answer_now = false;
+  // At a terminal, an item typed that is not a number, whose line the
+  // reader then skipped: the warning that follows the block's text, and
+  // its line; empty when there is none.
+  std::string skipped;
+  std::uint64_t skipped_line = 0;
 };
 
 // Appends a text literal, its terminator left out, with a copy of constant
@@ -129,15 +141,37 @@ char* writeEscapedRecordLine(char* p, SlotView slot) {
 // The two ways of writing a record line, chosen once a block.
 using RecordLineWriter = char* (*)(char*, SlotView);
 
-// "<program>: Bucket <b> Slot <s>: <reason>\n", the miss's line for the
-// error stream, at p.
-char* writeErrorLine(char* p, char const* program, Query const& query,
+// The decimal digits of value, at most kMaxLineDigits of them, two at a
+// time.
+char* writeLineNumber(char* p, std::uint64_t value) {
+  static constexpr char kPairs[] =
+      "0001020304050607080910111213141516171819202122232425262728293031323334"
+      "3536373839404142434445464748495051525354555657585960616263646566676869"
+      "707172737475767778798081828384858687888990919293949596979899";
+  char digits[kMaxLineDigits];
+  char* d = digits + kMaxLineDigits;
+  while (value >= 10) {
+    std::size_t const pair = static_cast<std::size_t>(value % 100) * 2;
+    value /= 100;
+    d -= 2;
+    d[0] = kPairs[pair];
+    d[1] = kPairs[pair + 1];
+  }
+  if (value != 0 || d == digits + kMaxLineDigits) {
+    *--d = static_cast<char>('0' + value);
+  }
+  std::size_t const n = static_cast<std::size_t>(digits + kMaxLineDigits - d);
+  std::memcpy(p, d, n);
+  return p + n;
+}
+
+// "<line>: Bucket <b> Slot <s>: <reason>\n", the miss's line for the error
+// stream from the line of its pair on, at p.
+char* writeErrorLine(char* p, Query const& query, std::uint64_t line,
                      char const* reason) {
   static constexpr char kMissSlot[] = " Slot ";
   static constexpr char kColon[] = ": ";
-  std::size_t const name = std::strlen(program);
-  std::memcpy(p, program, name);
-  p += name;
+  p = writeLineNumber(p, line);
   appendLiteral(p, kColon);
   char* const message = p;
   appendLiteral(p, kBucket);
@@ -162,8 +196,10 @@ char* writeMiss(char* p, ListingBlock& block, Query const& query,
   *p++ = ' ';
   *p++ = '\n';
   char* const error = block.errors.get() + block.errors_size;
+  std::uint64_t const line =
+      block.lines[static_cast<std::size_t>(&query - block.queries.get())];
   block.errors_size = static_cast<std::size_t>(
-      writeErrorLine(error, block.program, query, reason) - block.errors.get());
+      writeErrorLine(error, query, line, reason) - block.errors.get());
   block.misses[block.miss_count++] = MissLine{
       static_cast<std::size_t>(p - block.text.get()), block.errors_size};
   return p;
@@ -237,28 +273,59 @@ void formatCarefully(BucketFile& data_file, ListingBlock& block,
   block.text_size = static_cast<std::size_t>(p - block.text.get());
 }
 
+// Writes the lines of the block's misses first to last (not included)
+// through console, each with prefix put first, gathered in lined about
+// kGatheredSize bytes at a time: lined has room for that, the prefix and
+// one line more.
+void writeMissLines(Console& console, std::string const& prefix, char* lined,
+                    ListingBlock const& block, std::size_t first,
+                    std::size_t last) {
+  char const* const errors = block.errors.get();
+  std::size_t from = first == 0 ? 0 : block.misses[first - 1].error_end;
+  char* p = lined;
+  for (std::size_t k = first; k < last; ++k) {
+    if (static_cast<std::size_t>(p - lined) >= Console::kGatheredSize) {
+      console.writeErrorLines(lined, static_cast<std::size_t>(p - lined));
+      p = lined;
+    }
+    std::size_t const to = block.misses[k].error_end;
+    std::memcpy(p, prefix.data(), prefix.size());
+    p += prefix.size();
+    std::memcpy(p, errors + from, to - from);
+    p += to - from;
+    from = to;
+  }
+  if (p != lined) {
+    console.writeErrorLines(lined, static_cast<std::size_t>(p - lined));
+  }
+}
+
 }  // namespace
 
 ListingPhase::ListingPhase(QueryReader& pairs, InputFile& input,
-                           BucketFile& data_file, Console& console,
-                           std::size_t pairs_per_block)
+                           char const* queries_name, BucketFile& data_file,
+                           Console& console, std::size_t pairs_per_block)
     : pairs_(pairs),
       input_(input),
+      queries_name_(queries_name),
       data_file_(data_file),
       console_(console),
       pairs_per_block_(console.outputIsTerminal()
                            ? pairsAtTerminal(pairs_per_block)
-                           : pairs_per_block) {}
+                           : pairs_per_block) {
+  miss_prefix_ = console.program();
+  miss_prefix_ += ": ";
+  appendEscapedName(&miss_prefix_, queries_name);
+  miss_prefix_ += ':';
+  lined_.reset(
+      new char[Console::kGatheredSize + miss_prefix_.size() + kErrorLineSize]);
+}
 
 std::unique_ptr<PipelineBlock> ListingPhase::newBlock() {
-  char const* const program = console_.program();
-  std::size_t const error_line_size =
-      std::strlen(program) + 2 + kMissMessageSize + 1;
   std::unique_ptr<ListingBlock> block(new (std::nothrow) ListingBlock(
-      pairs_per_block_, error_line_size,
+      pairs_per_block_,
       console_.outputIsTerminal() ? kEscapedPairTextSize : kPairTextSize));
   if (block == nullptr || !block->made()) return nullptr;
-  block->program = program;
   return block;
 }
 
@@ -273,24 +340,65 @@ bool ListingPhase::answerNow(std::size_t count) {
   return may_wait_ && !pairs_.pairBuffered();
 }
 
+std::string quotedStopItem(QueryReader const& pairs) {
+  std::string quoted = "'";
+  appendEscaped(&quoted, pairs.item());
+  quoted += pairs.itemCut() ? "'..." : "'";
+  return quoted;
+}
+
+char const* stopReason(QueryReader const& pairs) {
+  return pairs.stop() == QueryReader::Stop::kOutOfRange
+             ? "a number outside the 32-bit range"
+             : "not an integer";
+}
+
+bool ListingPhase::skipsTypos() const {
+  QueryReader::Stop const stop = pairs_.stop();
+  return input_.interactive() && (stop == QueryReader::Stop::kNotANumber ||
+                                  stop == QueryReader::Stop::kOutOfRange);
+}
+
 PipelinePhase::Read ListingPhase::read(PipelineBlock& base) {
   ListingBlock& block = static_cast<ListingBlock&>(base);
-  block.count = 0;
   block.answer_now = false;
-  while (block.count < pairs_per_block_) {
-    if (answerNow(block.count)) {
+  block.skipped.clear();
+  // Counted here, not in the block: each line stored could otherwise be
+  // taken to change the block's count, and that to be read again after it.
+  std::size_t const size = pairs_per_block_;
+  Query* const queries = block.queries.get();
+  std::uint64_t* const lines = block.lines.get();
+  std::size_t count = 0;
+  Read read = Read::kBlock;
+  for (;;) {
+    if (count == size) {
+      // A full block of pairs typed at a terminal is shown as it is.
+      block.answer_now = answerNow(count);
+      break;
+    }
+    if (answerNow(count)) {
       block.answer_now = true;
-      return Read::kBlock;
+      break;
     }
-    Query& query = block.queries[block.count];
-    if (!pairs_.next(&query.slot, &query.bucket)) {
-      return block.count > 0 ? Read::kLast : Read::kNone;
+    std::uint64_t line;
+    if (!pairs_.next(&queries[count].slot, &queries[count].bucket, &line)) {
+      if (skipsTypos()) {
+        // What was typed before the item is answered, then the warning.
+        block.skipped =
+            quotedStopItem(pairs_) +
+            " is skipped with the rest of its line: " + stopReason(pairs_);
+        block.skipped_line = pairs_.stopLine();
+        pairs_.skipLine();
+        block.answer_now = true;
+        break;
+      }
+      read = count > 0 ? Read::kLast : Read::kNone;
+      break;
     }
-    ++block.count;
+    lines[count++] = line;
   }
-  // A full block of pairs typed at a terminal is shown as it is.
-  block.answer_now = answerNow(block.count);
-  return Read::kBlock;
+  block.count = count;
+  return read;
 }
 
 void ListingPhase::work(PipelineBlock& base) {
@@ -342,19 +450,17 @@ bool ListingPhase::write(PipelineBlock& base) {
   ListingBlock& block = static_cast<ListingBlock&>(base);
   OutputBuffer& out = console_.out();
   char const* const text = block.text.get();
-  char const* const errors = block.errors.get();
   std::size_t written = 0;
-  std::size_t errors_written = 0;
+  std::size_t misses_written = 0;
   if (console_.interleaved()) {
     // Each miss's line follows its record line, as a run that wrote them
     // one by one would show them.
-    for (std::size_t k = 0; k < block.miss_count; ++k) {
-      MissLine const& miss = block.misses[k];
+    for (; misses_written < block.miss_count; ++misses_written) {
+      MissLine const& miss = block.misses[misses_written];
       out.writeThrough(text + written, miss.end - written);
       written = miss.end;
-      console_.writeErrorLines(errors + errors_written,
-                               miss.error_end - errors_written);
-      errors_written = miss.error_end;
+      writeMissLines(console_, miss_prefix_, lined_.get(), block,
+                     misses_written, misses_written + 1);
       if (!out.status().ok()) return false;
     }
   }
@@ -362,8 +468,11 @@ bool ListingPhase::write(PipelineBlock& base) {
     out.writeThrough(text + written, block.text_size - written);
   }
   // Elsewhere the block's error lines go out together, after its text.
-  console_.writeErrorLines(errors + errors_written,
-                           block.errors_size - errors_written);
+  writeMissLines(console_, miss_prefix_, lined_.get(), block, misses_written,
+                 block.miss_count);
+  if (!block.skipped.empty()) {
+    console_.warn(queries_name_, block.skipped_line, block.skipped);
+  }
   if (block.answer_now) console_.showPending();
   return out.status().ok();
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "datafile/bucket_file.h"
 #include "io/console.h"
@@ -16,6 +17,13 @@
 #include "pipeline/pipeline.h"
 
 namespace acesso {
+
+// The item where pairs stopped, as messages quote it: its first bytes,
+// escaped, in single quotes, with "..." after them when it is cut.
+std::string quotedStopItem(QueryReader const& pairs);
+// Why pairs stopped at that item: "not an integer" or "a number outside the
+// 32-bit range".
+char const* stopReason(QueryReader const& pairs);
 
 class ListingPhase : public PipelinePhase {
  public:
@@ -32,15 +40,20 @@ class ListingPhase : public PipelinePhase {
   // and writes their text to console, pairs_per_block (at least 1) pairs to
   // a block; when console's output is a terminal, where the records' bytes
   // are escaped and take more room, fewer, so that a block takes no more
-  // memory. Everything given must outlive the phase.
-  ListingPhase(QueryReader& pairs, InputFile& input, BucketFile& data_file,
-               Console& console, std::size_t pairs_per_block);
+  // memory. Each miss's line starts with queries_name, the query file's
+  // name as messages show it, and the line on which the pair begins.
+  // Everything given must outlive the phase.
+  ListingPhase(QueryReader& pairs, InputFile& input, char const* queries_name,
+               BucketFile& data_file, Console& console,
+               std::size_t pairs_per_block);
 
   // The pairs, parsed in the reading thread, so that the reader knows
-  // exactly where the input stops. Where the next pair could wait for
-  // bytes not there yet (a terminal, a pipe), a block that holds any pair
-  // is handed on first, so that what was typed is answered before the next
-  // line is waited for.
+  // exactly where the input stops. At a terminal an item that is not a
+  // number ends the block: its warning follows the block's text, the rest
+  // of its line is skipped, and the next block goes on from the next line.
+  // Where the next pair could wait for bytes not there yet (a terminal, a
+  // pipe), a block that holds any pair is handed on first, so that what was
+  // typed is answered before the next line is waited for.
   std::unique_ptr<PipelineBlock> newBlock() override;
   Read read(PipelineBlock& block) override;
   // Each pair's heading and its record line, or " \n" and a miss line to
@@ -58,12 +71,21 @@ class ListingPhase : public PipelinePhase {
   // Whether a block that holds count pairs is handed on before the next
   // pair is read, since that could wait for input.
   bool answerNow(std::size_t count);
+  // Whether the reading stopped at an item typed at a terminal, which it
+  // skips with the rest of its line and goes on after.
+  bool skipsTypos() const;
 
   QueryReader& pairs_;
   InputFile& input_;
+  char const* const queries_name_;
   BucketFile& data_file_;
   Console& console_;
   std::size_t const pairs_per_block_;
+  // "<program>: <query file>:", which starts every miss's line.
+  std::string miss_prefix_;
+  // The writer's: miss lines with their prefix, about
+  // Console::kGatheredSize bytes at a time.
+  std::unique_ptr<char[]> lined_;
   // What input_.mayWait() said after the reader's refill number
   // may_wait_refill_. Only a refill of ours reads what makes it ready: until
   // the next one, an input that was ready stays so, and one that could wait

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "io/line_count.h"
 
@@ -37,26 +38,8 @@ bool QueryReader::refillInItem() {
 }
 
 bool QueryReader::refill() {
-  if (entry_ != nullptr) {
-    entry_line_ = lineAt(entry_);
-    entry_ = nullptr;
-  }
-  lineAt(input_.end());
   ++refills_;
-  bool const more = input_.refill();
-  counted_to_ = input_.begin();
-  return more;
-}
-
-std::uint64_t QueryReader::lineAt(char const* p) {
-  assert(p >= counted_to_);
-  lines_ += countLineEnds(counted_to_, p);
-  counted_to_ = p;
-  return lines_ + 1;
-}
-
-std::uint64_t QueryReader::entryLine() {
-  return entry_ != nullptr ? lineAt(entry_) : entry_line_;
+  return input_.refill();
 }
 
 void QueryReader::keep(char const* begin, char const* end) {
@@ -67,8 +50,7 @@ void QueryReader::keep(char const* begin, char const* end) {
 
 void QueryReader::stopAtItem(Stop why) {
   stop_ = why;
-  entry_ = nullptr;  // no single number is left after an item
-  stop_line_ = lineAt(input_.begin());
+  stop_line_ = line_;
   keep(item_begin_, input_.begin());
   while (item_.size() <= kItemLimit) {
     char const* p = input_.begin();
@@ -80,14 +62,35 @@ void QueryReader::stopAtItem(Stop why) {
   }
 }
 
+void QueryReader::skipLine() {
+  assert(stop_ == Stop::kNotANumber || stop_ == Stop::kOutOfRange);
+  item_.clear();
+  stop_ = Stop::kReading;
+  for (;;) {
+    char const* const p = input_.begin();
+    auto const* line_end = static_cast<char const*>(
+        std::memchr(p, '\n', static_cast<std::size_t>(input_.end() - p)));
+    if (line_end != nullptr) {
+      input_.advance(line_end + 1);
+      ++line_;
+      return;
+    }
+    input_.advance(input_.end());
+    if (!refill()) {
+      stop_ = Stop::kEnd;
+      return;
+    }
+  }
+}
+
 bool QueryReader::nextNumber(std::int32_t* value) {
   if (stop_ != Stop::kReading) return false;
-  entry_ = input_.begin();
-  // White space is skipped a block at a time.
+  // White space is skipped a block at a time, its line ends counted.
   for (;;) {
     char const* p = input_.begin();
     char const* end = input_.end();
     while (p != end && isSpace(static_cast<unsigned char>(*p))) ++p;
+    line_ += countLineEnds(input_.begin(), p);
     input_.advance(p);
     if (p != end || !refill()) break;
   }

@@ -26,18 +26,25 @@ class QueryReader {
   // The longest part of the item where reading stops that is kept.
   static constexpr std::size_t kItemLimit = 32;
 
-  explicit QueryReader(InputFile& input)
-      : input_(input), counted_to_(input.begin()) {}
+  explicit QueryReader(InputFile& input) : input_(input) {}
 
-  // Reads the next slot number and bucket number. False when no whole pair
-  // is left: a trailing single number is dropped, and its line kept.
-  bool next(std::int32_t* slot, std::int32_t* bucket) {
+  // Reads the next slot number and bucket number, and the line (from 1) on
+  // which the pair begins: that of its slot number, wherever its bucket
+  // number stands. False when no whole pair is left: a trailing single
+  // number is dropped, and its line kept.
+  bool next(std::int32_t* slot, std::int32_t* bucket, std::uint64_t* line) {
     if (!number(slot)) return false;
+    // A number holds no line end: the line where it ends is the one where
+    // it begins.
+    *line = line_;
     if (number(bucket)) return true;
-    if (stop_ == Stop::kEnd && status().ok()) {
-      lone_number_line_ = entryLine();
-    }
+    if (stop_ == Stop::kEnd && status().ok()) lone_number_line_ = *line;
     return false;
+  }
+  // The same, without the line.
+  bool next(std::int32_t* slot, std::int32_t* bucket) {
+    std::uint64_t line;
+    return next(slot, bucket, &line);
   }
 
   // Whether the next call of next() ends on the bytes already read, without
@@ -67,6 +74,12 @@ class QueryReader {
   // At kEnd after a single number: that number's line (from 1); else 0.
   std::uint64_t loneNumberLine() const { return lone_number_line_; }
 
+  // After a stop at kNotANumber or kOutOfRange: reads on from the next
+  // line. The rest of the item's line is skipped, with its line end, and
+  // with it a first number read before the item for the pair it left
+  // unfinished; at the end of the input reading stops at kEnd there.
+  void skipLine();
+
  private:
   // Reads the next number, across block ends and with any number of
   // digits. False once reading has stopped.
@@ -78,7 +91,7 @@ class QueryReader {
   }
   // nextNumber's common case: a number of up to ten digits after a little
   // white space, wholly inside the current block and with a byte after it.
-  // False, with nothing read, for anything else.
+  // False for anything else, with at most white space read.
   bool quickNumber(std::int32_t* value) {
     // Room for up to kQuickSpace bytes of white space, a sign, ten digits
     // and the byte after them, so that no loop below looks for the block's
@@ -87,11 +100,26 @@ class QueryReader {
     char const* p = input_.begin();
     if (input_.end() - p < kQuickSpace + 12) return false;
     char const* const space_end = p + kQuickSpace;
-    while (p != space_end && isSpace(static_cast<unsigned char>(*p))) ++p;
-    if (p == space_end) return false;
+    // Every line end that the reader passes is in white space, and counted
+    // as that is skipped. The white space stays skipped whatever follows
+    // it, so that nextNumber never counts it again.
+    for (; p != space_end; ++p) {
+      unsigned const c = static_cast<unsigned char>(*p);
+      if (c == ' ') continue;
+      if (c - '\t' > '\r' - '\t') break;
+      if (c == '\n') ++line_;
+    }
+    char const* const begin = p;
+    if (p == space_end) {
+      input_.advance(begin);
+      return false;
+    }
     bool const negative = *p == '-';
     if (*p == '+' || *p == '-') ++p;
-    if (!isDigit(static_cast<unsigned char>(*p))) return false;
+    if (!isDigit(static_cast<unsigned char>(*p))) {
+      input_.advance(begin);
+      return false;
+    }
     std::int64_t magnitude = 0;
     char const* const digits_end = p + 10;
     for (; p != digits_end && isDigit(static_cast<unsigned char>(*p)); ++p) {
@@ -100,9 +128,9 @@ class QueryReader {
     constexpr std::int64_t kLimit = std::int64_t{1} << 31;
     if (isDigit(static_cast<unsigned char>(*p)) ||
         magnitude > (negative ? kLimit : kLimit - 1)) {
+      input_.advance(begin);
       return false;
     }
-    entry_ = input_.begin();
     input_.advance(p);
     *value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
     return true;
@@ -118,17 +146,8 @@ class QueryReader {
   // refill() inside an item: the item's bytes in the block it leaves are
   // kept first.
   bool refillInItem();
-  // input_.refill(), with the line ends of the block that it leaves
-  // counted, and the line of the last number's entry found first if it lies
-  // in that block.
+  // input_.refill(), counted.
   bool refill();
-  // The line (from 1) of position p of the current block. Line ends are
-  // counted from where the last call left off, so that each byte is counted
-  // once; p never lies before that.
-  std::uint64_t lineAt(char const* p);
-  // The line where the last call of nextNumber started: where the number
-  // before it ended.
-  std::uint64_t entryLine();
   // Adds the bytes [begin, end) to item_, up to kItemLimit + 1 bytes in all.
   void keep(char const* begin, char const* end);
   // Ends the reading at the current item for the reason why: its line and
@@ -138,14 +157,7 @@ class QueryReader {
   InputFile& input_;
   Stop stop_ = Stop::kReading;
   std::uint64_t refills_ = 0;
-  std::uint64_t lines_ = 0;  // line ends before counted_to_
-  char const* counted_to_;   // in the current block
-  // Where the last call of nextNumber started, while that lies in the
-  // current block; null once its line is in entry_line_. Only a single
-  // number left at the end needs that line, so it is counted only when its
-  // block is left.
-  char const* entry_ = nullptr;
-  std::uint64_t entry_line_ = 0;
+  std::uint64_t line_ = 1;  // of the next unread byte
   std::uint64_t lone_number_line_ = 0;
   std::uint64_t stop_line_ = 0;
   // The item being read: where it starts in the current block, and its

@@ -28,7 +28,8 @@ namespace acesso {
 // A write to a pipe whose reader has gone would end the program with SIGPIPE,
 // possibly in the middle of the load, leaving the data file short. SIGPIPE
 // is ignored instead, so that such a write fails with EPIPE like any other
-// failed write to the output, and the run ends with status 1.
+// failed write to the output; once the run is over, endAsBrokenPipe ends
+// the program as the signal would have.
 //
 // A write past a file-size limit (RLIMIT_FSIZE) would end the program with
 // SIGXFSZ, in the load or the listing alike. SIGXFSZ is ignored for the
@@ -44,6 +45,17 @@ void prepareStandardStreams();
 // place: a run told to read it has nothing there, which is an error rather
 // than an empty input. False where the system starts no stream closed.
 bool startedClosed(std::FILE* stream);
+// Whether a write to standard output that failed with the errno value code
+// failed because the reader of its pipe has gone: EPIPE; on Windows, whose
+// C runtime gives EPIPE or EINVAL there, either while standard output is a
+// pipe.
+bool standardOutputReaderGone(int code);
+
+// Ends the process as SIGPIPE at its default action ends one, as a filter
+// ends when the reader of its output goes away: the default action
+// restored, the signal unblocked and raised. Call last, once everything is
+// done. Returns only where the system has no SIGPIPE (Windows).
+void endAsBrokenPipe();
 
 // Makes standard input give its bytes as they are, as a file opened in
 // binary mode does: on Windows no CR LF is read as LF and no Ctrl-Z ends a

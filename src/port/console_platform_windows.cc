@@ -4,7 +4,9 @@
 // A console program gets a null handle for a stream that it was started
 // without, which the C runtime reads as a closed stream, and there is no
 // SIGPIPE: preparing the standard streams only notes which of them had no
-// handle. Standard input starts in text mode and is set to binary.
+// handle, and a write to a pipe whose reader has gone fails, with EPIPE or
+// (from Wine's runtime, whose pipes report no data) EINVAL. Standard input
+// starts in text mode and is set to binary.
 //
 // _isatty is true for every character device, the null device among them,
 // so the console is asked for the handle's console mode instead, which only
@@ -19,6 +21,7 @@
 #include <io.h>
 #include <stdio.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "port/console_platform.h"
@@ -58,6 +61,14 @@ bool startedClosed(std::FILE* stream) {
                                    : -1;
   return k >= 0 && g_started_closed[k];
 }
+
+bool standardOutputReaderGone(int code) {
+  return code == EPIPE ||
+         (code == EINVAL &&
+          GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE);
+}
+
+void endAsBrokenPipe() {}
 
 void readStandardInputAsBytes() { _setmode(_fileno(stdin), _O_BINARY); }
 
