@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #endif
@@ -240,6 +241,12 @@ TEST_F(ListingRobustnessTest, SentBusErrorEndsTheRunAsABusError) {
                   "call back until the call returns, and the wait for the "
                   "FIFO's writer never returns";
 #endif
+  if (std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr) {
+    GTEST_SKIP() << "valgrind fails its own client_syscall assertion, now "
+                    "and then, on a fault's signal sent from outside while "
+                    "the program waits in a system call, and then exits "
+                    "instead of ending by the signal";
+  }
   sendBusErrorWhileTheListingWaits(*this, false);
 }
 
