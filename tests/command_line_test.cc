@@ -98,6 +98,12 @@ TEST(CommandLineTest, UsageErrorsNameTheProblem) {
       {{"--no-pause=no"}, "option '--no-pause' takes no value"},
       {{"--version=2"}, "option '--version' takes no value"},
       {{"--help="}, "option '--help' takes no value"},
+      // A short option is not split at '=' into its letters and "-=1".
+      {{"-q=1"}, "option '-q' takes no value"},
+      {{"-h="}, "option '-h' takes no value"},
+      {{"-qh=1"}, "unknown option '-qh=1'"},
+      {{"-x=1"}, "unknown option '-x=1'"},
+      {{"--data=d", "-q=yes"}, "option '-q' takes no value"},
       // A usage error wins over --help.
       {{"--help", "extra"}, "unexpected argument 'extra'"},
   };

@@ -117,7 +117,8 @@ done <<EOF_CASES
 =|acesso-inspect|--c|--csv
 =|acesso-inspect|--f|--faults
 =|acesso-inspect|--m|--map
-=|acesso-inspect|--map --|@options ~--map
+=|acesso-inspect|--map --|@options ~--map ~--csv ~--faults
+=|acesso-inspect|--map --bucket 2 --|@options ~--map ~--csv ~--faults ~--bucket
 =|acesso-inspect||$files
 =|acesso-inspect|T|TORVA32.txt TORVA33.TXT
 =|acesso-inspect|--bucket |
@@ -127,7 +128,9 @@ done <<EOF_CASES
 =|acesso-inspect|--csv=|
 =|acesso-inspect|--bucket 2 d|dados.dsk
 =|acesso-inspect|--bucket=2 d|dados.dsk
-=|acesso-inspect|--csv --|@options ~--csv
+=|acesso-inspect|--csv --|@options ~--csv ~--map
+=|acesso-inspect|--faults --|@options ~--faults ~--map
+=|acesso-inspect|--csv --faults --|@options ~--csv ~--faults ~--map
 =|acesso-inspect|dados.dsk |@options
 =|acesso-inspect|dados.dsk T|
 =|acesso-inspect|- |@options

@@ -65,6 +65,8 @@ TEST(InspectCommandLineTest, UsageErrorsComeBeforeHelpAndHelpBeforeVersion) {
       {{"--version", "x.dsk"}, Action::kVersion, ""},
       {{"--help", "--bogus"}, Action::kUsageError, "unknown option '--bogus'"},
       {{"-x"}, Action::kUsageError, "unknown option '-x'"},
+      {{"-h=1"}, Action::kUsageError, "option '-h' takes no value"},
+      {{"-hx=1"}, Action::kUsageError, "unknown option '-hx=1'"},
       {{"a", "b"}, Action::kUsageError, "unexpected argument 'b'"},
       {{"--csv", "--csv"},
        Action::kUsageError,

@@ -811,6 +811,7 @@ TEST(InspectTest, CommandLineGivesStatusAndStreams) {
       {{"--csv=true"}, 2, false, usage("option '--csv' takes no value")},
       {{"--faults="}, 2, false, usage("option '--faults' takes no value")},
       {{"--help=true"}, 2, false, usage("option '--help' takes no value")},
+      {{"-h=true"}, 2, false, usage("option '-h' takes no value")},
       {{"--version="}, 2, false, usage("option '--version' takes no value")},
       {{"--bucket=", "2"},
        2,

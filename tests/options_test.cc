@@ -148,6 +148,7 @@ TEST(OptionsTest, EachArgumentListGivesItsStatusTextAndFiles) {
        usage("option '--quiet' given more than once"),
        {}},
       {{"--quiet=yes"}, 2, "", usage("option '--quiet' takes no value"), {}},
+      {{"-q=1"}, 2, "", usage("option '-q' takes no value"), {}},
       // Usage errors: two lines on standard error, nothing else.
       {{"--bogus"}, 2, "", usage("unknown option '--bogus'"), {}},
       {{"../TORVA32.txt"},

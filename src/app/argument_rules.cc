@@ -44,6 +44,20 @@ std::vector<std::string> spellArguments(CLI::App const& app, int argc,
   for (int i = 1; i < argc; ++i) {
     std::string const argument = argv[i];
     std::size_t const equals = argument.find('=');
+    // No short option takes a value, so '=' after one ("-q=1", also in a
+    // group such as "-qh=1") is refused here as written; CLI11 would
+    // otherwise split it into the group's letters and an option "-=1".
+    if (!after_separator && equals != std::string::npos && equals > 1 &&
+        argument[0] == '-' && argument[1] != '-') {
+      if (problem->empty()) {
+        std::string const name = argument.substr(0, equals);
+        *problem = name.size() == 2 && app.get_option_no_throw(name) != nullptr
+                       ? "option " + quoted(name) + " takes no value"
+                       : "unknown option " + quoted(argument);
+      }
+      arguments.push_back(argument);
+      continue;
+    }
     if (after_separator || argument.rfind("--", 0) != 0 ||
         equals == std::string::npos) {
       after_separator = after_separator || argument == "--";
