@@ -187,10 +187,31 @@ bool plantedFile(uid_t file_owner, uid_t directory_owner) {
   return file_owner != geteuid() && file_owner != directory_owner;
 }
 
-Status plantedError(std::string const& name) {
+Status plantedError(std::string const& name, char const* what = "file") {
   return Status::Error(EACCES, name,
-                       "another user's file in a world-writable sticky "
-                       "directory");
+                       std::string("another user's ") + what +
+                           " in a world-writable sticky directory");
+}
+
+// Whether a symbolic link on the way from name to the file that it leads to
+// lies in a shared directory and is neither the user's nor the directory's
+// owner's: another user may have put it there to turn the records, or the
+// new file, onto a file of the user's elsewhere. Linux refuses to follow
+// such links where fs.protected_symlinks is on; this holds without it.
+bool plantedLinkOnTheWay(std::string path) {
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat st;
+    std::string text;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    uid_t directory_owner;
+    if (sharedDirectoryOwner(&directory_owner, directoryOf(path)) &&
+        plantedFile(st.st_uid, directory_owner)) {
+      return true;
+    }
+    if (!readLink(&text, path) || text.empty()) return false;
+    path = text[0] == '/' ? text : directoryOf(path) + text;
+  }
+  return false;
 }
 
 // The directory of the file that name leads to, every link followed, with
@@ -343,6 +364,8 @@ Status checkWritable(ReplaceTarget const& target) {
 }
 
 Status checkNotPlanted(ReplaceTarget const& target) {
+  if (plantedLinkOnTheWay(target.name))
+    return plantedError(target.name, "link");
   uid_t directory_owner;
   if (target.kind == ReplaceTarget::kRegular &&
       sharedDirectoryOwner(&directory_owner, target.directory) &&
