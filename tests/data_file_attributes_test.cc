@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -208,6 +209,55 @@ TEST_F(DataFileAttributesTest, AttributesAndAccessListsAreCarried) {
     EXPECT_EQ(namesIn(root_.path()), threeFiles());
   }
   ASSERT_TRUE(tool("setfacl -b -k", root_.path()));
+}
+
+// The access list's entries, as getfacl prints them without comments.
+std::string accessListOf(fs::path const& path) {
+  std::string const line = "getfacl -cpn '" + path.string() + "' 2>/dev/null";
+  std::FILE* const pipe = popen(line.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("popen getfacl");
+  std::string text;
+  char buffer[256];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    text.append(buffer, n);
+  }
+  pclose(pipe);
+  return text;
+}
+
+// Run as the old file's owner, who may not give the new file the old one's
+// group (root's): the new file is in the user's group, and the list's entry
+// for the owning group gets what others had; the named entries and the mask
+// stay as they were.
+TEST_F(DataFileAttributesTest, GroupThatCannotBeGivenGetsWhatOthersHad) {
+  struct Case {
+    char const* what;
+    char const* file_list;
+    char const* expected;
+  } const cases[] = {
+      {"the group's right and others' none", "-m g::rw,u:65533:r,o::-",
+       "user::rw-\nuser:65533:r--\ngroup::---\nmask::rw-\nother::---\n\n"},
+      {"others' read", "-m g::rw,u:65533:rw,o::r",
+       "user::rw-\nuser:65533:rw-\ngroup::r--\nmask::rw-\nother::r--\n\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(data_file());
+    writeFile(data_file(), kOldData);
+    giveTo(data_file(), kOwner, 0, 0660);
+    ASSERT_TRUE(tool(std::string("setfacl ") + c.file_list, data_file()));
+    RunOptions options;
+    options.user = kOwner;
+    options.group = kGroup;
+    RunResult const r = runProgram(work(), options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(readFile(data_file()) == reference_data_) << "data differs";
+    Mode const now = modeOf(data_file());
+    EXPECT_EQ(now.owner, static_cast<unsigned>(kOwner));
+    EXPECT_EQ(now.group, static_cast<unsigned>(kGroup));
+    EXPECT_EQ(accessListOf(data_file()), c.expected);
+    EXPECT_EQ(namesIn(root_.path()), threeFiles());
+  }
 }
 
 // An attribute that the user may not give the new file, or may not read

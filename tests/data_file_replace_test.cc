@@ -621,6 +621,8 @@ TEST_F(DataFileReplaceTest, OwnerAndModeFollowTheFileReplaced) {
 // Run as another user, in a tree that user may write in: a data file that
 // the user could not open for writing is refused before anything is
 // written; one that the user may write is replaced, and keeps its group.
+// Where the user may not give the group, the file is in the user's, whose
+// members get what others had, never the old group's right.
 TEST_F(DataFileReplaceTest, DataFileTheUserMayNotWriteIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "root runs the program as another user";
   if (std::string const why = whyOthersCannotReach(root_.path().parent_path());
@@ -635,11 +637,26 @@ TEST_F(DataFileReplaceTest, DataFileTheUserMayNotWriteIsRefused) {
     Ownership old_file;
     bool refused;
     unsigned long long group_after;  // the user belongs to kOwner alone
+    unsigned mode_after;
   } const cases[] = {
-      {"0444, the user's own", {kOwner, kOwner, 0444}, true, kOwner},
-      {"0644, root's", {0, 0, 0644}, true, 0},
-      {"0664, the user's group's", {0, kOwner, 0664}, false, kOwner},
-      {"0600, the user's own, root's group", {kOwner, 0, 0600}, false, kOwner},
+      {"0444, the user's own", {kOwner, kOwner, 0444}, true, kOwner, 0444},
+      {"0644, root's", {0, 0, 0644}, true, 0, 0644},
+      {"0664, the user's group's", {0, kOwner, 0664}, false, kOwner, 0664},
+      {"0600, the user's own, root's group",
+       {kOwner, 0, 0600},
+       false,
+       kOwner,
+       0600},
+      {"0660, the user's own, root's group",
+       {kOwner, 0, 0660},
+       false,
+       kOwner,
+       0600},
+      {"0674, the user's own, root's group",
+       {kOwner, 0, 0674},
+       false,
+       kOwner,
+       0644},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -667,7 +684,7 @@ TEST_F(DataFileReplaceTest, DataFileTheUserMayNotWriteIsRefused) {
     Ownership const now = ownershipOf(data_file());
     EXPECT_EQ(now.owner, static_cast<unsigned long long>(kOwner));
     EXPECT_EQ(now.group, c.group_after);
-    EXPECT_EQ(now.mode, c.old_file.mode);
+    EXPECT_EQ(now.mode, c.mode_after);
   }
 }
 

@@ -62,6 +62,13 @@ void giveTo(fs::path const& path, int owner, unsigned bits) {
   }
 }
 
+void giveLinkTo(fs::path const& link, int owner) {
+  if (lchown(link.c_str(), static_cast<uid_t>(owner),
+             static_cast<gid_t>(owner)) != 0) {
+    throw std::runtime_error("cannot give away " + link.string());
+  }
+}
+
 unsigned ownerOf(fs::path const& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) throw std::runtime_error("lstat");
@@ -70,6 +77,9 @@ unsigned ownerOf(fs::path const& path) {
 
 constexpr char kRefusal[] =
     "acesso-direto: ../shared/AcessoDireto.dsk: another user's file in a "
+    "world-writable sticky directory: Permission denied\n";
+constexpr char kLinkRefusal[] =
+    "acesso-direto: ../shared/AcessoDireto.dsk: another user's link in a "
     "world-writable sticky directory: Permission denied\n";
 
 class PlantedDataFileTest : public ProgramTree {
@@ -100,40 +110,62 @@ class PlantedDataFileTest : public ProgramTree {
 
 // Regular files: a third user's is refused, also behind a link that the
 // user made; the directory's owner's is written in place, since the
-// directory refuses the rename; the user's own is replaced.
+// directory refuses the rename; the user's own is replaced. A third user's
+// link there is refused wherever it leads, to the user's own file in a
+// directory of the user's or to a name that is not there yet, and the file
+// at its end is neither written nor made.
 TEST_F(PlantedDataFileTest, PlantedFileIsRefusedAndOwnFilesAreWritten) {
+  enum Link { kNoLink, kUsersLink, kThirdsLinkToOwn, kThirdsLinkToMissing };
   struct Case {
     char const* what;
     int owner;
-    bool through_link;  // the data file's name a link of the user's to it
-    bool refused;
+    Link link;
+    char const* refusal;  // nullptr: written
   } const cases[] = {
-      {"a third user's file", kThird, false, true},
-      {"a third user's file behind the user's link", kThird, true, true},
-      {"the directory's owner's file", 0, false, false},
-      {"the user's own file", kUser, false, false},
+      {"a third user's file", kThird, kNoLink, kRefusal},
+      {"a third user's file behind the user's link", kThird, kUsersLink,
+       kRefusal},
+      {"the directory's owner's file", 0, kNoLink, nullptr},
+      {"the user's own file", kUser, kNoLink, nullptr},
+      {"a third user's link to the user's own file", kUser, kThirdsLinkToOwn,
+       kLinkRefusal},
+      {"a third user's link to a name not there", kUser, kThirdsLinkToMissing,
+       kLinkRefusal},
   };
+  fs::path const own = root_ / "own";
+  fs::create_directory(own);
+  giveTo(own, kUser, 0755);
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(shared());
     fs::create_directory(shared());
     fs::permissions(shared(), fs::perms(01777));
-    fs::path const file = c.through_link ? shared() / "planted" : data();
-    writeFile(file, kOldData);
-    giveTo(file, c.owner, 0666);
-    if (c.through_link) {
-      fs::create_symlink("planted", data());
-      giveTo(data(), kUser, 0777);
+    fs::remove_all(own / "AcessoDireto.dsk");
+    fs::path const file = c.link == kNoLink      ? data()
+                          : c.link == kUsersLink ? shared() / "planted"
+                                                 : own / "AcessoDireto.dsk";
+    if (c.link != kThirdsLinkToMissing) {
+      writeFile(file, kOldData);
+      giveTo(file, c.owner, 0666);
+    }
+    if (c.link != kNoLink) {
+      fs::create_symlink(c.link == kUsersLink ? fs::path("planted") : file,
+                         data());
+      giveLinkTo(data(), c.link == kUsersLink ? kUser : kThird);
     }
     std::set<std::string> const names = namesIn(shared());
+    std::set<std::string> const own_names = namesIn(own);
     RunResult const r = runProgram(work(), options_);
     EXPECT_EQ(namesIn(shared()), names);
-    if (c.refused) {
+    if (c.refusal != nullptr) {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, kRefusal);
-      EXPECT_EQ(readFile(file), kOldData);
-      EXPECT_EQ(ownerOf(file), static_cast<unsigned>(c.owner));
+      EXPECT_EQ(r.err, c.refusal);
+      EXPECT_EQ(namesIn(own), own_names);
+      if (c.link != kThirdsLinkToMissing) {
+        EXPECT_EQ(readFile(file), kOldData);
+        EXPECT_EQ(ownerOf(file), static_cast<unsigned>(c.owner));
+      }
       continue;
     }
     EXPECT_EQ(r.status, 0) << r.err;

@@ -270,7 +270,8 @@ TEST_F(SlowStreamsTest, InputThatComesSlowlyIsAnsweredAsItComes) {
 }
 
 // A standard output set not to wait, which a slow reader keeps full, is
-// waited on: every byte comes through, as into a file.
+// waited on: every byte comes through, as into a file; so is standard
+// error, when it shares that pipe and brings many miss lines.
 TEST_F(SlowStreamsTest, OutputSetNotToWaitIsWaitedOn) {
   // More echo and listing than the pipe holds many times over.
   writeFile(student_file(), students(1, 3000));
@@ -281,12 +282,18 @@ TEST_F(SlowStreamsTest, OutputSetNotToWaitIsWaitedOn) {
     char const* what;
     RunOptions options;
   };
-  std::vector<Case> cases(2);
+  std::string misses;
+  for (int k = 0; k < 3000; ++k) misses += "4 1\n";
+  writeFile(root_ / "misses.txt", misses);
+  std::vector<Case> cases(3);
   cases[0].what = "acesso-direto";
   cases[0].options.args = {"--no-pause"};
   cases[1].what = "acesso-inspect";
   cases[1].options.program = ACESSO_INSPECT_PROGRAM;
   cases[1].options.args = {"../AcessoDireto.dsk"};
+  cases[2].what = "acesso-direto's miss lines, standard error on the pipe";
+  cases[2].options.args = {"--no-pause", "--quiet", "--queries=../misses.txt"};
+  cases[2].options.stderr_to_stdout = true;
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     RunResult const into_file = runProgram(work(), c.options);

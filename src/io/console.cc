@@ -1,13 +1,41 @@
 // SPDX-License-Identifier: MIT
 #include "io/console.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "io/escape.h"
 #include "port/console_platform.h"
+#include "port/last_error.h"
 
 namespace acesso {
+
+namespace {
+
+// Writes the n bytes at text to err, then flushes it. A stream set not to
+// wait (O_NONBLOCK) that is full is waited on, and a write that a signal
+// interrupts goes on, as on the output: neither loses a line. Any other
+// failure drops the rest, since a line that cannot be shown does not change
+// what the run does.
+void writeAll(std::FILE* err, char const* text, std::size_t n) {
+  for (std::size_t done = 0; done < n;) {
+    errno = 0;
+    done += std::fwrite(text + done, 1, n - done, err);
+    if (done == n) break;
+    int const error = lastError();
+    bool const full = error == EAGAIN || error == EWOULDBLOCK;
+    if (!(error == EINTR || (full && waitUntilWritable(err)))) break;
+    std::clearerr(err);
+  }
+  std::fflush(err);
+}
+
+void writeAll(std::FILE* err, std::string const& text) {
+  writeAll(err, text.data(), text.size());
+}
+
+}  // namespace
 
 Console::Console(char const* program, OutputBuffer& out, std::FILE* err,
                  std::FILE* in, bool interleaved)
@@ -28,16 +56,14 @@ void Console::report(Status const& status) {
   }
   out_.flush();
   writeGathered();
-  std::fprintf(err_, "%s: %s: %s\n", program_, shown.c_str(),
-               std::strerror(status.code()));
-  std::fflush(err_);
+  writeAll(err_, std::string(program_) + ": " + shown + ": " +
+                     std::strerror(status.code()) + "\n");
 }
 
 void Console::report(char const* message) {
   if (gathered_ == nullptr) {
     out_.flush();
-    std::fprintf(err_, "%s: %s\n", program_, message);
-    std::fflush(err_);
+    writeAll(err_, std::string(program_) + ": " + message + "\n");
     return;
   }
   std::size_t const name = std::strlen(program_);
@@ -45,8 +71,7 @@ void Console::report(char const* message) {
   std::size_t const line = name + 2 + length + 1;
   if (kGatheredSize - gathered_size_ < line) writeGathered();
   if (kGatheredSize < line) {
-    std::fprintf(err_, "%s: %s\n", program_, message);
-    std::fflush(err_);
+    writeAll(err_, std::string(program_) + ": " + message + "\n");
     return;
   }
   char* p = gathered_.get() + gathered_size_;
@@ -64,8 +89,7 @@ void Console::writeErrorLines(char const* text, std::size_t n) {
   if (n == 0) return;
   if (gathered_ == nullptr) out_.flush();
   writeGathered();
-  std::fwrite(text, 1, n, err_);
-  std::fflush(err_);
+  writeAll(err_, text, n);
 }
 
 void Console::warn(char const* file, std::uint64_t line,
@@ -85,8 +109,7 @@ void Console::pause(Pause which) {
                                    ? "Press Enter to continue... "
                                    : "Press Enter to exit... ";
     if (isTerminal(err_)) {
-      std::fputs(prompt, err_);
-      std::fflush(err_);
+      writeAll(err_, prompt, std::strlen(prompt));
     } else if (!writeToTerminal(prompt) && output_is_terminal_) {
       out_.append(prompt, std::strlen(prompt));
       out_.flush();
@@ -115,8 +138,7 @@ bool Console::readerGone() const {
 
 void Console::writeGathered() {
   if (gathered_size_ == 0) return;
-  std::fwrite(gathered_.get(), 1, gathered_size_, err_);
-  std::fflush(err_);
+  writeAll(err_, gathered_.get(), gathered_size_);
   gathered_size_ = 0;
 }
 

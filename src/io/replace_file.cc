@@ -55,10 +55,10 @@ Status ReplacingFile::open(char const* name) {
   name_ = name;
   target_ = std::make_unique<ReplaceTarget>(findReplaceTarget(name));
   ReplaceTarget const& target = *target_;
+  Status planted = checkNotPlanted(target);
+  if (!planted.ok()) return planted;
   if (target.kind == ReplaceTarget::kOther) return openInPlace(name);
   if (target.kind == ReplaceTarget::kRegular) {
-    Status planted = checkNotPlanted(target);
-    if (!planted.ok()) return planted;
     // The file is replaced only where it could have been written.
     Status writable = checkWritable(target);
     if (!writable.ok()) return writable;

@@ -45,8 +45,9 @@ Status checkWritable(ReplaceTarget const& target);
 
 // Success unless target (kRegular) lies in a world-writable sticky
 // directory (as /tmp) and belongs to neither the user nor the directory's
-// owner: another user may have put it there for the run to write its
-// records into. Then EACCES, with a what() that says so.
+// owner, or a symbolic link on the way from target.name (any kind) does:
+// another user may have put it there for the run to write its records into.
+// Then EACCES, with a what() that says so.
 Status checkNotPlanted(ReplaceTarget const& target);
 
 // Whether the directory would refuse to have target (kRegular) renamed over

@@ -187,10 +187,31 @@ bool plantedFile(uid_t file_owner, uid_t directory_owner) {
   return file_owner != geteuid() && file_owner != directory_owner;
 }
 
-Status plantedError(std::string const& name) {
+Status plantedError(std::string const& name, char const* what = "file") {
   return Status::Error(EACCES, name,
-                       "another user's file in a world-writable sticky "
-                       "directory");
+                       std::string("another user's ") + what +
+                           " in a world-writable sticky directory");
+}
+
+// Whether a symbolic link on the way from name to the file that it leads to
+// lies in a shared directory and is neither the user's nor the directory's
+// owner's: another user may have put it there to turn the records, or the
+// new file, onto a file of the user's elsewhere. Linux refuses to follow
+// such links where fs.protected_symlinks is on; this holds without it.
+bool plantedLinkOnTheWay(std::string path) {
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat st;
+    std::string text;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    uid_t directory_owner;
+    if (sharedDirectoryOwner(&directory_owner, directoryOf(path)) &&
+        plantedFile(st.st_uid, directory_owner)) {
+      return true;
+    }
+    if (!readLink(&text, path) || text.empty()) return false;
+    path = text[0] == '/' ? text : directoryOf(path) + text;
+  }
+  return false;
 }
 
 // The directory of the file that name leads to, every link followed, with
@@ -233,7 +254,37 @@ bool isNoAttributeError(int error) {
 // it is (a security label that the system gave it); any other is, since
 // the file would then not be what the old one is: an access list or a
 // security label not carried could let more users read the records.
-Status carryAttributes(int fd, ReplaceTarget const& target) {
+// Gives an access list's entry for the owning group the rights of its entry
+// for others, for a new file whose group is not the old one's: that group's
+// members had only those rights before. The list is as the system keeps it,
+// a 4-byte version and then 8-byte entries of a tag and rights (16 bits
+// each) and an id (32 bits), little-endian; without an entry for others
+// the group gets none.
+void narrowGroupEntry(std::vector<char>* list, std::size_t length) {
+  constexpr unsigned kGroupObject = 0x04;
+  constexpr unsigned kOthers = 0x20;
+  auto at16 = [list](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>((*list)[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>((*list)[at + 1]))
+               << 8;
+  };
+  unsigned others = 0;
+  for (std::size_t at = 4; at + 8 <= length; at += 8) {
+    if (at16(at) == kOthers) others = at16(at + 2);
+  }
+  for (std::size_t at = 4; at + 8 <= length; at += 8) {
+    if (at16(at) != kGroupObject) continue;
+    (*list)[at + 2] = static_cast<char>(others & 0xff);
+    (*list)[at + 3] = static_cast<char>(others >> 8);
+  }
+}
+
+// Whether fd holds an access list.
+bool hasAccessList(int fd) {
+  return fgetxattr(fd, kAccessList, nullptr, 0) > 0;
+}
+
+Status carryAttributes(int fd, ReplaceTarget const& target, bool group_kept) {
   char const* const path = target.path.c_str();
   std::vector<char> names;
   ssize_t const listed = readGrowing(&names, [&](char* data, std::size_t size) {
@@ -264,8 +315,11 @@ Status carryAttributes(int fd, ReplaceTarget const& target) {
           errno, target.name,
           std::string("cannot read extended attribute ") + name);
     }
-    if (std::strcmp(name, kAccessList) == 0) has_access_list = true;
     std::size_t const length = static_cast<std::size_t>(size);
+    if (std::strcmp(name, kAccessList) == 0) {
+      has_access_list = true;
+      if (!group_kept) narrowGroupEntry(&value, length);
+    }
     if (fsetxattr(fd, name, value.data(), length, 0) == 0) continue;
     int const error = errno;
     ssize_t const there = readGrowing(&held, [&](char* data, std::size_t n) {
@@ -289,7 +343,9 @@ Status carryAttributes(int fd, ReplaceTarget const& target) {
 }
 #else
 // No extended attributes are carried on this system.
-Status carryAttributes(int, ReplaceTarget const&) { return Status(); }
+Status carryAttributes(int, ReplaceTarget const&, bool) { return Status(); }
+
+bool hasAccessList(int) { return false; }
 #endif
 
 }  // namespace
@@ -343,6 +399,8 @@ Status checkWritable(ReplaceTarget const& target) {
 }
 
 Status checkNotPlanted(ReplaceTarget const& target) {
+  if (plantedLinkOnTheWay(target.name))
+    return plantedError(target.name, "link");
   uid_t directory_owner;
   if (target.kind == ReplaceTarget::kRegular &&
       sharedDirectoryOwner(&directory_owner, target.directory) &&
@@ -399,18 +457,29 @@ Status createExclusive(std::FILE** file, int directory,
     if (fchown(fd, owner, group) != 0 &&
         fchown(fd, static_cast<uid_t>(-1), group) != 0) {
     }
+    // A group that cannot be given leaves the file in the user's own, whose
+    // members may not have been the old group's: they get what others had.
+    struct stat given;
+    bool const group_kept =
+        fstat(fd, &given) == 0 && static_cast<gid_t>(given.st_gid) == group;
     // The attributes come after the owner, whose change may clear some of
     // them, and before the bits: with an access list, the group bits that
     // the old file shows are the list's mask, which fchmod then sets as the
     // new list's mask, not as the owning group's right. Until then the file
     // is its owner's alone.
-    Status const carried = carryAttributes(fd, target);
+    Status const carried = carryAttributes(fd, target, group_kept);
     if (!carried.ok()) {
       close(fd);
       unlinkat(directory, name.c_str(), 0);
       return carried;
     }
-    if (fchmod(fd, static_cast<mode_t>(target.mode & 0777)) != 0) {
+    mode_t bits = static_cast<mode_t>(target.mode & 0777);
+    // With an access list the group bits are its mask, which limits the
+    // named users too; the group's own entry is narrowed instead.
+    if (!group_kept && !hasAccessList(fd)) {
+      bits = static_cast<mode_t>((bits & 0707u) | ((bits & 07u) << 3));
+    }
+    if (fchmod(fd, bits) != 0) {
     }
   }
   std::FILE* const stream = fdopen(fd, "wb");
