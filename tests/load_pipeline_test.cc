@@ -81,28 +81,27 @@ std::vector<Case> cases() {
   // The empty line after 0 to 6 records, then lines that are not loaded
   // (empty ones among them, which the warning does not count).
   for (int n = 0; n <= 6; ++n) {
-    all.push_back({"empty line after " + std::to_string(n),
-                   students(1, n) + "\n" + students(50, 51) + "\n" +
-                       student(52)});
+    all.push_back(
+        {"empty line after " + std::to_string(n),
+         students(1, n) + "\n" + students(50, 51) + "\n" + student(52)});
   }
   for (int n = 1; n <= 6; ++n) {
-    all.push_back({std::to_string(n) + " CR LF records",
-                   students(1, n, "\r\n")});
+    all.push_back(
+        {std::to_string(n) + " CR LF records", students(1, n, "\r\n")});
     all.push_back({std::to_string(n) + " records, the last without LF",
                    students(1, n - 1) + student(n, "")});
   }
-  all.push_back({"CR LF empty line", students(1, 4, "\r\n") + "\r\n" +
-                                         students(5, 6, "\r\n")});
+  all.push_back({"CR LF empty line",
+                 students(1, 4, "\r\n") + "\r\n" + students(5, 6, "\r\n")});
   all.push_back({"lone CR at the end", students(1, 5) + "\r"});
-  all.push_back(
-      {"NUL inside a record, and a NUL line that ends the records",
-       students(1, 2) + std::string("2000003 Ana\0Paz\n", 16) +
-           students(4, 5) + std::string("\0 not a record\n", 15) +
-           students(7, 8)});
-  all.push_back({"long lines",
-                 students(1, 2) + student(3, "") + std::string(200, 'x') +
-                     "\n" + student(4, "") + std::string(70000, 'y') +
-                     "\r\n" + students(5, 7)});
+  all.push_back({"NUL inside a record, and a NUL line that ends the records",
+                 students(1, 2) + std::string("2000003 Ana\0Paz\n", 16) +
+                     students(4, 5) + std::string("\0 not a record\n", 15) +
+                     students(7, 8)});
+  all.push_back({"long lines", students(1, 2) + student(3, "") +
+                                   std::string(200, 'x') + "\n" +
+                                   student(4, "") + std::string(70000, 'y') +
+                                   "\r\n" + students(5, 7)});
   all.push_back({"short lines and the empty-record marker",
                  "1\n12345678\nZZZZZZZ\n" + student(4) + "ZZZZZZZ Nome\n"});
   // Lines with a fault among good ones, more than are named: each warning
