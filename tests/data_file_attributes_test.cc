@@ -103,20 +103,6 @@ void giveTo(fs::path const& path, int owner, int group, unsigned bits) {
   }
 }
 
-// The names in dir, leaving out the runner's stream directories.
-std::set<std::string> namesIn(fs::path const& dir) {
-  std::set<std::string> names;
-  for (fs::directory_entry const& entry : fs::directory_iterator(dir)) {
-    std::string const name = entry.path().filename().string();
-    if (name.rfind(".io-", 0) != 0) names.insert(name);
-  }
-  return names;
-}
-
-std::set<std::string> threeFiles() {
-  return {"AcessoDireto.dsk", "TORVA32.txt", "TORVA33.TXT", "work"};
-}
-
 class DataFileAttributesTest : public ProgramTree {
  protected:
   void SetUp() override {

@@ -72,21 +72,6 @@ Reference referenceRun(std::string const& student_file,
   return reference;
 }
 
-// The names in dir, leaving out the runner's stream directories.
-std::set<std::string> namesIn(fs::path const& dir) {
-  std::set<std::string> names;
-  for (fs::directory_entry const& entry : fs::directory_iterator(dir)) {
-    std::string const name = entry.path().filename().string();
-    if (name.rfind(".io-", 0) != 0) names.insert(name);
-  }
-  return names;
-}
-
-// What the tree's root holds when nothing is left beside the data file.
-std::set<std::string> threeFiles() {
-  return {"AcessoDireto.dsk", "TORVA32.txt", "TORVA33.TXT", "work"};
-}
-
 class DataFileReplaceTest : public ProgramTree {
  protected:
   void writeInputs(std::string const& students_text,

@@ -46,14 +46,6 @@ std::string students(int count) {
   return all;
 }
 
-std::set<std::string> namesIn(fs::path const& dir) {
-  std::set<std::string> names;
-  for (fs::directory_entry const& entry : fs::directory_iterator(dir)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 void giveTo(fs::path const& path, int owner, unsigned bits) {
   if (lchown(path.c_str(), static_cast<uid_t>(owner),
              static_cast<gid_t>(owner)) != 0 ||

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "test_files.h"
 
@@ -25,6 +27,25 @@ class ProgramTree : public ::testing::Test {
  protected:
   TempDir root_;
 };
+
+// The names in dir, leaving out the runner's stream directories (".io-"
+// and the working directory's name), which it makes beside the working
+// directory of each run.
+inline std::set<std::string> namesIn(std::filesystem::path const& dir) {
+  std::set<std::string> names;
+  for (std::filesystem::directory_entry const& entry :
+       std::filesystem::directory_iterator(dir)) {
+    std::string const name = entry.path().filename().string();
+    if (name.rfind(".io-", 0) != 0) names.insert(name);
+  }
+  return names;
+}
+
+// What a tree's root holds when a run has left nothing beside its three
+// files.
+inline std::set<std::string> threeFiles() {
+  return {"AcessoDireto.dsk", "TORVA32.txt", "TORVA33.TXT", "work"};
+}
 
 }  // namespace acesso
 
