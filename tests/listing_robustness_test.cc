@@ -162,6 +162,18 @@ TEST_F(ListingRobustnessTest, DataFileEmptiedWhileTheListingWaits) {
 // file, a FIFO, to have a writer or to give its pairs: the mapping's guard
 // takes it for no fault and interrupts no wait. At its default action it ends
 // the program as a bus error does; ignored, it changes nothing.
+// Why a SIGBUS sent from outside cannot be tested here, or empty: valgrind
+// fails its own client_syscall assertion, now and then, on a fault's signal
+// sent from outside while a thread of the program waits in a system call,
+// whether the program ignores the signal or not, and then exits with a
+// report instead of going on or ending by the signal.
+std::string whyNoSentBusError() {
+  if (std::getenv("ACESSO_PROGRAM_WRAPPER") == nullptr) return std::string();
+  return "under a wrapper such as valgrind, which now and then fails its own "
+         "assertion on a SIGBUS sent from outside while the program waits in "
+         "a system call";
+}
+
 void sendBusErrorWhileTheListingWaits(ProgramTree const& tree, bool ignored) {
   std::string const listing = "\n" + heading(1, 1) + text(1) + " \n";
   struct Case {
@@ -241,11 +253,8 @@ TEST_F(ListingRobustnessTest, SentBusErrorEndsTheRunAsABusError) {
                   "call back until the call returns, and the wait for the "
                   "FIFO's writer never returns";
 #endif
-  if (std::getenv("ACESSO_PROGRAM_WRAPPER") != nullptr) {
-    GTEST_SKIP() << "valgrind fails its own client_syscall assertion, now "
-                    "and then, on a fault's signal sent from outside while "
-                    "the program waits in a system call, and then exits "
-                    "instead of ending by the signal";
+  if (std::string const why = whyNoSentBusError(); !why.empty()) {
+    GTEST_SKIP() << why;
   }
   sendBusErrorWhileTheListingWaits(*this, false);
 }
@@ -259,6 +268,9 @@ TEST_F(ListingRobustnessTest, IgnoredSentBusErrorChangesNothing) {
     GTEST_SKIP() << "qemu-user does not keep ignored a SIGBUS that the "
                     "program starts with ignored, so the program sees it at "
                     "its default action";
+  }
+  if (std::string const why = whyNoSentBusError(); !why.empty()) {
+    GTEST_SKIP() << why;
   }
   sendBusErrorWhileTheListingWaits(*this, true);
 }
