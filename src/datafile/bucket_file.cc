@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <utility>
 
-#include "port/mapped_file.h"
-
 namespace acesso {
 
 Status BucketFile::open(char const* path) {
@@ -44,16 +42,6 @@ Status BucketFile::open(std::unique_ptr<ReadableFile> file) {
   }
   stream_size_.store(size, std::memory_order_relaxed);
   return Status();
-}
-
-Status BucketFile::openDescriptor(int descriptor, char const* name) {
-  close();
-  std::string const path = descriptorName(descriptor);
-  if (path.empty() || descriptor < 0) return Status::Error(EBADF, name);
-  std::unique_ptr<ReadableFile> file;
-  Status const opened = file_system_.openToRead(path.c_str(), name, &file);
-  if (!opened.ok()) return opened;
-  return open(std::move(file));
 }
 
 void BucketFile::willRead(Location const& where, int index) {

@@ -59,11 +59,6 @@ class BucketFile {
   // in a failure.
   Status open(std::unique_ptr<ReadableFile> file);
 
-  // As open, for the file that descriptor reads (a descriptor of the kind
-  // that descriptorName names); descriptor stays the caller's. name is the
-  // file's name in a failure.
-  Status openDescriptor(int descriptor, char const* name);
-
   // The system's reason for the last read that failed (a kReadError, or a
   // file found shorter than when it was located); ok() when none has.
   Status status() const;
