@@ -90,7 +90,7 @@ volatile sig_atomic_t g_removal_armed = 0;
 
 // The mapping's guard: how many mappings hold it, and where a fault inside
 // a guarded read returns to (set only while that thread reads a mapping).
-int g_bus_holds = 0;
+std::atomic<int> g_bus_holds{0};
 thread_local sigjmp_buf* g_recovery = nullptr;
 
 sigset_t g_held_mask;
@@ -134,8 +134,6 @@ void endAsDefault(int signo) {
   sigaction(signo, &action, nullptr);
   raise(signo);
 }
-
-void installFor(int i);
 
 // The one handler. A bus error is the mapping's guard's first: a fault in
 // a guarded read returns to its recovery point. Every other signal that
@@ -185,10 +183,8 @@ void installFor(int i) {
   int const signo = kEndingSignals[i];
   bool const guard = signo == SIGBUS && g_bus_holds > 0;
   bool const wanted = guard || g_removes[i];
-  if (wanted == g_installed[i]) {
-    if (!wanted) return;
-  } else if (!wanted) {
-    sigaction(signo, &g_before[i], nullptr);
+  if (!wanted) {
+    if (g_installed[i]) sigaction(signo, &g_before[i], nullptr);
     g_installed[i] = false;
     return;
   }
