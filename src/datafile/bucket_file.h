@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // BucketFile: the data file opened for reading bucket images and their slots
-// by number, through a read-only mapping where one can be made and a seek
-// and read of a standard stream otherwise, with every address that holds no
+// by number, through a read-only mapping where one can be made and
+// positioned reads of the file otherwise, with every address that holds no
 // whole image told apart as a miss. Its reads may run on several threads
 // at once.
 #ifndef ACESSO_DATAFILE_BUCKET_FILE_H_
@@ -47,7 +47,7 @@ class BucketFile {
   BucketFile& operator=(BucketFile const&) = delete;
 
   // Opens path for reading and takes its size: mapped when the system makes
-  // a mapping of it, read through a stream when it does not (no address
+  // a mapping of it, read by position when it does not (no address
   // space left, a file system that does not map, no mapping on this
   // system). Both give the same bytes. A FIFO or a socket, which gives no
   // bytes by position, opens at once, without waiting for a writer, and
