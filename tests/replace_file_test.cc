@@ -115,11 +115,14 @@ TEST_F(ReplacingFileTest, FailedStepKeepsTheOldFileOrWritesInPlace) {
        ENOSPC,
        0,
        "old"},
+#ifndef _WIN32
+      // Windows tells a read-only directory by EACCES alone.
       {"creation refused, read-only directory",
        {{Call::kCreate, 1, false, EROFS}},
        0,
        0,
        "new"},
+#endif
       {"creation refused, no permission",
        {{Call::kCreate, 1, false, EACCES}},
        0,
