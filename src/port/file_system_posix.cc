@@ -907,10 +907,12 @@ class PosixFileSystem final : public FileSystem {
   Status map(ReadableFile& file,
              std::unique_ptr<FileMapping>* mapping) override {
     mapping->reset();
+    // Only a file that this file system opened has a descriptor to map.
+    auto* const opened = dynamic_cast<PosixReadableFile*>(&file);
+    if (opened == nullptr) return Status::Error(EBADF, file.name());
     // The mapping holds a descriptor of its own, for the size taken
     // afresh, so that the file may close first.
-    int const fd =
-        ::fcntl(static_cast<PosixReadableFile&>(file).fd(), F_DUPFD_CLOEXEC, 0);
+    int const fd = ::fcntl(opened->fd(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return Status::Error(errno, file.name());
     struct stat info;
     int error = 0;
