@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "io/file_names.h"
 #include "port/console_platform.h"
 #include "port/input_open.h"
 #include "port/last_error.h"
@@ -19,7 +20,7 @@ InputFile::InputFile(std::size_t buffer_size)
 InputFile::~InputFile() { close(); }
 
 bool InputFile::namesStandardInput(char const* path) {
-  return std::strcmp(path, "-") == 0;
+  return std::strcmp(path, kStandardInput) == 0;
 }
 
 char const* InputFile::messageName(char const* path) {
@@ -73,7 +74,7 @@ Status InputFile::open(char const* path, ByteOrderMark mark) {
 
 Status InputFile::standardInputStatus() {
   if (startedClosed(stdin)) {
-    return Status::Error(EBADF, messageName("-"));
+    return Status::Error(EBADF, messageName(kStandardInput));
   }
   return Status();
 }
