@@ -102,6 +102,13 @@ std::vector<Case> cases() {
                                    std::string(200, 'x') + "\n" +
                                    student(4, "") + std::string(70000, 'y') +
                                    "\r\n" + students(5, 7)});
+  // A long line's kept part that ends in a CR, in the period column: the
+  // CR is part of it, and a fault.
+  std::string cr_kept = student(3, "");
+  cr_kept[71] = '\r';
+  all.push_back({"a long line whose kept part ends in a CR",
+                 students(1, 2) + cr_kept + std::string(70000, 'z') + "\n" +
+                     students(4, 5)});
   all.push_back({"short lines and the empty-record marker",
                  "1\n12345678\nZZZZZZZ\n" + student(4) + "ZZZZZZZ Nome\n"});
   // Lines with a fault among good ones, more than are named: each warning

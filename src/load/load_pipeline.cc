@@ -21,9 +21,9 @@ namespace acesso {
 namespace {
 
 // The most bytes that a block's lines take: room for records lines of the
-// most that a line cut to its kept part takes, the part, a NUL and its LF.
-// Whole lines fill it as far as they fit; a line that fits in no block, and
-// a line typed at a terminal, take their kept part.
+// most that a line cut to its kept part takes, the part and its LF, and a
+// byte more. Whole lines fill it as far as they fit; a line that fits in no
+// block, and a line typed at a terminal, take their kept part.
 std::size_t lineRoom(std::size_t records) {
   return records * (kRecordLineLength + 2);
 }
@@ -57,7 +57,11 @@ class LoadBlock : public PipelineBlock {
   std::size_t count = 0;     // lines
   bool last = false;         // the block ends the input
   bool read_failed = false;  // and ends it at a read error
-  // The lines, each ended by its LF, as the file holds them.
+  // Whether the lines are kept parts already, as the line reader cut them
+  // (a long line's block, a terminal's lines); otherwise each is as the file
+  // holds it, and work() cuts it.
+  bool cut = false;
+  // The lines, each ended by its LF.
   std::unique_ptr<char[]> lines;
   std::size_t lines_size = 0;
 
@@ -97,13 +101,14 @@ char const* lastLineEnd(char const* begin, std::size_t n) {
 }
 
 // The lines in [begin, end), each ended by its LF, whose kept part is not
-// empty.
-std::uint64_t countNonEmptyLines(char const* begin, char const* end) {
+// empty; cut says that they are kept parts already.
+std::uint64_t countNonEmptyLines(char const* begin, char const* end, bool cut) {
   std::uint64_t count = 0;
   while (begin != end) {
     char const* const lf = static_cast<char const*>(
         std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
-    count += !keptLine(begin, static_cast<std::size_t>(lf - begin)).empty();
+    std::size_t const length = static_cast<std::size_t>(lf - begin);
+    count += cut ? length != 0 : !keptLine(begin, length).empty();
     begin = lf + 1;
   }
   return count;
@@ -172,6 +177,7 @@ PipelinePhase::Read LoadPhase::read(PipelineBlock& base) {
   block.lines_size = 0;
   block.last = false;
   block.read_failed = false;
+  block.cut = false;
   Read const read =
       students_.interactive() ? readTyped(block) : readLines(block);
   next_line_ += block.count;
@@ -244,17 +250,19 @@ PipelinePhase::Read LoadPhase::readLines(PipelineBlock& base) {
       return Read::kLast;
     }
     appendKeptLine(block, line);
+    return Read::kBlock;
   }
 }
 
 void LoadPhase::appendKeptLine(PipelineBlock& base, std::string_view line) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
-  // The kept part, then a NUL, which keeps a CR at its end from being taken
-  // for the line's end again.
+  // The block holds only such lines, which work() takes as they are: a CR
+  // at the end of one is part of it.
+  assert(block.count == 0 || block.cut);
+  block.cut = true;
   char* p = block.lines.get() + block.lines_size;
   std::memcpy(p, line.data(), line.size());
   p += line.size();
-  *p++ = '\0';
   *p++ = '\n';
   block.lines_size = static_cast<std::size_t>(p - block.lines.get());
   ++block.count;
@@ -315,15 +323,17 @@ void LoadPhase::work(PipelineBlock& base) {
   char const* p = block.lines.get();
   char const* const end = p + block.lines_size;
   // A NUL or a tab is rare in a student file: one search of the whole block
-  // for each costs less than a search of every line.
-  bool const nul = std::memchr(p, '\0', block.lines_size) != nullptr;
+  // for each costs less than a search of every line. A block of kept parts
+  // holds no NUL.
+  bool const nul =
+      !block.cut && std::memchr(p, '\0', block.lines_size) != nullptr;
   bool const tab = std::memchr(p, '\t', block.lines_size) != nullptr;
   while (p != end) {
     char const* const lf = static_cast<char const*>(
         std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     std::size_t const length = static_cast<std::size_t>(lf - p);
     std::string_view const line =
-        nul ? keptLine(p, length) : keptLineWithoutNul(p, length);
+        block.cut ? std::string_view(p, length) : keptLine(p, length, nul);
     p = lf + 1;
     if (line.empty()) {
       block.empty_line = record + 1;
@@ -362,15 +372,15 @@ void LoadPhase::work(PipelineBlock& base) {
   block.echo_size = static_cast<std::size_t>(echo - block.echo.get());
   block.data_size = static_cast<std::size_t>(data - block.data.get());
   // The lines after the empty line are only counted.
-  block.nonempty = countNonEmptyLines(p, end);
+  block.nonempty = countNonEmptyLines(p, end, block.cut);
 }
 
 bool LoadPhase::write(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
   if (empty_line_ != 0) {
     // The records ended in a block before: this one's lines all come after.
-    lines_after_ += countNonEmptyLines(block.lines.get(),
-                                       block.lines.get() + block.lines_size);
+    lines_after_ += countNonEmptyLines(
+        block.lines.get(), block.lines.get() + block.lines_size, block.cut);
   } else {
     if (block.empty_line != 0) {
       empty_line_ = block.empty_line;
