@@ -309,6 +309,14 @@ PipelinePhase::Read LoadPhase::readTyped(PipelineBlock& base) {
 
 void LoadPhase::work(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
+  // The echo and the data bytes have room for records_per_block_ records,
+  // and each line of the block, ended by its LF, is one of block.count.
+  // read() keeps the count within the room: readLines ends the block once it
+  // holds that many lines and takeLines takes no more than are wanted, a
+  // line too long for the room is a block alone, and readTyped stops at the
+  // count.
+  assert(block.count <= records_per_block_);
+  assert(block.lines_size <= lineRoom(records_per_block_));
   char* echo = block.echo.get();
   unsigned char* data = block.data.get();
   block.empty_line = 0;
@@ -339,6 +347,7 @@ void LoadPhase::work(PipelineBlock& base) {
       block.empty_line = record + 1;
       break;
     }
+    assert(record - block.first < block.count);
     extrairAluno(line, slot.aluno);
     if (echo_) {
       echo += slot.aluno.writeText(echo);
