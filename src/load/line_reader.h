@@ -23,18 +23,19 @@ namespace acesso {
 // searched for and a block of lines without one costs no search.
 inline std::string_view keptLine(char const* data, std::size_t length,
                                  bool may_hold_nul = true) {
-  std::size_t kept = kRecordLineLength;
-  if (length <= kRecordLineLength) {
-    // A final CR belongs to the line end. Past the kept columns it changes
-    // nothing, so only a line that fits in them is shortened.
-    kept = length > 0 && data[length - 1] == '\r' ? length - 1 : length;
+  // A final CR belongs to the line end. Past the kept columns it changes
+  // nothing, so only a line that fits in them is shortened.
+  if (length > kRecordLineLength) {
+    length = kRecordLineLength;
+  } else if (length > 0 && data[length - 1] == '\r') {
+    --length;
   }
   if (may_hold_nul) {
-    if (void const* const nul = std::memchr(data, '\0', kept)) {
-      kept = static_cast<std::size_t>(static_cast<char const*>(nul) - data);
+    if (void const* const nul = std::memchr(data, '\0', length)) {
+      length = static_cast<std::size_t>(static_cast<char const*>(nul) - data);
     }
   }
-  return std::string_view(data, kept);
+  return std::string_view(data, length);
 }
 
 class LineReader {

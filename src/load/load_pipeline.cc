@@ -333,15 +333,15 @@ void LoadPhase::work(PipelineBlock& base) {
   // A NUL or a tab is rare in a student file: one search of the whole block
   // for each costs less than a search of every line. A block of kept parts
   // holds no NUL.
-  bool const nul =
-      !block.cut && std::memchr(p, '\0', block.lines_size) != nullptr;
+  bool const cut = block.cut;
+  bool const nul = !cut && std::memchr(p, '\0', block.lines_size) != nullptr;
   bool const tab = std::memchr(p, '\t', block.lines_size) != nullptr;
   while (p != end) {
     char const* const lf = static_cast<char const*>(
         std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     std::size_t const length = static_cast<std::size_t>(lf - p);
     std::string_view const line =
-        block.cut ? std::string_view(p, length) : keptLine(p, length, nul);
+        cut ? std::string_view(p, length) : keptLine(p, length, nul);
     p = lf + 1;
     if (line.empty()) {
       block.empty_line = record + 1;
