@@ -20,10 +20,12 @@ namespace acesso {
 
 namespace {
 
-// The most bytes that a block's lines take: room for records lines of the
-// most that a line cut to its kept part takes, the part and its LF, and a
-// byte more. Whole lines fill it as far as they fit; a line that fits in no
-// block, and a line typed at a terminal, take their kept part.
+// The most bytes that a block's lines take: records lines of all the kept
+// columns and their LF, and a byte more each, so that even a block of one
+// record holds such a line whole and keeps a byte free for the LF of a last
+// line that has none (readLines). Whole lines fill it as far as they fit; a
+// line that fits in no block, and a line typed at a terminal, take their
+// kept part.
 std::size_t lineRoom(std::size_t records) {
   return records * (kRecordLineLength + 2);
 }
@@ -381,7 +383,7 @@ void LoadPhase::work(PipelineBlock& base) {
   block.echo_size = static_cast<std::size_t>(echo - block.echo.get());
   block.data_size = static_cast<std::size_t>(data - block.data.get());
   // The lines after the empty line are only counted.
-  block.nonempty = countNonEmptyLines(p, end, block.cut);
+  block.nonempty = countNonEmptyLines(p, end, cut);
 }
 
 bool LoadPhase::write(PipelineBlock& base) {
