@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "port/mapped_file_testing.h"
@@ -65,14 +66,23 @@ class BucketFileTest : public ::testing::TestWithParam<bool> {
   void TearDown() override { refuseMappingsForTesting(false); }
   bool expectMapped() const { return kMapsFiles && !GetParam(); }
 
+  // The file at path opened, or null when it fails to open.
+  std::unique_ptr<BucketFile> open(fs::path const& path) {
+    std::unique_ptr<BucketFile> file;
+    Status const opened = openBucketFile(path.string().c_str(), &file);
+    EXPECT_TRUE(opened.ok()) << opened.file() << ": " << opened.code();
+    return file;
+  }
+
   TempDir dir_;
 };
 
 TEST_P(BucketFileTest, ReadsWholeImagesAndNamesEveryMiss) {
   // Two and a half buckets.
   writeFile(dir_ / "d", image(1) + image(2) + image(3).substr(0, 134));
-  BucketFile file;
-  ASSERT_TRUE(file.open((dir_ / "d").string().c_str()).ok());
+  std::unique_ptr<BucketFile> const file_owned = open(dir_ / "d");
+  ASSERT_NE(file_owned, nullptr);
+  BucketFile& file = *file_owned;
   EXPECT_EQ(file.mapped(), expectMapped());
   EXPECT_EQ(file.buckets(), 2u);
 
@@ -132,8 +142,9 @@ TEST_P(BucketFileTest, ReadsBucketsPastFourGiB) {
     std::ofstream out(path, std::ios::binary | std::ios::app);
     out << image(9);
   }
-  BucketFile file;
-  ASSERT_TRUE(file.open(path.string().c_str()).ok());
+  std::unique_ptr<BucketFile> const file_owned = open(path);
+  ASSERT_NE(file_owned, nullptr);
+  BucketFile& file = *file_owned;
   EXPECT_EQ(bucketAt(file, far), image(9));
   Miss miss;
   unsigned char copy[TAMANHO_BUCKET];
@@ -143,8 +154,9 @@ TEST_P(BucketFileTest, ReadsBucketsPastFourGiB) {
 
 TEST_P(BucketFileTest, EmptyFileOpensAndHoldsNoBucket) {
   writeFile(dir_ / "empty", "");
-  BucketFile file;
-  ASSERT_TRUE(file.open((dir_ / "empty").string().c_str()).ok());
+  std::unique_ptr<BucketFile> const file_owned = open(dir_ / "empty");
+  ASSERT_NE(file_owned, nullptr);
+  BucketFile& file = *file_owned;
   EXPECT_EQ(file.size(), 0u);
   EXPECT_EQ(file.buckets(), 0u);
   file.willRead(file.locate(1), 0);
@@ -157,8 +169,9 @@ TEST_P(BucketFileTest, EmptyFileOpensAndHoldsNoBucket) {
 TEST_P(BucketFileTest, FileThatShrinksAfterTheOpenGivesMissesAsItNowEnds) {
   fs::path const path = dir_ / "d";
   writeFile(path, image(1) + image(2) + image(3));
-  BucketFile file;
-  ASSERT_TRUE(file.open(path.string().c_str()).ok());
+  std::unique_ptr<BucketFile> const file_owned = open(path);
+  ASSERT_NE(file_owned, nullptr);
+  BucketFile& file = *file_owned;
   BucketFile::Location const second = file.locate(2);
   fs::resize_file(path, TAMANHO_BUCKET + TAMANHO_BUCKET / 2);
   Miss miss = Miss::kNone;
@@ -176,8 +189,9 @@ TEST_P(BucketFileTest, ABucketPastWhatAShrunkFileHoldsIsAMiss) {
   std::string const content = positions(5 * 65536);
   fs::path const path = dir_ / "f";
   writeFile(path, content);
-  BucketFile file;
-  ASSERT_TRUE(file.open(path.string().c_str()).ok());
+  std::unique_ptr<BucketFile> const file_owned = open(path);
+  ASSERT_NE(file_owned, nullptr);
+  BucketFile& file = *file_owned;
   EXPECT_EQ(file.mapped(), expectMapped());
   std::int64_t const far = 4 * 65536 / TAMANHO_BUCKET;
   BucketFile::Location const where = file.locate(far);
@@ -206,8 +220,9 @@ TEST_P(BucketFileTest, ASlotThatRunsPastWhereAShrunkFileEndsIsAMiss) {
   std::string const content = positions(3 * 65536);
   fs::path const path = dir_ / "f";
   writeFile(path, content);
-  BucketFile file;
-  ASSERT_TRUE(file.open(path.string().c_str()).ok());
+  std::unique_ptr<BucketFile> const file_owned = open(path);
+  ASSERT_NE(file_owned, nullptr);
+  BucketFile& file = *file_owned;
   BucketFile::Location const where = file.locate(245);
   std::size_t const slot = static_cast<std::size_t>(where.start) + 92;
   ASSERT_LT(slot, 65536u);
@@ -230,8 +245,9 @@ TEST_P(BucketFileTest, ABucketInTheRestOfAShrunkFilesLastPageIsAMiss) {
   std::string const content = positions(4 * TAMANHO_BUCKET);
   fs::path const path = dir_ / "f";
   writeFile(path, content);
-  BucketFile file;
-  ASSERT_TRUE(file.open(path.string().c_str()).ok());
+  std::unique_ptr<BucketFile> const file_owned = open(path);
+  ASSERT_NE(file_owned, nullptr);
+  BucketFile& file = *file_owned;
   BucketFile::Location const third = file.locate(3);
   std::error_code error;
   fs::resize_file(path, TAMANHO_BUCKET, error);
@@ -243,17 +259,19 @@ TEST_P(BucketFileTest, ABucketInTheRestOfAShrunkFilesLastPageIsAMiss) {
   EXPECT_EQ(bucketAt(file, 1), content.substr(0, TAMANHO_BUCKET));
   // Zero bytes that the file does hold read as they are.
   writeFile(path, std::string(2 * TAMANHO_BUCKET, '\0'));
-  BucketFile zeros;
-  ASSERT_TRUE(zeros.open(path.string().c_str()).ok());
+  std::unique_ptr<BucketFile> const zeros_owned = open(path);
+  ASSERT_NE(zeros_owned, nullptr);
+  BucketFile& zeros = *zeros_owned;
   EXPECT_EQ(bucketAt(zeros, 2), std::string(TAMANHO_BUCKET, '\0'));
   EXPECT_EQ(slotAt(zeros, zeros.locate(2), 2, &miss),
             std::string(kSlotSize, '\0'));
 }
 
 TEST_P(BucketFileTest, OpenFailuresNameTheFileAsGiven) {
-  BucketFile file;
+  std::unique_ptr<BucketFile> file;
   std::string const missing = (dir_ / "none").string();
-  Status const none = file.open(missing.c_str());
+  Status const none = openBucketFile(missing.c_str(), &file);
+  EXPECT_EQ(file, nullptr);
   EXPECT_EQ(none.code(), ENOENT);
   EXPECT_EQ(none.file(), missing);
 }
@@ -268,18 +286,18 @@ TEST_P(BucketFileTest, ADescriptorReadsTheFileItWasOpenedOn) {
   ASSERT_NE(held, nullptr);
   // The name goes; the descriptor still reads the file.
   fs::remove(path);
-  BucketFile file;
-  ASSERT_TRUE(file.openDescriptor(fileno(held), "the data file").ok());
-  EXPECT_EQ(file.mapped(), expectMapped());
-  EXPECT_EQ(bucketAt(file, 2), image(2));
-  file.close();
+  std::unique_ptr<BucketFile> file;
+  ASSERT_TRUE(openBucketFile(fileno(held), "the data file", &file).ok());
+  EXPECT_EQ(file->mapped(), expectMapped());
+  EXPECT_EQ(bucketAt(*file, 2), image(2));
+  file.reset();
   std::fclose(held);
 }
 #endif
 
 TEST_P(BucketFileTest, ADescriptorThatReadsNothingFailsUnderTheGivenName) {
-  BucketFile file;
-  Status const opened = file.openDescriptor(-1, "the data file");
+  std::unique_ptr<BucketFile> file;
+  Status const opened = openBucketFile(-1, "the data file", &file);
   EXPECT_NE(opened.code(), 0);
   EXPECT_EQ(opened.file(), "the data file");
 }

@@ -358,8 +358,8 @@ TEST(ListingPhaseTest, DataFileShrunkBetweenBlocksGivesTheMissesOfItsNewEnd) {
   // last page, one in the rest of that page, and a hit before the new end;
   // the third a slot in a page that is gone, and a hit.
   writeFile(queries, "1 1 2 2 3 1\n3 2 1 10 1 1\n3 50 2 1\n");
-  BucketFile data_file;
-  ASSERT_TRUE(data_file.open(data.string().c_str()).ok());
+  std::unique_ptr<BucketFile> data_file;
+  ASSERT_TRUE(openBucketFile(data.string().c_str(), &data_file).ok());
   InputFile input;
   ASSERT_TRUE(input.open(queries.string().c_str()).ok());
   QueryReader pairs(input);
@@ -368,7 +368,7 @@ TEST(ListingPhaseTest, DataFileShrunkBetweenBlocksGivesTheMissesOfItsNewEnd) {
   {
     OutputBuffer buffer(out.file);
     Console console(kProgramName, buffer, out.file, in.file);
-    ListingPhase phase(pairs, input, "consultas", data_file, console, 3);
+    ListingPhase phase(pairs, input, "consultas", *data_file, console, 3);
     std::unique_ptr<PipelineBlock> block = phase.newBlock();
     ASSERT_NE(block, nullptr);
     ASSERT_EQ(phase.read(*block), PipelinePhase::Read::kBlock);
@@ -428,8 +428,8 @@ TEST(ListingPhaseTest, BlocksWorkedOnAtOnceGiveEachItsOwnText) {
   for (bool const refused : {false, true}) {
     SCOPED_TRACE(refused ? "without the mapping" : "mapped");
     refuseMappingsForTesting(refused);
-    BucketFile data_file;
-    ASSERT_TRUE(data_file.open(data.string().c_str()).ok());
+    std::unique_ptr<BucketFile> data_file;
+    ASSERT_TRUE(openBucketFile(data.string().c_str(), &data_file).ok());
     refuseMappingsForTesting(false);
     InputFile input;
     ASSERT_TRUE(input.open(queries.string().c_str()).ok());
@@ -438,7 +438,7 @@ TEST(ListingPhaseTest, BlocksWorkedOnAtOnceGiveEachItsOwnText) {
     {
       OutputBuffer buffer(out.file);
       Console console(kProgramName, buffer, out.file, in.file);
-      ListingPhase phase(pairs, input, "consultas", data_file, console, 37);
+      ListingPhase phase(pairs, input, "consultas", *data_file, console, 37);
       std::vector<std::unique_ptr<PipelineBlock>> blocks;
       for (int k = 0; k < 8; ++k) {
         blocks.push_back(phase.newBlock());
