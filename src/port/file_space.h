@@ -7,14 +7,9 @@
 #include <cstddef>
 #include <cstdio>
 
-namespace acesso {
+#include "port/file_system.h"
 
-// How a stream's writes have their space reserved.
-enum class SpaceReservation {
-  kNone,      // no reservation: a pipe, a terminal, a device
-  kExtend,    // the file grows to hold the write before it is made
-  kKeepSize,  // the space is reserved past the end, the size unchanged
-};
+namespace acesso {
 
 // The reservation that suits stream: kNone unless it is a regular file,
 // which then gets wanted.

@@ -12,27 +12,10 @@
 #include <cstdio>
 #include <string>
 
+#include "port/file_system.h"
 #include "util/status.h"
 
 namespace acesso {
-
-// What a name leads to once every symbolic link on the way is followed.
-struct ReplaceTarget {
-  enum Kind {
-    kMissing,  // nothing yet: a new file is made at path
-    kRegular,  // a regular file, replaced by a new one at path
-    kOther,    // a device, a FIFO, a pipe, a directory, a loop: in place
-  };
-  Kind kind = kOther;
-  std::string name;       // the name as the caller gave it, for its Status
-  std::string path;       // the name at the end of the links
-  std::string directory;  // path up to its last separator, or "" for none
-  std::string base;       // path's last component
-  // kRegular, on POSIX systems: the file's permission bits, owner and group.
-  unsigned mode = 0;
-  long long owner = -1;
-  long long group = -1;
-};
 
 // Follows the symbolic links from name to the name that they end at, and
 // says what is there. A name that leads to no path that can be named (a
