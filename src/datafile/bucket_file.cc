@@ -6,7 +6,7 @@
 
 #include "datafile/mapped_bucket_file.h"
 #include "datafile/stream_bucket_file.h"
-#include "port/mapped_file.h"
+#include "port/mapped_file.h"  // descriptorName
 
 namespace acesso {
 
@@ -63,37 +63,47 @@ bool BucketFile::readRange(unsigned char* dst, Location const& where,
   return false;
 }
 
-Status openBucketFile(char const* path, std::unique_ptr<BucketFile>* file) {
+Status openBucketFile(char const* path, std::unique_ptr<BucketFile>* file,
+                      FileSystem& file_system) {
   file->reset();
-  auto mapped = std::make_unique<MappedBucketFile>(path);
-  Status const mapping = mapped->open(path);
-  if (!mapping.ok()) return mapping;
-  if (mapped->mapped()) {
-    *file = std::move(mapped);
+  std::unique_ptr<ReadableFile> opened;
+  Status const open = file_system.openToRead(path, path, &opened);
+  if (!open.ok()) return open;
+  return openBucketFile(std::move(opened), file, file_system);
+}
+
+Status openBucketFile(std::unique_ptr<ReadableFile> opened,
+                      std::unique_ptr<BucketFile>* file,
+                      FileSystem& file_system) {
+  file->reset();
+  if (opened->kind() == FileKind::kDirectory) {
+    return Status::Error(EISDIR, opened->name());
+  }
+  std::unique_ptr<FileMapping> mapping;
+  Status const mapped = file_system.map(*opened, &mapping);
+  if (!mapped.ok()) return mapped;
+  if (mapping != nullptr) {
+    *file =
+        std::make_unique<MappedBucketFile>(opened->name(), std::move(mapping));
     return Status();
   }
-  auto stream = std::make_unique<StreamBucketFile>(path);
-  Status const opened = stream->open(path, path);
-  if (opened.ok()) *file = std::move(stream);
-  return opened;
+  auto stream = std::make_unique<StreamBucketFile>(std::move(opened));
+  Status const sized = stream->takeSize();
+  if (sized.ok()) *file = std::move(stream);
+  return sized;
 }
 
 Status openBucketFile(int descriptor, char const* name,
                       std::unique_ptr<BucketFile>* file) {
   file->reset();
-  auto mapped = std::make_unique<MappedBucketFile>(name);
-  Status const mapping = mapped->openDescriptor(descriptor, name);
-  if (!mapping.ok()) return mapping;
-  if (mapped->mapped()) {
-    *file = std::move(mapped);
-    return Status();
-  }
+  // The name that opens the descriptor's file afresh.
   std::string const path = descriptorName(descriptor);
-  if (path.empty()) return Status::Error(EBADF, name);
-  auto stream = std::make_unique<StreamBucketFile>(name);
-  Status const opened = stream->open(path.c_str(), name);
-  if (opened.ok()) *file = std::move(stream);
-  return opened;
+  if (path.empty() || descriptor < 0) return Status::Error(EBADF, name);
+  FileSystem& file_system = FileSystem::system();
+  std::unique_ptr<ReadableFile> opened;
+  Status const open = file_system.openToRead(path.c_str(), name, &opened);
+  if (!open.ok()) return open;
+  return openBucketFile(std::move(opened), file, file_system);
 }
 
 char const* describeMiss(BucketFile::Miss miss) {

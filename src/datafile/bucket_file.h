@@ -16,6 +16,7 @@
 #include <string>
 
 #include "format/bucket_format.h"
+#include "port/file_system.h"
 #include "util/status.h"
 
 namespace acesso {
@@ -149,14 +150,22 @@ class BucketFile {
   std::atomic<int> status_code_{0};
 };
 
-// Opens path for reading and takes its size, into *file: mapped when the
-// system makes a mapping of it, read by position when it does not (no
-// address space left, a file system that does not map, no mapping on this
-// system). Both give the same bytes. A FIFO or a socket, which gives no
-// bytes by position, opens at once, without waiting for a writer, and reads
-// as an empty file. On failure *file is left empty.
-[[nodiscard]] Status openBucketFile(char const* path,
-                                    std::unique_ptr<BucketFile>* file);
+// Opens path for reading through file_system and takes its size, into
+// *file: mapped when the file system makes a mapping of it, read by
+// position when it does not (no address space left, a file system that
+// does not map, no mapping on this system). Both give the same bytes. A
+// FIFO or a socket, which gives no bytes by position, opens at once,
+// without waiting for a writer, and reads as an empty file. On failure
+// *file is left empty.
+[[nodiscard]] Status openBucketFile(
+    char const* path, std::unique_ptr<BucketFile>* file,
+    FileSystem& file_system = FileSystem::system());
+
+// As openBucketFile, for a file open already, which it takes over; a
+// failure names the file by its name().
+[[nodiscard]] Status openBucketFile(
+    std::unique_ptr<ReadableFile> opened, std::unique_ptr<BucketFile>* file,
+    FileSystem& file_system = FileSystem::system());
 
 // As openBucketFile, for the file that descriptor reads (a descriptor of
 // the kind that descriptorName names); descriptor stays the caller's. name

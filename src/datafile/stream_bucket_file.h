@@ -6,24 +6,23 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <memory>
-#include <mutex>
-#include <string>
 
 #include "datafile/bucket_file.h"
+#include "port/file_system.h"
 #include "util/status.h"
 
 namespace acesso {
 
 class StreamBucketFile final : public BucketFile {
  public:
-  explicit StreamBucketFile(std::string name) : BucketFile(std::move(name)) {}
+  // Reads file by position, or nothing when it is a FIFO or a socket,
+  // which gives no bytes by position and reads as an empty file; file's
+  // name() is its name in a failed read's status.
+  explicit StreamBucketFile(std::unique_ptr<ReadableFile> file);
 
-  // Opens path and takes its size; a failure's Status names name. A FIFO or
-  // a socket, which gives no bytes by position, opens at once, without
-  // waiting for a writer, and reads as an empty file.
-  Status open(char const* path, char const* name);
+  // Takes the file's size; the system's reason when it cannot.
+  Status takeSize();
 
   bool mapped() const override { return false; }
   void willRead(Location const&, int) override {}
@@ -31,12 +30,9 @@ class StreamBucketFile final : public BucketFile {
 
  private:
   bool copy(unsigned char* dst, std::uint64_t offset, std::size_t n) override;
-  // The stream's length now, or -1.
-  std::streamoff streamLength();
 
-  // One read at a time: a read is a seek and a read of the one stream.
-  std::mutex lock_;
-  std::unique_ptr<std::ifstream> stream_;  // none for a FIFO or a socket
+  std::unique_ptr<ReadableFile> const file_;
+  bool const by_position_;
 };
 
 }  // namespace acesso
