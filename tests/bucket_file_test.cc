@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "port/mapped_file_testing.h"
+#include "fault_file_system.h"
 #include "test_files.h"
 
 namespace acesso {
@@ -58,22 +58,24 @@ std::string slotAt(BucketFile& file, BucketFile::Location const& where,
   return std::string(reinterpret_cast<char const*>(slot.bytes()), kSlotSize);
 }
 
-// Run once with the mapping allowed and once with it refused, as when the
-// system has no address space left for it: the results are the same.
+// Run once with the mapping allowed and once with it refused by the file
+// system, as when the system has no address space left for it: the results
+// are the same.
 class BucketFileTest : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { refuseMappingsForTesting(GetParam()); }
-  void TearDown() override { refuseMappingsForTesting(false); }
+  void SetUp() override { file_system_.refuseMappings(GetParam()); }
   bool expectMapped() const { return kMapsFiles && !GetParam(); }
 
   // The file at path opened, or null when it fails to open.
   std::unique_ptr<BucketFile> open(fs::path const& path) {
     std::unique_ptr<BucketFile> file;
-    Status const opened = openBucketFile(path.string().c_str(), &file);
+    Status const opened =
+        openBucketFile(path.string().c_str(), &file, file_system_);
     EXPECT_TRUE(opened.ok()) << opened.file() << ": " << opened.code();
     return file;
   }
 
+  FaultFileSystem file_system_;
   TempDir dir_;
 };
 
@@ -270,7 +272,7 @@ TEST_P(BucketFileTest, ABucketInTheRestOfAShrunkFilesLastPageIsAMiss) {
 TEST_P(BucketFileTest, OpenFailuresNameTheFileAsGiven) {
   std::unique_ptr<BucketFile> file;
   std::string const missing = (dir_ / "none").string();
-  Status const none = openBucketFile(missing.c_str(), &file);
+  Status const none = openBucketFile(missing.c_str(), &file, file_system_);
   EXPECT_EQ(file, nullptr);
   EXPECT_EQ(none.code(), ENOENT);
   EXPECT_EQ(none.file(), missing);
@@ -287,7 +289,8 @@ TEST_P(BucketFileTest, ADescriptorReadsTheFileItWasOpenedOn) {
   // The name goes; the descriptor still reads the file.
   fs::remove(path);
   std::unique_ptr<BucketFile> file;
-  ASSERT_TRUE(openBucketFile(fileno(held), "the data file", &file).ok());
+  ASSERT_TRUE(
+      openBucketFile(fileno(held), "the data file", &file, file_system_).ok());
   EXPECT_EQ(file->mapped(), expectMapped());
   EXPECT_EQ(bucketAt(*file, 2), image(2));
   file.reset();
@@ -297,9 +300,65 @@ TEST_P(BucketFileTest, ADescriptorReadsTheFileItWasOpenedOn) {
 
 TEST_P(BucketFileTest, ADescriptorThatReadsNothingFailsUnderTheGivenName) {
   std::unique_ptr<BucketFile> file;
-  Status const opened = openBucketFile(-1, "the data file", &file);
+  Status const opened =
+      openBucketFile(-1, "the data file", &file, file_system_);
   EXPECT_NE(opened.code(), 0);
   EXPECT_EQ(opened.file(), "the data file");
+}
+
+// A file open already, taken over: it reads under the name it was opened
+// with, though that name has gone since.
+TEST_P(BucketFileTest, AFileOpenAlreadyIsTakenOverAndKeepsItsName) {
+  fs::path const path = dir_ / "d";
+  writeFile(path, image(1) + image(2));
+  std::unique_ptr<ReadableFile> opened;
+  ASSERT_TRUE(
+      file_system_.openToRead(path.string().c_str(), "the data file", &opened)
+          .ok());
+  std::error_code gone;
+  fs::remove(path, gone);
+  std::unique_ptr<BucketFile> file;
+  ASSERT_TRUE(openBucketFile(std::move(opened), &file, file_system_).ok());
+  EXPECT_EQ(file->mapped(), expectMapped());
+  EXPECT_EQ(bucketAt(*file, 2), image(2));
+  // Its failures name it so too.
+  file_system_.failCall(FaultFileSystem::Call::kRead, 1, EIO);
+  EXPECT_EQ(bucketAt(*file, 1), "(miss)");
+  EXPECT_EQ(file->status().file(), "the data file");
+}
+
+// A read that fails is a read error for that lookup alone, and the status
+// keeps the first failure: a later one, here a read past where the file now
+// ends, does not take its place. A failed read of the mapping is a fault,
+// which the system tells as EIO; the reads without it fail with the
+// system's reason.
+TEST_P(BucketFileTest, AFailedReadIsAMissAndTheFirstFailureIsKept) {
+  fs::path const path = dir_ / "d";
+  writeFile(path, image(1) + image(2) + image(3));
+  std::unique_ptr<BucketFile> const file = open(path);
+  ASSERT_NE(file, nullptr);
+  int const first = expectMapped() ? EIO : ENXIO;
+  file_system_.failCall(FaultFileSystem::Call::kRead, 1, first);
+  Miss miss = Miss::kNone;
+  EXPECT_EQ(slotAt(*file, file->locate(3), 0, &miss), "(miss)");
+  EXPECT_EQ(miss, Miss::kReadError);
+  EXPECT_EQ(file->status().code(), first);
+  EXPECT_EQ(file->status().file(), path.string());
+  // The next read of the same slot reads it.
+  EXPECT_EQ(slotAt(*file, file->locate(3), 0, &miss),
+            std::string(kSlotSize, 3));
+  BucketFile::Location const third = file->locate(3);
+  std::error_code error;
+  fs::resize_file(path, TAMANHO_BUCKET, error);
+  if (error) GTEST_SKIP() << "this system cannot shrink an open file";
+  // The first read there finds the file shrunk; the second, located as
+  // before, lies past the size taken since.
+  for (int index : {2, 1}) {
+    EXPECT_EQ(slotAt(*file, third, index, &miss), "(miss)");
+    EXPECT_EQ(miss, Miss::kPastEnd);
+  }
+  EXPECT_EQ(bucketAt(*file, 2), "(miss)");
+  EXPECT_EQ(file->status().code(), first);
 }
 
 INSTANTIATE_TEST_SUITE_P(MappingAllowedOrRefused, BucketFileTest,

@@ -94,12 +94,12 @@ Status openBucketFile(std::unique_ptr<ReadableFile> opened,
 }
 
 Status openBucketFile(int descriptor, char const* name,
-                      std::unique_ptr<BucketFile>* file) {
+                      std::unique_ptr<BucketFile>* file,
+                      FileSystem& file_system) {
   file->reset();
   // The name that opens the descriptor's file afresh.
   std::string const path = descriptorName(descriptor);
   if (path.empty() || descriptor < 0) return Status::Error(EBADF, name);
-  FileSystem& file_system = FileSystem::system();
   std::unique_ptr<ReadableFile> opened;
   Status const open = file_system.openToRead(path.c_str(), name, &opened);
   if (!open.ok()) return open;

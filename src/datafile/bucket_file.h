@@ -170,8 +170,9 @@ class BucketFile {
 // As openBucketFile, for the file that descriptor reads (a descriptor of
 // the kind that descriptorName names); descriptor stays the caller's. name
 // is the file's name in a failure.
-[[nodiscard]] Status openBucketFile(int descriptor, char const* name,
-                                    std::unique_ptr<BucketFile>* file);
+[[nodiscard]] Status openBucketFile(
+    int descriptor, char const* name, std::unique_ptr<BucketFile>* file,
+    FileSystem& file_system = FileSystem::system());
 
 // A short English phrase for a miss, for the error stream.
 char const* describeMiss(BucketFile::Miss miss);

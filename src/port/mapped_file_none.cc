@@ -4,7 +4,6 @@
 #include <string>
 
 #include "port/mapped_file.h"
-#include "port/mapped_file_testing.h"
 
 namespace acesso {
 
@@ -32,8 +31,6 @@ bool MappedFile::stillReaches(std::uint64_t) { return false; }
 void MappedFile::willRead(std::uint64_t, std::size_t) {}
 
 void MappedFile::close() {}
-
-void refuseMappingsForTesting(bool) {}
 
 // POSIX systems name an open descriptor /dev/fd/N; Windows, where the data
 // file is never held for reading, names none.

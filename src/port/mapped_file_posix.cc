@@ -17,14 +17,10 @@
 #include <string>
 
 #include "port/mapped_file.h"
-#include "port/mapped_file_testing.h"
 
 namespace acesso {
 
 namespace {
-
-// Set by refuseMappingsForTesting.
-std::atomic<bool> g_refuse_mappings{false};
 
 // Where a fault during a read's copy returns to; set only while that thread
 // copies from a mapping.
@@ -149,9 +145,9 @@ Status MappedFile::mapOpened(char const* name) {
     mapped_ = true;
     return Status();
   }
-  bool const mappable = !g_refuse_mappings.load() && info.st_size >= 0 &&
-                        static_cast<std::uint64_t>(info.st_size) <=
-                            std::numeric_limits<std::size_t>::max();
+  bool const mappable =
+      info.st_size >= 0 && static_cast<std::uint64_t>(info.st_size) <=
+                               std::numeric_limits<std::size_t>::max();
   void* base = nullptr;
   if (mappable && info.st_size > 0) {
     base = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
@@ -217,8 +213,6 @@ void MappedFile::close() {
   size_.store(0, std::memory_order_relaxed);
   mapped_ = false;
 }
-
-void refuseMappingsForTesting(bool refuse) { g_refuse_mappings.store(refuse); }
 
 std::string descriptorName(int descriptor) {
   return "/dev/fd/" + std::to_string(descriptor);
