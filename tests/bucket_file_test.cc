@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -276,34 +275,6 @@ TEST_P(BucketFileTest, OpenFailuresNameTheFileAsGiven) {
   EXPECT_EQ(file, nullptr);
   EXPECT_EQ(none.code(), ENOENT);
   EXPECT_EQ(none.file(), missing);
-}
-
-#if !defined(_WIN32)
-// Windows names no descriptor for the reads without a mapping, so there the
-// load keeps none and this open always fails.
-TEST_P(BucketFileTest, ADescriptorReadsTheFileItWasOpenedOn) {
-  fs::path const path = dir_ / "d";
-  writeFile(path, image(1) + image(2));
-  std::FILE* const held = std::fopen(path.string().c_str(), "rb");
-  ASSERT_NE(held, nullptr);
-  // The name goes; the descriptor still reads the file.
-  fs::remove(path);
-  std::unique_ptr<BucketFile> file;
-  ASSERT_TRUE(
-      openBucketFile(fileno(held), "the data file", &file, file_system_).ok());
-  EXPECT_EQ(file->mapped(), expectMapped());
-  EXPECT_EQ(bucketAt(*file, 2), image(2));
-  file.reset();
-  std::fclose(held);
-}
-#endif
-
-TEST_P(BucketFileTest, ADescriptorThatReadsNothingFailsUnderTheGivenName) {
-  std::unique_ptr<BucketFile> file;
-  Status const opened =
-      openBucketFile(-1, "the data file", &file, file_system_);
-  EXPECT_NE(opened.code(), 0);
-  EXPECT_EQ(opened.file(), "the data file");
 }
 
 // A file open already, taken over: it reads under the name it was opened

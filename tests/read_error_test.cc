@@ -162,8 +162,8 @@ TEST(ReadErrorTest, ListingStopsAtAQueryFileThatFailsAfterItsFirstBlock) {
       // before it reads the second.
       PipelineShape small;
       small.records_per_block = 16;
-      listed = imprimir(data_file.string(), query_file.string(), console, -1,
-                        small, &input);
+      listed = imprimir(data_file.string(), query_file.string(), console,
+                        nullptr, small, &input);
       EXPECT_TRUE(console.finishOutput());
     }
     EXPECT_FALSE(listed);

@@ -30,8 +30,7 @@ std::vector<std::string> namesIn(fs::path const& dir) {
 }
 
 bool write(ReplacingFile& file, std::string const& bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), file.file()) ==
-         bytes.size();
+  return file.file().write(bytes.data(), bytes.size()).ok();
 }
 
 class ReplacingFileTest : public ::testing::Test {
@@ -124,22 +123,22 @@ TEST_F(ReplacingFileTest, LongestNameIsReplacedByANewFileBeside) {
   EXPECT_EQ(namesIn(dir_.path()).size(), 2u);
 }
 
-// What the commit put in place is read through the descriptor that it
-// keeps, though another file has taken the name since.
-TEST_F(ReplacingFileTest, KeptDescriptorReadsTheFileCommitted) {
+// What the commit put in place is read through the file that it hands
+// over, though another file has taken the name since.
+TEST_F(ReplacingFileTest, CommittedFileReadsWhatWasPutInPlace) {
   ReplacingFile file;
   ASSERT_TRUE(file.open(name().string().c_str()).ok());
   ASSERT_TRUE(write(file, "new"));
-  ASSERT_TRUE(file.commit().ok());
-  int const kept = file.releaseReadable();
-  ASSERT_GE(kept, 0);
-  EXPECT_EQ(file.releaseReadable(), -1);
+  std::unique_ptr<ReadableFile> committed;
+  ASSERT_TRUE(file.commit(&committed).ok());
+  ASSERT_NE(committed, nullptr);
+  EXPECT_EQ(committed->name(), name().string());
   writeFile(dir_ / "other", "other");
   fs::rename(dir_ / "other", name());
   char bytes[8] = {};
-  EXPECT_EQ(pread(kept, bytes, sizeof bytes, 0), 3);
-  EXPECT_EQ(std::string(bytes), "new");
-  close(kept);
+  std::size_t got = 0;
+  ASSERT_TRUE(committed->readAt(0, bytes, sizeof bytes, &got).ok());
+  EXPECT_EQ(std::string(bytes, got), "new");
 }
 #endif
 

@@ -6,7 +6,6 @@
 
 #include "datafile/mapped_bucket_file.h"
 #include "datafile/stream_bucket_file.h"
-#include "port/mapped_file.h"  // descriptorName
 
 namespace acesso {
 
@@ -91,19 +90,6 @@ Status openBucketFile(std::unique_ptr<ReadableFile> opened,
   Status const sized = stream->takeSize();
   if (sized.ok()) *file = std::move(stream);
   return sized;
-}
-
-Status openBucketFile(int descriptor, char const* name,
-                      std::unique_ptr<BucketFile>* file,
-                      FileSystem& file_system) {
-  file->reset();
-  // The name that opens the descriptor's file afresh.
-  std::string const path = descriptorName(descriptor);
-  if (path.empty() || descriptor < 0) return Status::Error(EBADF, name);
-  std::unique_ptr<ReadableFile> opened;
-  Status const open = file_system.openToRead(path.c_str(), name, &opened);
-  if (!open.ok()) return open;
-  return openBucketFile(std::move(opened), file, file_system);
 }
 
 char const* describeMiss(BucketFile::Miss miss) {

@@ -161,17 +161,11 @@ class BucketFile {
     char const* path, std::unique_ptr<BucketFile>* file,
     FileSystem& file_system = FileSystem::system());
 
-// As openBucketFile, for a file open already, which it takes over; a
-// failure names the file by its name().
+// As openBucketFile, for a file open already, which it takes over (the
+// data file that the load put in place, ReplacingFile::commit); a failure
+// names the file by its name().
 [[nodiscard]] Status openBucketFile(
     std::unique_ptr<ReadableFile> opened, std::unique_ptr<BucketFile>* file,
-    FileSystem& file_system = FileSystem::system());
-
-// As openBucketFile, for the file that descriptor reads (a descriptor of
-// the kind that descriptorName names); descriptor stays the caller's. name
-// is the file's name in a failure.
-[[nodiscard]] Status openBucketFile(
-    int descriptor, char const* name, std::unique_ptr<BucketFile>* file,
     FileSystem& file_system = FileSystem::system());
 
 // A short English phrase for a miss, for the error stream.

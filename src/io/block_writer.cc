@@ -31,6 +31,12 @@ BlockWriter::~BlockWriter() {
 }
 
 int BlockWriter::writeBytes(char const* data, std::size_t n) {
+  if (file_ != nullptr) {
+    // A reservation that fails changes nothing: the write tells.
+    (void)file_->reserve(n, reservation_);
+    Status const written = file_->write(data, n);
+    return written.ok() ? 0 : written.code();
+  }
   acesso::reserveSpace(stream_, n, reservation_);
   std::size_t done = 0;
   for (;;) {

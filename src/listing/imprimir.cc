@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "datafile/bucket_file.h"
 #include "io/input_file.h"
@@ -33,8 +34,8 @@ void warnUnread(Console& console, QueryReader const& reader, char const* name) {
 }  // namespace
 
 bool imprimir(std::string const& data_path, std::string const& queries_path,
-              Console& console, int data_descriptor, PipelineShape shape,
-              InputFile* opened_queries) {
+              Console& console, std::unique_ptr<ReadableFile> written,
+              PipelineShape shape, InputFile* opened_queries) {
   char const* const queries = InputFile::messageName(queries_path.c_str());
   std::unique_ptr<BucketFile> data_file;
   // A query file of its own only where none is given: its buffer is
@@ -43,10 +44,9 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
   if (opened_queries == nullptr) own_queries.emplace();
   InputFile& query_file =
       opened_queries != nullptr ? *opened_queries : *own_queries;
-  Status const data_open =
-      data_descriptor >= 0
-          ? openBucketFile(data_descriptor, data_path.c_str(), &data_file)
-          : openBucketFile(data_path.c_str(), &data_file);
+  Status const data_open = written != nullptr
+                               ? openBucketFile(std::move(written), &data_file)
+                               : openBucketFile(data_path.c_str(), &data_file);
   bool const queries_open =
       opened_queries != nullptr ||
       query_file.open(queries_path.c_str(), InputFile::ByteOrderMark::kSkipped)
