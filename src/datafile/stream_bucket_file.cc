@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Each read is one positional read of exactly the bytes asked for: no
-// buffer, which the next lookup elsewhere would throw away, and no lock,
-// since positional reads on several threads at once leave each other be.
+// Each read is one positional read of exactly the bytes asked for, with no
+// buffer, which the next lookup elsewhere would throw away.
 #include "datafile/stream_bucket_file.h"
 
 #include <cerrno>
@@ -24,6 +23,7 @@ Status StreamBucketFile::takeSize() {
 
 bool StreamBucketFile::copy(unsigned char* dst, std::uint64_t offset,
                             std::size_t n) {
+  std::lock_guard<std::mutex> hold(lock_);
   std::size_t got = 0;
   Status const read = file_->readAt(offset, dst, n, &got);
   if (read.ok() && got == n) return true;

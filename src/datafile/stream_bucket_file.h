@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "datafile/bucket_file.h"
 #include "port/file_system.h"
@@ -33,6 +34,9 @@ class StreamBucketFile final : public BucketFile {
 
   std::unique_ptr<ReadableFile> const file_;
   bool const by_position_;
+  // One read at a time: the file's positional reads are not all safe to
+  // make at once (on Windows a read at an offset is a seek and a read).
+  std::mutex lock_;
 };
 
 }  // namespace acesso
