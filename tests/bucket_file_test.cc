@@ -332,6 +332,22 @@ TEST_P(BucketFileTest, AFailedReadIsAMissAndTheFirstFailureIsKept) {
   EXPECT_EQ(file->status().code(), first);
 }
 
+#if !defined(_WIN32)
+// Windows opens no directory to read.
+TEST_P(BucketFileTest, AnOpenFileThatHoldsNoBucketsFailsUnderItsName) {
+  std::unique_ptr<ReadableFile> held;
+  ASSERT_TRUE(
+      file_system_
+          .openToRead(dir_.path().string().c_str(), "the data file", &held)
+          .ok());
+  std::unique_ptr<BucketFile> file;
+  Status const opened = openBucketFile(std::move(held), &file, file_system_);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(opened.code(), EISDIR);
+  EXPECT_EQ(opened.file(), "the data file");
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(MappingAllowedOrRefused, BucketFileTest,
                          ::testing::Values(false, true));
 

@@ -35,7 +35,7 @@ class FaultFileSystem : public FileSystem {
   ~FaultFileSystem() override;
 
   // Makes the nth call of that kind from now on (1 for the next) fail with
-  // the errno value error, without reaching the system. The call made
+  // the errno value error, without reaching the system. The calls
   // before it go through.
   void failCall(Call call, int nth, int error);
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_file_system.h"
 #include "test_files.h"
 
 namespace acesso {
@@ -89,6 +90,89 @@ TEST_F(ReplacingFileTest, FailedRenameRemovesTheNewFile) {
   EXPECT_EQ(committed.file(), name().string());
   EXPECT_EQ(readFile(name() / "inside"), "kept");
   EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"data"});
+}
+
+// Each step of the replacement failing as the system would have it fail:
+// a failure before the rename leaves the old file whole and nothing beside
+// it; a directory that makes no new file has the old one written in place.
+TEST_F(ReplacingFileTest, FailedStepKeepsTheOldFileOrWritesInPlace) {
+  using Call = FaultFileSystem::Call;
+  struct Fault {
+    Call call;
+    int nth;
+    bool onward;
+    int error;
+  };
+  struct Case {
+    char const* what;
+    std::vector<Fault> faults;
+    int open_error;    // 0: the open succeeds
+    int commit_error;  // 0: the commit succeeds
+    char const* data;  // what the name holds in the end
+  } const cases[] = {
+      {"creation refused, no room",
+       {{Call::kCreate, 1, false, ENOSPC}},
+       ENOSPC,
+       0,
+       "old"},
+#ifndef _WIN32
+      // Windows tells a read-only directory by EACCES alone.
+      {"creation refused, read-only directory",
+       {{Call::kCreate, 1, false, EROFS}},
+       0,
+       0,
+       "new"},
+#endif
+      {"creation refused, no permission",
+       {{Call::kCreate, 1, false, EACCES}},
+       0,
+       0,
+       "new"},
+      {"creation refused, name too long",
+       {{Call::kCreate, 1, false, ENAMETOOLONG}},
+       0,
+       0,
+       "new"},
+      {"two new names taken already",
+       {{Call::kCreate, 1, false, EEXIST}, {Call::kCreate, 2, false, EEXIST}},
+       0,
+       0,
+       "new"},
+      {"every new name taken",
+       {{Call::kCreate, 1, true, EEXIST}},
+       EEXIST,
+       0,
+       "old"},
+      {"close fails", {{Call::kClose, 1, false, EIO}}, 0, EIO, "old"},
+      {"rename fails", {{Call::kRename, 1, false, EXDEV}}, 0, EXDEV, "old"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(name(), "old");
+    FaultFileSystem faults;
+    for (Fault const& f : c.faults) {
+      if (f.onward) {
+        faults.failFrom(f.call, f.nth, f.error);
+      } else {
+        faults.failCall(f.call, f.nth, f.error);
+      }
+    }
+    ReplacingFile file(faults);
+    Status const opened = file.open(name().string().c_str());
+    EXPECT_EQ(opened.code(), c.open_error);
+    if (opened.ok()) {
+      ASSERT_TRUE(write(file, "new"));
+      Status const committed = file.commit();
+      EXPECT_EQ(committed.code(), c.commit_error);
+      if (!committed.ok()) {
+        EXPECT_EQ(committed.file(), name().string());
+      }
+    } else {
+      EXPECT_EQ(opened.file(), name().string());
+    }
+    EXPECT_EQ(readFile(name()), c.data);
+    EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"data"});
+  }
 }
 
 TEST_F(ReplacingFileTest, MissingNameIsMadeAndMissingDirectoryFails) {

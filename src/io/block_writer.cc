@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "port/console_platform.h"
-#include "port/last_error.h"
 
 namespace acesso {
 

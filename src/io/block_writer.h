@@ -13,7 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "port/file_space.h"
+#include "port/console_platform.h"
+#include "port/file_system.h"
 #include "util/status.h"
 
 namespace acesso {

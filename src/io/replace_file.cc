@@ -60,10 +60,13 @@ Status ReplacingFile::open(char const* name) {
     if (file_system_.renameRefused(target_)) return openInPlace(name);
   }
   Status status = file_system_.openDirectory(target_, &directory_);
-  for (int attempt = 0; status.ok() && attempt < kNameAttempts; ++attempt) {
-    status = createBeside();
+  if (status.ok()) {
+    // A name that another file has already is followed by another.
+    int attempts = 0;
+    do {
+      status = createBeside();
+    } while (status.code() == EEXIST && ++attempts < kNameAttempts);
     if (status.ok()) return status;
-    if (status.code() != EEXIST) break;
   }
   directory_.reset();
   // A directory that cannot be named or that is closed to new files: the

@@ -1,24 +1,122 @@
 // SPDX-License-Identifier: MIT
 // The file system on Windows: the C runtime's descriptors, read and written
 // in binary mode, told apart by volume and file index. No file is mapped,
-// no name leads to a FIFO, and no space is reserved ahead of a write.
+// no name leads to a FIFO, and no space is reserved ahead of a write. A
+// replacement creates with CreateFile (CREATE_NEW), renames with MoveFileEx
+// (MOVEFILE_REPLACE_EXISTING) and removes with DeleteFile, each on the new
+// file's name within the data file's directory; owners, permission bits and
+// sticky directories are POSIX matters, and the system's own refusals
+// stand. A console control handler removes the new file on Ctrl-C,
+// Ctrl-Break and the console's closing, and lets the system's own handler
+// end the process.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "port/console_platform.h"
 #include "port/file_system.h"
-#include "port/last_error.h"
-#include "port/replace_file_platform.h"
+#include "port/input_open.h"
+#include "port/signals.h"
 #include "port/windows_prologue.h"
 
 namespace acesso {
+
+namespace {
+
+// The errno value closest to a Win32 error code.
+int errnoOf(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
+// The console's handler runs on a thread of its own; the lock keeps it from
+// reading the path while it changes, and a handler that has taken the lock
+// keeps it until the process ends.
+SRWLOCK g_lock = SRWLOCK_INIT;
+char g_removal_path[MAX_PATH * 4];
+bool g_armed = false;
+
+BOOL WINAPI removeOnInterrupt(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT &&
+      event != CTRL_CLOSE_EVENT) {
+    return FALSE;
+  }
+  AcquireSRWLockExclusive(&g_lock);
+  // The file is open with FILE_SHARE_DELETE: it goes when its handle closes,
+  // as the process ends.
+  if (g_armed) DeleteFileA(g_removal_path);
+  return FALSE;  // the next handler, the system's, ends the process
+}
+
+}  // namespace
+
+// Windows has neither SIGPIPE nor SIGXFSZ: a failed write is a failed write.
+void Signals::ignoreWriteSignals() {}
+
+void Signals::endAsBrokenPipe() {}
+
+bool Signals::armRemoval(int, std::string const& path) {
+  if (path.size() >= sizeof g_removal_path) return false;
+  std::memcpy(g_removal_path, path.c_str(), path.size() + 1);
+  g_armed = true;
+  SetConsoleCtrlHandler(removeOnInterrupt, TRUE);
+  return true;
+}
+
+void Signals::disarmRemoval() {
+  AcquireSRWLockExclusive(&g_lock);
+  g_armed = false;
+  ReleaseSRWLockExclusive(&g_lock);
+  SetConsoleCtrlHandler(removeOnInterrupt, FALSE);
+}
+
+Signals::RemovalDeferred::RemovalDeferred() {
+  AcquireSRWLockExclusive(&g_lock);
+}
+
+Signals::RemovalDeferred::~RemovalDeferred() {
+  ReleaseSRWLockExclusive(&g_lock);
+}
+
+// Nothing is mapped here, so no read faults.
+void Signals::holdBusGuard() {}
+
+void Signals::releaseBusGuard() {}
+
+bool Signals::guarded(void (*fn)(void*), void* context) {
+  fn(context);
+  return true;
+}
 
 namespace {
 
@@ -163,8 +261,8 @@ class WindowsReadableFile final : public ReadableFile {
 
 class WindowsWritableFile final : public WritableFile {
  public:
-  WindowsWritableFile(int fd, std::string name, std::FILE* stream)
-      : file_(fd, std::move(name), true), stream_(stream) {}
+  WindowsWritableFile(int fd, std::string name)
+      : file_(fd, std::move(name), true) {}
   ~WindowsWritableFile() override { (void)close(); }
 
   std::string const& name() const override { return file_.name_; }
@@ -197,13 +295,12 @@ class WindowsWritableFile final : public WritableFile {
   Status close() override {
     if (file_.fd_ < 0) return Status();
     errno = 0;
-    int const result = std::fclose(stream_);
-    stream_ = nullptr;
-    file_.fd_ = -1;
+    int const result = file_.closeFd();
     return result == 0 ? Status() : Status::Error(lastError(), file_.name_);
   }
 
-  // The file is read again by its name.
+  // The listing opens the data file by its name again: a file held open
+  // there could not be renamed over by another run.
   Status keepForReading(std::unique_ptr<ReadableFile>* file) override {
     file->reset();
     return Status();
@@ -211,16 +308,45 @@ class WindowsWritableFile final : public WritableFile {
 
  private:
   WindowsFile file_;
-  std::FILE* stream_;
 };
 
 // Windows holds no directory open: the names are taken within
 // target.directory.
 class WindowsDirectory final : public Directory {};
 
-std::unique_ptr<WritableFile> writableFor(std::FILE* stream,
-                                          std::string const& name) {
-  return std::make_unique<WindowsWritableFile>(_fileno(stream), name, stream);
+// The new file's path: name within target's directory.
+std::string pathOf(ReplaceTarget const& target, std::string const& name) {
+  return target.directory + name;
+}
+
+// Symbolic links are not followed here: on Windows they need privileges to
+// make and are rare, and the rename over one replaces the link itself.
+ReplaceTarget targetOf(char const* name) {
+  ReplaceTarget target;
+  target.name = name;
+  target.path = name;
+  std::string::size_type const separator = target.path.find_last_of("/\\:");
+  target.directory = separator == std::string::npos
+                         ? std::string()
+                         : target.path.substr(0, separator + 1);
+  target.base = target.path.substr(target.directory.size());
+  HANDLE const handle = CreateFileA(
+      name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD const code = GetLastError();
+    bool const missing =
+        code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+    target.kind = missing ? ReplaceTarget::kMissing : ReplaceTarget::kOther;
+    return target;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  bool const regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                       GetFileInformationByHandle(handle, &info) &&
+                       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  CloseHandle(handle);
+  target.kind = regular ? ReplaceTarget::kRegular : ReplaceTarget::kOther;
+  return target;
 }
 
 class WindowsFileSystem final : public FileSystem {
@@ -249,8 +375,9 @@ class WindowsFileSystem final : public FileSystem {
   Status map(ReadableFile& file,
              std::unique_ptr<FileMapping>* mapping) override {
     mapping->reset();
-    if (file.kind() == FileKind::kDirectory)
+    if (file.kind() == FileKind::kDirectory) {
       return Status::Error(EISDIR, file.name());
+    }
     return Status();
   }
 
@@ -268,20 +395,14 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   ReplaceTarget findReplaceTarget(char const* name) override {
-    return acesso::findReplaceTarget(name);
+    return targetOf(name);
   }
 
-  Status checkWritable(ReplaceTarget const& target) override {
-    return acesso::checkWritable(target);
-  }
+  Status checkWritable(ReplaceTarget const&) override { return Status(); }
 
-  Status checkNotPlanted(ReplaceTarget const& target) override {
-    return acesso::checkNotPlanted(target);
-  }
+  Status checkNotPlanted(ReplaceTarget const&) override { return Status(); }
 
-  bool renameRefused(ReplaceTarget const& target) override {
-    return acesso::renameRefused(target);
-  }
+  bool renameRefused(ReplaceTarget const&) override { return false; }
 
   Status openDirectory(ReplaceTarget const&,
                        std::unique_ptr<Directory>* directory) override {
@@ -293,42 +414,62 @@ class WindowsFileSystem final : public FileSystem {
                          std::string const& name,
                          std::unique_ptr<WritableFile>* file) override {
     file->reset();
-    std::string const message_name = target.name;
-    std::FILE* stream = nullptr;
-    Status created;
-    {
-      InterruptsDeferred deferred;
-      created = acesso::createExclusive(&stream, -1, target, name);
+    std::string const path = pathOf(target, name);
+    Signals::RemovalDeferred deferred;
+    // FILE_SHARE_DELETE lets the interrupt handler remove the file while it
+    // is open here.
+    HANDLE const handle =
+        CreateFileA(path.c_str(), GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return Status::Error(errnoOf(GetLastError()), target.name);
     }
-    if (created.ok()) *file = writableFor(stream, message_name);
-    return created;
+    int const fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+                                   _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+      CloseHandle(handle);
+      DeleteFileA(path.c_str());
+      return Status::Error(EMFILE, target.name);
+    }
+    if (!Signals::armRemoval(-1, path)) {
+      _close(fd);
+      DeleteFileA(path.c_str());
+      return Status::Error(ENAMETOOLONG, target.name);
+    }
+    *file = std::make_unique<WindowsWritableFile>(fd, target.name);
+    return Status();
   }
 
   bool isNoCreateError(Status const& status) override {
-    return acesso::isNoCreateError(status);
+    return status.code() == EACCES;
   }
 
   Status renameOver(Directory&, ReplaceTarget const& target,
                     std::string const& name) override {
-    Status const renamed = acesso::renameOver(-1, target, name);
-    if (renamed.ok()) disarmInterruptCleanup();
-    return renamed;
+    if (!MoveFileExA(pathOf(target, name).c_str(), target.path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING)) {
+      return Status::Error(errnoOf(GetLastError()), target.name);
+    }
+    Signals::disarmRemoval();
+    return Status();
   }
 
   void removeFile(Directory&, ReplaceTarget const& target,
                   std::string const& name) override {
-    acesso::removeFile(-1, target, name);
-    disarmInterruptCleanup();
+    DeleteFileA(pathOf(target, name).c_str());
+    Signals::disarmRemoval();
   }
 
   Status openInPlace(char const* name,
                      std::unique_ptr<WritableFile>* file) override {
     file->reset();
-    std::string const message_name = name;
-    std::FILE* stream = nullptr;
-    Status const opened = acesso::openInPlace(&stream, name);
-    if (opened.ok()) *file = writableFor(stream, message_name);
-    return opened;
+    errno = 0;
+    int const fd = _open(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+                         _S_IREAD | _S_IWRITE);
+    if (fd < 0) return Status::Error(lastError(), name);
+    *file = std::make_unique<WindowsWritableFile>(fd, name);
+    return Status();
   }
 };
 
@@ -338,5 +479,32 @@ FileSystem& FileSystem::system() {
   static WindowsFileSystem* const file_system = new WindowsFileSystem;
   return *file_system;
 }
+
+int availableCores() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) &&
+      process != 0) {
+    int count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count;
+  }
+  return 1;
+}
+
+// No file name leads to a FIFO here: a plain open never waits, and every
+// file is read as it comes.
+std::FILE* openToRead(char const* path) {
+  std::FILE* stream;
+  do {
+    errno = 0;
+    stream = std::fopen(path, "rb");
+  } while (stream == nullptr && errno == EINTR);
+  return stream;
+}
+
+bool readsNeverWait(std::FILE*) { return true; }
+
+void waitForWriter(std::FILE*) {}
 
 }  // namespace acesso
