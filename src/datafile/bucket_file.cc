@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <cerrno>
+#include <utility>
 
 #include "datafile/mapped_bucket_file.h"
 #include "datafile/stream_bucket_file.h"

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "format/bucket_format.h"
 #include "port/file_system.h"

@@ -4,6 +4,7 @@
 #include "datafile/stream_bucket_file.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace acesso {
 
