@@ -57,10 +57,10 @@ class FaultMapping final : public FileMapping {
  public:
   FaultMapping(FaultFileSystem& faults, std::unique_ptr<FileMapping> base,
                std::string path)
-      : faults_(faults), base_(std::move(base)), path_(std::move(path)) {}
-
-  unsigned char const* bytes() const override { return base_->bytes(); }
-  std::uint64_t size() const override { return base_->size(); }
+      : FileMapping(base->bytes(), base->size()),
+        faults_(faults),
+        base_(std::move(base)),
+        path_(std::move(path)) {}
 
   bool read(unsigned char* dst, std::uint64_t offset, std::size_t n) override {
     if (faults_.nextFault(Call::kRead) != 0) return false;
@@ -77,10 +77,9 @@ class FaultMapping final : public FileMapping {
   }
 
   bool stillReaches(std::uint64_t end) override {
-    return base_->stillReaches(end);
-  }
-  void willRead(std::uint64_t offset, std::size_t n) override {
-    base_->willRead(offset, n);
+    bool const reaches = base_->stillReaches(end);
+    seeSize(base_->size());
+    return reaches;
   }
 
  private:

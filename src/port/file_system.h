@@ -8,6 +8,7 @@
 #ifndef ACESSO_PORT_FILE_SYSTEM_H_
 #define ACESSO_PORT_FILE_SYSTEM_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -101,11 +102,11 @@ class FileMapping {
 
   // The mapping's first byte, the file's byte 0; null for an empty file.
   // Its bytes are read only inside guarded().
-  virtual unsigned char const* bytes() const = 0;
+  unsigned char const* bytes() const { return bytes_; }
 
   // The file's size as last seen: when it was mapped, or smaller after
   // stillReaches found it so.
-  virtual std::uint64_t size() const = 0;
+  std::uint64_t size() const { return size_.load(std::memory_order_relaxed); }
 
   // Copies the n bytes at offset, where offset + n <= size(), to dst. False
   // when a page of them faults, which means that the file has shrunk.
@@ -124,10 +125,37 @@ class FileMapping {
 
   // Asks the processor to bring the n bytes at offset, within size(), into
   // its cache, so that the wait overlaps with other work.
-  virtual void willRead(std::uint64_t offset, std::size_t n) = 0;
+  void willRead(std::uint64_t offset, std::size_t n) const {
+#if defined(__GNUC__)
+    char const* const first = reinterpret_cast<char const*>(bytes_) + offset;
+    // One hint for every 64-byte cache line that the range touches.
+    std::uintptr_t const line = reinterpret_cast<std::uintptr_t>(first) & 63u;
+    for (std::size_t k = 0; k < n + line; k += 64) {
+      __builtin_prefetch(first - line + k);
+    }
+#else
+    (void)offset;
+    (void)n;
+#endif
+  }
 
  protected:
-  FileMapping() = default;
+  // The lookups read bytes() and size() with no call in between.
+  FileMapping(unsigned char const* bytes, std::uint64_t size)
+      : bytes_(bytes), size_(size) {}
+
+  // Keeps the smaller of the size last seen and now: threads that find the
+  // file shrunk at once keep the smallest.
+  void seeSize(std::uint64_t now) {
+    std::uint64_t seen = size_.load(std::memory_order_relaxed);
+    while (now < seen &&
+           !size_.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
+    }
+  }
+
+ private:
+  unsigned char const* const bytes_;
+  std::atomic<std::uint64_t> size_;
 };
 
 // How a written file has its space reserved ahead of the writes.

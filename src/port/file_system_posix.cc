@@ -560,7 +560,10 @@ void copyBytes(void* context) {
 class PosixMapping final : public FileMapping {
  public:
   PosixMapping(int fd, void* base, std::size_t length)
-      : fd_(fd), base_(base), length_(length), size_(length) {
+      : FileMapping(static_cast<unsigned char const*>(base), length),
+        fd_(fd),
+        base_(base),
+        length_(length) {
     if (base_ != nullptr) Signals::holdBusGuard();
   }
   ~PosixMapping() override {
@@ -569,13 +572,6 @@ class PosixMapping final : public FileMapping {
       Signals::releaseBusGuard();
     }
     ::close(fd_);
-  }
-
-  unsigned char const* bytes() const override {
-    return static_cast<unsigned char const*>(base_);
-  }
-  std::uint64_t size() const override {
-    return size_.load(std::memory_order_relaxed);
   }
 
   bool read(unsigned char* dst, std::uint64_t offset, std::size_t n) override {
@@ -590,35 +586,15 @@ class PosixMapping final : public FileMapping {
   bool stillReaches(std::uint64_t end) override {
     struct stat info;
     if (::fstat(fd_, &info) == 0 && info.st_size >= 0) {
-      // Threads that find the file shrunk at once keep the smallest size.
-      std::uint64_t const now = static_cast<std::uint64_t>(info.st_size);
-      std::uint64_t seen = size_.load(std::memory_order_relaxed);
-      while (now < seen && !size_.compare_exchange_weak(
-                               seen, now, std::memory_order_relaxed)) {
-      }
+      seeSize(static_cast<std::uint64_t>(info.st_size));
     }
     return end <= size();
-  }
-
-  void willRead(std::uint64_t offset, std::size_t n) override {
-#if defined(__GNUC__)
-    char const* const first = static_cast<char const*>(base_) + offset;
-    // One hint for every 64-byte cache line that the range touches.
-    std::uintptr_t const line = reinterpret_cast<std::uintptr_t>(first) & 63u;
-    for (std::size_t k = 0; k < n + line; k += 64) {
-      __builtin_prefetch(first - line + k);
-    }
-#else
-    (void)offset;
-    (void)n;
-#endif
   }
 
  private:
   int const fd_;
   void* const base_;  // null for an empty file
   std::size_t const length_;
-  std::atomic<std::uint64_t> size_;
 };
 
 // As many links as the system itself follows before it gives up (ELOOP).
@@ -927,10 +903,12 @@ class PosixFileSystem final : public FileSystem {
   Status map(ReadableFile& file,
              std::unique_ptr<FileMapping>* mapping) override {
     mapping->reset();
+    // Only a file that this file system opened has a descriptor to map.
+    auto* const opened = dynamic_cast<PosixReadableFile*>(&file);
+    if (opened == nullptr) return Status::Error(EBADF, file.name());
     // The mapping holds a descriptor of its own, for the size taken
     // afresh, so that the file may close first.
-    int const fd =
-        ::fcntl(static_cast<PosixReadableFile&>(file).fd(), F_DUPFD_CLOEXEC, 0);
+    int const fd = ::fcntl(opened->fd(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return Status::Error(errno, file.name());
     struct stat info;
     int error = 0;
