@@ -6,7 +6,8 @@
 
 namespace acesso {
 
-BucketWriter::BucketWriter(std::size_t block_size) : block_size_(block_size) {
+BucketWriter::BucketWriter(std::size_t block_size, FileSystem& file_system)
+    : block_size_(block_size), file_(file_system) {
   assert(block_size >= TAMANHO_BUCKET);
 }
 
@@ -22,7 +23,7 @@ Status BucketWriter::open(char const* path) {
     if (status_.ok()) status_ = opened;
     return status_;
   }
-  writer_->setStream(file_.file());
+  writer_->setFile(&file_.file());
   writer_->reserveSpace(SpaceReservation::kExtend);
   return Status();
 }
@@ -62,7 +63,8 @@ bool BucketWriter::writeBlock() {
   return status_.ok();
 }
 
-Status BucketWriter::close() {
+Status BucketWriter::close(std::unique_ptr<ReadableFile>* committed) {
+  if (committed != nullptr) committed->reset();
   if (writer_ == nullptr) return status_;
   if (status_.ok() && !writer_->finish(buffered_).ok()) {
     fail(writer_->status().code());
@@ -71,8 +73,8 @@ Status BucketWriter::close() {
   writer_.reset();
   if (!status_.ok()) {
     file_.abandon();
-  } else if (Status const committed = file_.commit(); !committed.ok()) {
-    fail(committed.code());
+  } else if (Status const done = file_.commit(committed); !done.ok()) {
+    fail(done.code());
   }
   return status_;
 }

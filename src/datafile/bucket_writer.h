@@ -26,7 +26,9 @@ class BucketWriter {
 
   // block_size, at least TAMANHO_BUCKET, is the size of the blocks; tests
   // use small ones.
-  explicit BucketWriter(std::size_t block_size = kBlockSize);
+  // The file is made and written through file_system.
+  explicit BucketWriter(std::size_t block_size = kBlockSize,
+                        FileSystem& file_system = FileSystem::system());
   ~BucketWriter();
   BucketWriter(BucketWriter const&) = delete;
   BucketWriter& operator=(BucketWriter const&) = delete;
@@ -49,12 +51,10 @@ class BucketWriter {
   // Writes out what is buffered, closes the file and puts it in path's
   // place. A failure when that or any earlier write failed, or when the
   // close or the rename did (a full disk); the file at path is then the one
-  // that was there before, unless it was written in place.
-  Status close();
-
-  // After a close that put a new file in place: a descriptor that reads it,
-  // now the caller's (ReplacingFile::releaseReadable), or -1.
-  int releaseReadable() { return file_.releaseReadable(); }
+  // that was there before, unless it was written in place. When committed
+  // is given, it is set to a read-only file that reads the file put in
+  // place, now the caller's, or to null (ReplacingFile::commit).
+  Status close(std::unique_ptr<ReadableFile>* committed = nullptr);
 
   // The first failure; ok() when none.
   Status const& status() const { return status_; }

@@ -150,18 +150,20 @@ bool findByScan(Console& console, BucketScan& scan, std::uint64_t number,
 
 int inspectOne(Console& console, InspectOptions const& options) {
   char const* const path = options.path.c_str();
-  BucketFile file;
+  std::unique_ptr<BucketFile> file;
   BucketScan scan;
   unsigned char copy[TAMANHO_BUCKET];
   bool const by_position = sizeKnown(options.path);
-  Status const opened = by_position ? file.open(path) : scan.open(path);
+  Status const opened =
+      by_position ? openBucketFile(path, &file) : scan.open(path);
   if (!opened.ok()) {
     console.report(opened);
     return 1;
   }
   FoundBucket found;
-  if (by_position ? !findByPosition(console, file, options.bucket, copy, &found)
-                  : !findByScan(console, scan, options.bucket, copy, &found)) {
+  if (by_position
+          ? !findByPosition(console, *file, options.bucket, copy, &found)
+          : !findByScan(console, scan, options.bucket, copy, &found)) {
     return 1;
   }
   std::uint64_t const buckets = found.buckets;

@@ -13,7 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "port/file_space.h"
+#include "port/console_platform.h"
+#include "port/file_system.h"
 #include "util/status.h"
 
 namespace acesso {
@@ -36,10 +37,17 @@ class BlockWriter {
   // handed over.
   void setStream(std::FILE* stream) { stream_ = stream; }
 
+  // The file that the blocks go to instead of a stream, named before the
+  // first block is handed over.
+  void setFile(WritableFile* file) { file_ = file; }
+
   // Has the space of every later write reserved before it is made, as
-  // wanted says where the stream is a regular file (reservationFor).
+  // wanted says where the stream or the file is a regular file.
   void reserveSpace(SpaceReservation wanted) {
-    reservation_ = reservationFor(stream_, wanted);
+    reservation_ = file_ != nullptr ? (file_->kind() == FileKind::kRegular
+                                           ? wanted
+                                           : SpaceReservation::kNone)
+                                    : reservationFor(stream_, wanted);
   }
 
   // The buffer being filled, of blockSize() bytes.
@@ -91,6 +99,7 @@ class BlockWriter {
   void writeLoop();  // the writing thread's
 
   std::FILE* stream_;
+  WritableFile* file_ = nullptr;
   std::size_t const block_size_;
   std::unique_ptr<char[]> first_;
   std::unique_ptr<char[]> second_;
