@@ -36,9 +36,7 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   std::size_t const records =
       shape.recordsPerBlock(LoadPhase::kRecordsPerBlock);
   std::optional<InputFile> own_students;
-  // The pipeline hands the writer whole blocks of images (appendBytes), so
-  // its own buffer is the smallest, and it starts no thread.
-  BucketWriter data_file(TAMANHO_BUCKET);
+  BucketWriter data_file;
 
   if (settings.student_file == nullptr) {
     own_students.emplace();
