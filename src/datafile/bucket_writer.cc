@@ -25,8 +25,18 @@ bool BucketWriter::appendBytes(unsigned char const* bytes, std::size_t n) {
   return status_.ok();
 }
 
+void BucketWriter::startAppend(unsigned char const* bytes, std::size_t n) {
+  if (status_.ok()) writer_.start(reinterpret_cast<char const*>(bytes), n);
+}
+
+bool BucketWriter::finishAppend() {
+  if (!writer_.wait().ok()) fail(writer_.status().code());
+  return status_.ok();
+}
+
 Status BucketWriter::close() {
   if (!open_) return status_;
+  finishAppend();
   open_ = false;
   if (!status_.ok()) {
     file_.abandon();

@@ -6,6 +6,7 @@
 #define ACESSO_DATAFILE_BUCKET_WRITER_H_
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "io/block_writer.h"
@@ -29,7 +30,20 @@ class BucketWriter {
   // False once any write has failed (status() tells why).
   bool appendBytes(unsigned char const* bytes, std::size_t n);
 
-  // Closes the file and puts it in path's place. A failure when any write
+  // Appends n bytes as appendBytes does, written by the file's own writer
+  // (BlockWriter::start) while the caller goes on; they stay the caller's,
+  // unchanged, until finishAppend returns.
+  void startAppend(unsigned char const* bytes, std::size_t n);
+
+  // Returns once the bytes of startAppend are written. False once any write
+  // has failed.
+  bool finishAppend();
+
+  // The stream that the bytes go to while the file is open.
+  std::FILE* stream() const { return writer_.stream(); }
+
+  // Waits for the bytes in flight, then closes the file and puts it in
+  // path's place. A failure when any write
   // failed, or when the close or the rename did (a full disk); the file at
   // path is then the one that was there before, unless it was written in
   // place.

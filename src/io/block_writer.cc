@@ -2,6 +2,11 @@
 #include "io/block_writer.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "port/console_platform.h"
@@ -9,8 +14,87 @@
 
 namespace acesso {
 
+// A thread that writes one piece at a time for its BlockWriter. The piece's
+// bytes and the error it met are the thread's while a piece is in hand, the
+// owner's after wait().
+class BlockWriter::Flight {
+ public:
+  explicit Flight(BlockWriter& owner) : owner_(owner) {}
+
+  ~Flight() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  // Starts the thread; false when the system gives none.
+  bool begin() {
+    try {
+      thread_ = std::thread(&Flight::loop, this);
+    } catch (std::system_error const&) {
+      return false;
+    } catch (std::bad_alloc const&) {
+      return false;
+    }
+    return true;
+  }
+
+  // Hands n bytes at data to the thread; none is in hand.
+  void handOver(char const* data, std::size_t n) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      data_ = data;
+      size_ = n;
+      in_hand_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // Returns once no piece is in hand, with the error of the last one, or 0.
+  int wait() {
+    std::unique_lock<std::mutex> lock(mu_);
+    changed_.wait(lock, [this] { return !in_hand_; });
+    int const error = error_;
+    error_ = 0;
+    return error;
+  }
+
+ private:
+  void loop() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      changed_.wait(lock, [this] { return in_hand_ || stopping_; });
+      if (!in_hand_) return;
+      char const* const data = data_;
+      std::size_t const n = size_;
+      lock.unlock();
+      int const error = owner_.writeBytes(data, n);
+      lock.lock();
+      error_ = error;
+      in_hand_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  BlockWriter& owner_;
+  std::thread thread_;
+  std::mutex mu_;  // guards what follows
+  std::condition_variable changed_;
+  char const* data_ = nullptr;
+  std::size_t size_ = 0;
+  int error_ = 0;
+  bool in_hand_ = false;
+  bool stopping_ = false;
+};
+
 BlockWriter::BlockWriter(std::FILE* stream, std::string name)
     : stream_(stream), name_(std::move(name)) {}
+
+BlockWriter::~BlockWriter() = default;
 
 int BlockWriter::writeBytes(char const* data, std::size_t n) {
   acesso::reserveSpace(stream_, n, reservation_);
@@ -34,10 +118,37 @@ int BlockWriter::writeBytes(char const* data, std::size_t n) {
 }
 
 Status const& BlockWriter::write(char const* data, std::size_t n) {
+  wait();
   if (status_.ok() && n > 0) {
     if (int const error = writeBytes(data, n); error != 0) {
       status_ = Status::Error(error, name_);
     }
+  }
+  return status_;
+}
+
+void BlockWriter::start(char const* data, std::size_t n) {
+  wait();
+  if (!status_.ok() || n == 0) return;
+  if (flight_ == nullptr && !no_thread_) {
+    flight_.reset(new (std::nothrow) Flight(*this));
+    if (flight_ != nullptr && !flight_->begin()) flight_.reset();
+    no_thread_ = flight_ == nullptr;
+  }
+  // Without a thread the bytes are written here and now.
+  if (flight_ == nullptr) {
+    write(data, n);
+    return;
+  }
+  in_flight_ = true;
+  flight_->handOver(data, n);
+}
+
+Status const& BlockWriter::wait() {
+  if (!in_flight_) return status_;
+  in_flight_ = false;
+  if (int const error = flight_->wait(); error != 0 && status_.ok()) {
+    status_ = Status::Error(error, name_);
   }
   return status_;
 }

@@ -2,12 +2,14 @@
 // BlockWriter: the one place where the program's output bytes reach the
 // system. Each call's bytes go to one stdio stream after those of the calls
 // before, in as few system writes as the system takes, and the first failure
-// is kept.
+// is kept. A write may also run on a thread of the writer's own while the
+// caller goes on, so that two streams are written at the same time.
 #ifndef ACESSO_IO_BLOCK_WRITER_H_
 #define ACESSO_IO_BLOCK_WRITER_H_
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "port/file_space.h"
@@ -21,6 +23,8 @@ class BlockWriter {
   // system in one write. It may be null until setStream names it. name is
   // the stream's name in a failure's Status, as messages show it.
   BlockWriter(std::FILE* stream, std::string name);
+  // Waits for the write in flight, if any. The stream stays open.
+  ~BlockWriter();
   BlockWriter(BlockWriter const&) = delete;
   BlockWriter& operator=(BlockWriter const&) = delete;
 
@@ -37,23 +41,38 @@ class BlockWriter {
   // Whether the stream is a regular file (its space is reserved).
   bool regularFile() const { return reservation_ != SpaceReservation::kNone; }
 
-  // Writes the n bytes at data after every byte written before, and returns
-  // once the stream has them. After a failure nothing more is written.
-  // Returns status().
+  // Writes the n bytes at data after every byte handed over before, and
+  // returns once the stream has them. After a failure nothing more is
+  // written. Returns status().
   Status const& write(char const* data, std::size_t n);
 
-  // The first failed write; ok() when none has failed.
+  // Hands the n bytes at data over to be written after every byte handed
+  // over before, on the writer's own thread, and returns at once; they must
+  // stay as they are until wait() returns. One write is in flight at a time,
+  // so a second start waits for the first. Where the system gives no
+  // thread, the bytes are written here, before start returns.
+  void start(char const* data, std::size_t n);
+
+  // Returns once every byte handed over is written. Returns status().
+  Status const& wait();
+
+  // The first failed write, as of the last write or wait; ok() when none
+  // has failed.
   Status const& status() const { return status_; }
 
  private:
   // Writes n bytes at data, after reserving their space; the system's error
   // code, or 0.
   int writeBytes(char const* data, std::size_t n);
+  class Flight;  // the writer's own thread and what it is handed
 
   std::FILE* stream_;
   std::string const name_;
   SpaceReservation reservation_ = SpaceReservation::kNone;
   Status status_;
+  std::unique_ptr<Flight> flight_;  // made at the first start
+  bool in_flight_ = false;          // a start has not been waited for
+  bool no_thread_ = false;          // the system gave none
 };
 
 }  // namespace acesso

@@ -62,7 +62,10 @@ class LoadPhase : public PipelinePhase {
   void work(PipelineBlock& block) override;
 
   // The bytes appended to the data file, then the echo on the output (a
-  // failure of either is left for the end of the run to report) with a
+  // failure of either is left for the end of the run to report); where the
+  // data file is neither standard stream, its bytes are written by its own
+  // writer at the same time as the echo, and write() returns once both are
+  // written. The echo comes with a
   // warning for each line with a fault, up to kNamedFaults in the run, then
   // in the block that ends the records the count of the lines with a fault
   // that were not named, then the read error that ends the input, reported.
@@ -90,6 +93,9 @@ class LoadPhase : public PipelinePhase {
   std::size_t const records_per_block_;
   char const* const students_name_;
   bool const echo_;
+  // The data file is neither the output nor the error stream, so that its
+  // bytes may be written at the same time as the echo.
+  bool const data_aside_;
 
   // The two ways of read(): whole lines in bulk, and one line at a time at
   // a terminal.
