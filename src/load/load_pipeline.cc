@@ -174,7 +174,7 @@ class PendingAppend {
 
 LoadPhase::LoadPhase(InputFile& students, LineReader& lines, Console& console,
                      BucketWriter& data, std::size_t records_per_block,
-                     char const* students_name, bool echo)
+                     char const* students_name, bool echo, int threads)
     : students_(students),
       lines_(lines),
       console_(console),
@@ -183,7 +183,7 @@ LoadPhase::LoadPhase(InputFile& students, LineReader& lines, Console& console,
           std::clamp<std::size_t>(records_per_block, 1, kRecordsPerBlock)),
       students_name_(students_name),
       echo_(echo),
-      data_aside_(data.stream() != nullptr &&
+      data_aside_(threads >= kAsideThreads && data.stream() != nullptr &&
                   !sameDestination(data.stream(), console.out().stream()) &&
                   !sameDestination(data.stream(), console.errorStream())) {}
 

@@ -58,7 +58,7 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   console.out().reserveSpace();
   LineReader lines(student_file);
   LoadPhase phase(student_file, lines, console, data_file, records, students,
-                  settings.echo);
+                  settings.echo, shape.threadCount());
   runPipeline(phase, shape);
   // A read error is reported in its place among the echo lines.
   if (phase.readFailed()) return false;
