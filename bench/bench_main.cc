@@ -18,9 +18,11 @@
 // and to its first two (the program and the floor alike); --runs sets the
 // rounds (3 by default), of which the minimum and the median are printed.
 //
-// The load ends and the listing starts when the program opens the query
-// file: the run's sampler sees it among the process's open files, within
-// half a millisecond. Each run is a whole process, timed from fork to
+// The load ends and the listing starts when the new data file takes the
+// data file's name: the run's sampler sees an open file by that name among
+// the process's open files (the new file, renamed, which the listing reads;
+// the benchmark removes the old one before each run), within half a
+// millisecond. Each run is a whole process, timed from fork to
 // reaping, so the program is measured exactly as a user starts it.
 #include <CLI/CLI.hpp>
 
@@ -62,7 +64,7 @@ struct Tree {
   RunFigures run(std::string const& program,
                  CpuChoice const* cpus = nullptr) const {
     return runSampled(program, work().string(), out().string(), err().string(),
-                      "/TORVA33.TXT", {},
+                      "/AcessoDireto.dsk", {},
                       cpus != nullptr && !cpus->all ? &cpus->set : nullptr);
   }
 };
@@ -207,6 +209,8 @@ void printConfig(Config const& config) {
   floorRow("system CPU / sequential floor's", p, &Series::system,
            config.floor.system);
   floorRow("load / floor of the load", p, &Series::load, config.floor.load);
+  floorRow("load / overlapped floor's load", p, &Series::load,
+           config.overlapped.load);
   floorRow("listing / floor of the listing", p, &Series::listing,
            config.floor.listing);
   row("peak RSS (MiB)", p, &Series::peak, "%11.1f");
