@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   std::size_t const query_bytes = static_cast<std::size_t>(end - query_file);
   PipelineShape const listing_shape{kThreads[query_bytes % 3],
                                     query_bytes / 3 % 8 + 1};
-  check(imprimir(data_path, queries_path, console, -1, listing_shape),
+  check(imprimir(data_path, queries_path, console, nullptr, listing_shape),
         "the listing failed");
   check(console.finishOutput(), "the output failed");
   return 0;

@@ -259,30 +259,34 @@ TEST_P(BucketFileTest, OpenFailuresNameTheFileAsGiven) {
 }
 
 #if !defined(_WIN32)
-// Windows names no descriptor for the reads without a mapping, so there the
-// load keeps none and this open always fails.
-TEST_P(BucketFileTest, ADescriptorReadsTheFileItWasOpenedOn) {
+// Windows removes no file that is open, so there the name cannot go first.
+TEST_P(BucketFileTest, AnOpenFileIsReadThoughItsNameHasGone) {
   fs::path const path = dir_ / "d";
   writeFile(path, image(1) + image(2));
-  std::FILE* const held = std::fopen(path.string().c_str(), "rb");
-  ASSERT_NE(held, nullptr);
-  // The name goes; the descriptor still reads the file.
+  std::unique_ptr<ReadableFile> held;
+  ASSERT_TRUE(FileSystem::system()
+                  .openToRead(path.string().c_str(), "the data file", &held)
+                  .ok());
   fs::remove(path);
   BucketFile file;
-  ASSERT_TRUE(file.openDescriptor(fileno(held), "the data file").ok());
+  ASSERT_TRUE(file.open(std::move(held)).ok());
   EXPECT_EQ(file.mapped(), expectMapped());
   EXPECT_EQ(bucketAt(file, 2), image(2));
-  file.close();
-  std::fclose(held);
 }
-#endif
 
-TEST_P(BucketFileTest, ADescriptorThatReadsNothingFailsUnderTheGivenName) {
+// Windows opens no directory to read.
+TEST_P(BucketFileTest, AnOpenFileThatHoldsNoBucketsFailsUnderItsName) {
+  std::unique_ptr<ReadableFile> held;
+  ASSERT_TRUE(
+      FileSystem::system()
+          .openToRead(dir_.path().string().c_str(), "the data file", &held)
+          .ok());
   BucketFile file;
-  Status const opened = file.openDescriptor(-1, "the data file");
-  EXPECT_NE(opened.code(), 0);
+  Status const opened = file.open(std::move(held));
+  EXPECT_EQ(opened.code(), EISDIR);
   EXPECT_EQ(opened.file(), "the data file");
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(MappingAllowedOrRefused, BucketFileTest,
                          ::testing::Values(false, true));

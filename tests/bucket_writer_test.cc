@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 
+#include "fault_file_system.h"
 #include "format/bucket.h"
 #include "format/bucket_format.h"
 #include "test_files.h"
@@ -82,6 +84,70 @@ TEST(BucketWriterTest, AFailureNamesTheFileAsGivenAndStays) {
   Status const closed = writer.close();
   EXPECT_EQ(closed.code(), ENOENT);
   EXPECT_EQ(writer.status().file(), path);
+}
+
+// A write, a reservation, the close or the rename failing part way through
+// a load of several blocks: a failed write or commit fails close() with the
+// system's reason under the name as given, and the old data file stays
+// whole, nothing left beside it; a failed reservation changes nothing.
+TEST(BucketWriterTest, FailuresOfTheFileSystemKeepTheOldFile) {
+  using Call = FaultFileSystem::Call;
+  struct Case {
+    char const* what;
+    Call call;
+    int nth;
+    int error;
+    int close_error;  // 0: the new file takes the name
+  } const cases[] = {
+      {"first write, disk full", Call::kWrite, 1, ENOSPC, ENOSPC},
+      {"third write, size limit", Call::kWrite, 3, EFBIG, EFBIG},
+      {"write, device error", Call::kWrite, 2, EIO, EIO},
+      {"reservation, no room", Call::kReserve, 1, ENOSPC, 0},
+      {"reservation, not supported", Call::kReserve, 2, EOPNOTSUPP, 0},
+      {"close, device error", Call::kClose, 1, EIO, EIO},
+      {"rename", Call::kRename, 1, EIO, EIO},
+  };
+  int const count = 7;
+  std::string expected;
+  for (int n = 1; n <= count; ++n) expected += imageOf(numbered(n));
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string const path = (dir / "d").string();
+    writeFile(path, "old");
+    FaultFileSystem faults;
+    faults.failCall(c.call, c.nth, c.error);
+    BucketWriter writer(faults);
+    ASSERT_TRUE(writer.open(path.c_str()).ok());
+    // One image per write, as the pipeline hands over whole blocks.
+    for (int n = 1; n <= count; ++n) {
+      std::string const image = imageOf(numbered(n));
+      writer.appendBytes(reinterpret_cast<unsigned char const*>(image.data()),
+                         image.size());
+    }
+    std::unique_ptr<ReadableFile> committed;
+    Status const closed = writer.close(&committed);
+    EXPECT_EQ(closed.code(), c.close_error);
+    if (c.close_error != 0) {
+      EXPECT_EQ(closed.file(), path);
+      EXPECT_EQ(committed, nullptr);
+      EXPECT_EQ(readFile(path), "old");
+    } else {
+      EXPECT_TRUE(readFile(path) == expected) << "data differs";
+#ifndef _WIN32
+      ASSERT_NE(committed, nullptr);
+      std::uint64_t size = 0;
+      ASSERT_TRUE(committed->size(&size).ok());
+      EXPECT_EQ(size, expected.size());
+#endif
+    }
+    std::size_t names = 0;
+    for (auto const& entry : std::filesystem::directory_iterator(dir.path())) {
+      (void)entry;
+      ++names;
+    }
+    EXPECT_EQ(names, 1u);
+  }
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ class ListingPipelineTest : public ::testing::Test {
     OutputBuffer buffer(out);
     Console console(kProgramName, buffer, err, in.file, interleaved);
     console.setOutputIsTerminal(terminal_);
-    EXPECT_TRUE(imprimir(data_file(), query_file(), console, -1, shape));
+    EXPECT_TRUE(imprimir(data_file(), query_file(), console, nullptr, shape));
     EXPECT_TRUE(console.finishOutput());
   }
 

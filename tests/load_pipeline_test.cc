@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -18,6 +20,7 @@
 
 #include "app/command_line.h"
 #include "console_capture.h"
+#include "fault_file_system.h"
 #include "io/escape.h"
 #include "load/load_run.h"
 #include "load_model.h"
@@ -26,6 +29,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace acesso {
@@ -41,9 +45,11 @@ struct Loaded {
 };
 
 // runLoad of students into a new data file, or into data_path when given;
-// terminal says that the output stands for a terminal.
+// terminal says that the output stands for a terminal. The data file is
+// made through file_system when it is given.
 Loaded load(std::string const& students, PipelineShape const& shape,
-            std::string data_path = "", bool terminal = false) {
+            std::string data_path = "", bool terminal = false,
+            FileSystem* file_system = nullptr) {
   TempDir dir;
   fs::path const student_file = dir / "alunos.txt";
   writeFile(student_file, students);
@@ -53,8 +59,10 @@ Loaded load(std::string const& students, PipelineShape const& shape,
   capture.console().setOutputIsTerminal(terminal);
   Loaded loaded;
   loaded.students_name = student_file.string();
+  LoadSettings settings;
+  settings.file_system = file_system;
   loaded.ok = runLoad(student_file.string(), data_path, capture.console(),
-                      nullptr, shape);
+                      nullptr, shape, settings);
   loaded.out = capture.out();
   loaded.err = capture.err();
   if (loaded.ok && own_data) loaded.data = readFile(data_path);
@@ -312,6 +320,92 @@ TEST(LoadPipelineTest, IntoOneFileEachWarningFollowsItsLinesEcho) {
     }
   }
 }
+
+// A regular data file whose Nth write fails, written by its own writer on
+// seven threads and in turn with the echo on one and two: the load stops at
+// that block, whose echo is written, reports the failure once, and the old
+// data file stays.
+TEST(LoadPipelineTest, AFailedWriteOfARegularDataFileStopsTheLoadAtItsBlock) {
+  std::string const file = students(1, 20);
+  std::vector<ModelRecord> const records = modelRecords(file);
+  for (PipelineShape const& shape : shapes()) {
+    // The default block holds the whole file: one write, made below.
+    if (shape.records_per_block == 0) continue;
+    for (int const nth : {1, 3}) {
+      SCOPED_TRACE(describe(shape) + ", write " + std::to_string(nth));
+      TempDir dir;
+      std::string const data_path = (dir / "dados.dsk").string();
+      writeFile(data_path, "old");
+      FaultFileSystem faults;
+      faults.failCall(FaultFileSystem::Call::kWrite, nth, ENOSPC);
+      Loaded const got = load(file, shape, data_path, false, &faults);
+      EXPECT_FALSE(got.ok);
+      std::size_t const echoed =
+          std::min(records.size(),
+                   static_cast<std::size_t>(nth) * shape.records_per_block);
+      std::string echo;
+      for (std::size_t i = 0; i < echoed; ++i) {
+        echo += modelText(records[i]) + "\n";
+      }
+      EXPECT_EQ(got.out, echo);
+      EXPECT_EQ(got.err,
+                "acesso-direto: " + data_path + ": No space left on device\n");
+      EXPECT_EQ(readFile(data_path), "old");
+    }
+  }
+}
+
+#ifndef _WIN32
+// Standard output that takes its bytes slowly (a pipe read a little at a
+// time) while the data file's own writer goes ahead of it: the pipe gets the
+// model's echo and the data file the model's bytes, in every shape.
+TEST(LoadPipelineTest, ASlowOutputGetsEveryLineBesideTheDataFile) {
+  std::string const file = students(1, 200);
+  std::vector<ModelRecord> const records = modelRecords(file);
+  std::string echo;
+  for (ModelRecord const& r : records) echo += modelText(r) + "\n";
+  std::string const data = modelData(records);
+  for (PipelineShape const& shape : shapes()) {
+    SCOPED_TRACE(describe(shape));
+    TempDir dir;
+    fs::path const student_file = dir / "alunos.txt";
+    writeFile(student_file, file);
+    std::string const data_path = (dir / "dados.dsk").string();
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::FILE* const from = ::fdopen(ends[0], "rb");
+    std::FILE* const out = ::fdopen(ends[1], "wb");
+    std::FILE* const err = temporaryFile();
+    std::FILE* const in = temporaryFile();
+    ASSERT_TRUE(from != nullptr && out != nullptr && err != nullptr &&
+                in != nullptr);
+    std::setvbuf(from, nullptr, _IONBF, 0);
+    std::string got;
+    std::thread reader([&got, from] {
+      char piece[509];
+      for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, from)) > 0;) {
+        got.append(piece, n);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+    });
+    {
+      OutputBuffer buffer(out);
+      Console console(kProgramName, buffer, err, in, true);
+      EXPECT_TRUE(
+          runLoad(student_file.string(), data_path, console, nullptr, shape));
+      EXPECT_TRUE(console.finishOutput());
+    }
+    std::fclose(out);  // the reader ends at the pipe's end
+    reader.join();
+    EXPECT_EQ(firstDifference(got, echo), "none");
+    EXPECT_EQ(firstDifference(readFile(data_path), data), "none");
+    std::fclose(from);
+    std::fclose(err);
+    std::fclose(in);
+  }
+}
+
+#endif
 
 #ifndef _WIN32
 // A data file that takes no byte stops the load at the first block: that

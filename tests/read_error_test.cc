@@ -151,7 +151,7 @@ TEST(ReadErrorTest, ListingStopsAtAQueryFileThatFailsAfterItsFirstBlock) {
           PipelineShape small;
           small.records_per_block = 16;
           listed = imprimir(data_file.string(), query_file.string(), console,
-                            -1, small);
+                            nullptr, small);
         },
         &broken);
     if (!broken) GTEST_SKIP() << "no failing reads here";

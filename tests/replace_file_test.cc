@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_file_system.h"
 #include "test_files.h"
 
 namespace acesso {
@@ -30,8 +31,7 @@ std::vector<std::string> namesIn(fs::path const& dir) {
 }
 
 bool write(ReplacingFile& file, std::string const& bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), file.file()) ==
-         bytes.size();
+  return file.file().write(bytes.data(), bytes.size()).ok();
 }
 
 class ReplacingFileTest : public ::testing::Test {
@@ -92,6 +92,89 @@ TEST_F(ReplacingFileTest, FailedRenameRemovesTheNewFile) {
   EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"data"});
 }
 
+// Each step of the replacement failing as the system would have it fail:
+// a failure before the rename leaves the old file whole and nothing beside
+// it; a directory that makes no new file has the old one written in place.
+TEST_F(ReplacingFileTest, FailedStepKeepsTheOldFileOrWritesInPlace) {
+  using Call = FaultFileSystem::Call;
+  struct Fault {
+    Call call;
+    int nth;
+    bool onward;
+    int error;
+  };
+  struct Case {
+    char const* what;
+    std::vector<Fault> faults;
+    int open_error;    // 0: the open succeeds
+    int commit_error;  // 0: the commit succeeds
+    char const* data;  // what the name holds in the end
+  } const cases[] = {
+      {"creation refused, no room",
+       {{Call::kCreate, 1, false, ENOSPC}},
+       ENOSPC,
+       0,
+       "old"},
+#ifndef _WIN32
+      // Windows tells a read-only directory by EACCES alone.
+      {"creation refused, read-only directory",
+       {{Call::kCreate, 1, false, EROFS}},
+       0,
+       0,
+       "new"},
+#endif
+      {"creation refused, no permission",
+       {{Call::kCreate, 1, false, EACCES}},
+       0,
+       0,
+       "new"},
+      {"creation refused, name too long",
+       {{Call::kCreate, 1, false, ENAMETOOLONG}},
+       0,
+       0,
+       "new"},
+      {"two new names taken already",
+       {{Call::kCreate, 1, false, EEXIST}, {Call::kCreate, 2, false, EEXIST}},
+       0,
+       0,
+       "new"},
+      {"every new name taken",
+       {{Call::kCreate, 1, true, EEXIST}},
+       EEXIST,
+       0,
+       "old"},
+      {"close fails", {{Call::kClose, 1, false, EIO}}, 0, EIO, "old"},
+      {"rename fails", {{Call::kRename, 1, false, EXDEV}}, 0, EXDEV, "old"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(name(), "old");
+    FaultFileSystem faults;
+    for (Fault const& f : c.faults) {
+      if (f.onward) {
+        faults.failFrom(f.call, f.nth, f.error);
+      } else {
+        faults.failCall(f.call, f.nth, f.error);
+      }
+    }
+    ReplacingFile file(faults);
+    Status const opened = file.open(name().string().c_str());
+    EXPECT_EQ(opened.code(), c.open_error);
+    if (opened.ok()) {
+      ASSERT_TRUE(write(file, "new"));
+      Status const committed = file.commit();
+      EXPECT_EQ(committed.code(), c.commit_error);
+      if (!committed.ok()) {
+        EXPECT_EQ(committed.file(), name().string());
+      }
+    } else {
+      EXPECT_EQ(opened.file(), name().string());
+    }
+    EXPECT_EQ(readFile(name()), c.data);
+    EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"data"});
+  }
+}
+
 TEST_F(ReplacingFileTest, MissingNameIsMadeAndMissingDirectoryFails) {
   fs::path const missing = dir_ / "new";
   ReplacingFile made;
@@ -124,22 +207,22 @@ TEST_F(ReplacingFileTest, LongestNameIsReplacedByANewFileBeside) {
   EXPECT_EQ(namesIn(dir_.path()).size(), 2u);
 }
 
-// What the commit put in place is read through the descriptor that it
-// keeps, though another file has taken the name since.
-TEST_F(ReplacingFileTest, KeptDescriptorReadsTheFileCommitted) {
+// What the commit put in place is read through the file that it hands
+// over, though another file has taken the name since.
+TEST_F(ReplacingFileTest, CommittedFileReadsWhatWasPutInPlace) {
   ReplacingFile file;
   ASSERT_TRUE(file.open(name().string().c_str()).ok());
   ASSERT_TRUE(write(file, "new"));
-  ASSERT_TRUE(file.commit().ok());
-  int const kept = file.releaseReadable();
-  ASSERT_GE(kept, 0);
-  EXPECT_EQ(file.releaseReadable(), -1);
+  std::unique_ptr<ReadableFile> committed;
+  ASSERT_TRUE(file.commit(&committed).ok());
+  ASSERT_NE(committed, nullptr);
+  EXPECT_EQ(committed->name(), name().string());
   writeFile(dir_ / "other", "other");
   fs::rename(dir_ / "other", name());
   char bytes[8] = {};
-  EXPECT_EQ(pread(kept, bytes, sizeof bytes, 0), 3);
-  EXPECT_EQ(std::string(bytes), "new");
-  close(kept);
+  std::size_t got = 0;
+  ASSERT_TRUE(committed->readAt(0, bytes, sizeof bytes, &got).ok());
+  EXPECT_EQ(std::string(bytes, got), "new");
 }
 #endif
 

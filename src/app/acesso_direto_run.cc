@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/acesso_direto_run.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/program.h"
 
@@ -14,7 +16,7 @@
 #include "load/input_not_output.h"
 #include "load/load_run.h"
 #include "port/console_platform.h"
-#include "port/replace_file_platform.h"
+#include "port/file_system.h"
 
 namespace acesso {
 
@@ -87,21 +89,20 @@ int runAcessoDireto(Options const& options) {
   }
   // The listing reads the data file that this load wrote, whatever takes
   // its name meanwhile.
-  int data_descriptor = -1;
+  std::unique_ptr<ReadableFile> data_file;
   LoadSettings load;
   load.echo = options.echo;
   load.student_file = &student_file;
   if (!options.data_named) {
     load.data_hint = "name another data file with --data FILE";
   }
-  bool const loaded = runLoad(options.students, options.data, console,
-                              &data_descriptor, {}, load);
+  bool const loaded =
+      runLoad(options.students, options.data, console, &data_file, {}, load);
   bool const listed =
       loaded && console.finishOutput() &&
-      checkQueriesAreNotData(options.data, queries, data_descriptor, console) &&
-      imprimir(options.data, options.queries, console, data_descriptor, {},
+      checkQueriesAreNotData(options.data, queries, data_file.get(), console) &&
+      imprimir(options.data, options.queries, console, std::move(data_file), {},
                opened_queries);
-  closeDescriptor(data_descriptor);
   if (!listed || !console.finishOutput()) return exitStatus(console, 1);
   console.pause(Console::Pause::kExit);
   return exitStatus(console, console.finishOutput() ? 0 : 1);

@@ -1,54 +1,53 @@
 // SPDX-License-Identifier: MIT
-// The stream has no buffer of its own, so that a read is one seek and one
-// read of exactly the bytes asked for, instead of a refill of a buffer that
-// the next seek throws away.
+// Without a mapping, a read is one positioned read of exactly the bytes
+// asked for.
 #include "datafile/bucket_file.h"
 
 #include <cassert>
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
-
-#include "port/last_error.h"
+#include <utility>
 
 namespace acesso {
 
-// Positions past 4 GiB reach the stream as std::streamoff, which must be
-// 64-bit (it is under glibc, MinGW-w64 and MSVC alike).
-static_assert(sizeof(std::streamoff) >= 8, "64-bit stream positions");
-
 Status BucketFile::open(char const* path) {
   close();
-  name_ = path;
-  Status const mapping = mapped_.open(path);
-  if (!mapping.ok() || mapped_.mapped()) return mapping;
-  // Where the mapping has not told (no mapping on this system), a FIFO is
-  // kept from the stream's open, which would wait for a writer.
-  std::error_code unknown;
-  std::filesystem::file_type const type =
-      std::filesystem::status(path, unknown).type();
-  if (type == std::filesystem::file_type::fifo ||
-      type == std::filesystem::file_type::socket) {
+  // Without waiting for a FIFO's writer: it reads as an empty file.
+  std::unique_ptr<ReadableFile> file;
+  Status const opened = file_system_.openToRead(path, path, &file);
+  if (!opened.ok()) return opened;
+  return open(std::move(file));
+}
+
+Status BucketFile::open(std::unique_ptr<ReadableFile> file) {
+  close();
+  name_ = file->name();
+  file_ = std::move(file);
+  Status const mapping = file_system_.map(*file_, &mapping_);
+  if (!mapping.ok()) {
+    close();
+    return mapping;
+  }
+  if (mapping_ != nullptr) return mapping;
+  // A FIFO or a socket gives no bucket by position: it reads as empty, and
+  // the listing never waits on it.
+  FileKind const kind = file_->kind();
+  if (kind == FileKind::kFifo || kind == FileKind::kSocket) {
     empty_ = true;
     return Status();
   }
-  return openStream(path, path);
-}
-
-Status BucketFile::openDescriptor(int descriptor, char const* name) {
-  close();
-  name_ = name;
-  Status const mapping = mapped_.openDescriptor(descriptor, name);
-  if (!mapping.ok() || mapped_.mapped()) return mapping;
-  std::string const path = descriptorName(descriptor);
-  if (path.empty()) return Status::Error(EBADF, name);
-  return openStream(path.c_str(), name);
+  std::uint64_t size = 0;
+  if (Status const sized = file_->size(&size); !sized.ok()) {
+    close();
+    return sized;
+  }
+  stream_size_.store(size, std::memory_order_relaxed);
+  return Status();
 }
 
 void BucketFile::willRead(Location const& where, int index) {
   assert(index >= 0 && index < SLOTS_POR_BUCKET);
-  if (where.miss != Miss::kNone || !mapped_.mapped()) return;
-  mapped_.willRead(where.start + offsetSlot(index), kSlotSize);
+  if (where.miss != Miss::kNone || mapping_ == nullptr) return;
+  mapping_->willRead(where.start + offsetSlot(index), kSlotSize);
 }
 
 Status BucketFile::status() const {
@@ -97,71 +96,37 @@ bool BucketFile::copy(unsigned char* dst, std::uint64_t offset, std::size_t n) {
     fail(EINVAL);
     return false;
   }
-  if (!mapped_.mapped()) return readStream(dst, offset, n);
-  bool const copied = mapped_.read(dst, offset, n);
+  if (mapping_ == nullptr) return readStream(dst, offset, n);
+  bool const copied = mapping_->read(dst, offset, n);
   if (copied && !allZero(dst, n)) return true;
   // A fault means that the file has shrunk. So may bytes that are all zero,
   // which a stored slot never is: the rest of the page where a shrunk file
   // now ends stays mapped, and the system supplies zeros there. Either way
   // the size is taken afresh, and zeros are believed only where the file
   // still reaches.
-  if (mapped_.stillReaches(offset + n) && copied) return true;
+  if (mapping_->stillReaches(offset + n) && copied) return true;
   fail(EIO);
   return false;
-}
-
-Status BucketFile::openStream(char const* path, char const* name) {
-  auto file = std::make_unique<std::ifstream>();
-  // Set before opening: afterwards the effect is implementation-defined.
-  file->rdbuf()->pubsetbuf(nullptr, 0);
-  errno = 0;
-  file->open(path, std::ios::in | std::ios::binary);
-  if (file->is_open()) {
-    stream_ = std::move(file);
-    std::streamoff const size = streamLength();
-    if (size >= 0) {
-      stream_size_.store(static_cast<std::uint64_t>(size),
-                         std::memory_order_relaxed);
-      return Status();
-    }
-    stream_.reset();
-  }
-  return Status::Error(lastError(), name);
 }
 
 bool BucketFile::readStream(unsigned char* dst, std::uint64_t offset,
                             std::size_t n) {
   std::lock_guard<std::mutex> hold(stream_lock_);
-  // A failed read leaves the stream failed; clearing it first keeps one
-  // failure from spoiling the reads after it.
-  stream_->clear();
-  errno = 0;
-  stream_->seekg(static_cast<std::streamoff>(offset), std::ios::beg);
-  stream_->read(reinterpret_cast<char*>(dst), static_cast<std::streamsize>(n));
-  if (*stream_ && stream_->gcount() == static_cast<std::streamsize>(n)) {
-    return true;
-  }
-  fail(lastError());
+  std::size_t got = 0;
+  Status const read = file_->readAt(offset, dst, n, &got);
+  if (read.ok() && got == n) return true;
+  fail(read.ok() ? EIO : read.code());
   // Only this read, under the lock, makes the size smaller.
-  std::streamoff const size = streamLength();
-  if (size >= 0 && static_cast<std::uint64_t>(size) < this->size()) {
-    stream_size_.store(static_cast<std::uint64_t>(size),
-                       std::memory_order_relaxed);
+  std::uint64_t size = 0;
+  if (file_->size(&size).ok() && size < this->size()) {
+    stream_size_.store(size, std::memory_order_relaxed);
   }
   return false;
 }
 
-std::streamoff BucketFile::streamLength() {
-  stream_->clear();
-  stream_->seekg(0, std::ios::end);
-  std::streamoff const size = stream_->tellg();
-  stream_->clear();
-  return size;
-}
-
 void BucketFile::close() {
-  mapped_.close();
-  stream_.reset();
+  mapping_.reset();
+  file_.reset();
   stream_size_.store(0, std::memory_order_relaxed);
   empty_ = false;
   status_code_ = 0;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // BucketFile: the data file opened for reading bucket images and their slots
-// by number, through a read-only mapping where one can be made and a seek
-// and read of a standard stream otherwise, with every address that holds no
+// by number, through a read-only mapping where one can be made and
+// positioned reads of the file otherwise, with every address that holds no
 // whole image told apart as a miss. Its reads may run on several threads
 // at once.
 #ifndef ACESSO_DATAFILE_BUCKET_FILE_H_
@@ -11,13 +11,12 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "format/bucket_format.h"
-#include "port/mapped_file.h"
+#include "port/file_system.h"
 #include "util/status.h"
 
 namespace acesso {
@@ -40,38 +39,40 @@ class BucketFile {
     std::uint64_t start = 0;  // byte offset, when miss is kNone
   };
 
-  BucketFile() = default;
+  // The file is opened and mapped through file_system.
+  explicit BucketFile(FileSystem& file_system = FileSystem::system())
+      : file_system_(file_system) {}
   ~BucketFile() { close(); }
   BucketFile(BucketFile const&) = delete;
   BucketFile& operator=(BucketFile const&) = delete;
 
   // Opens path for reading and takes its size: mapped when the system makes
-  // a mapping of it, read through a stream when it does not (no address
+  // a mapping of it, read by position when it does not (no address
   // space left, a file system that does not map, no mapping on this
   // system). Both give the same bytes. A FIFO or a socket, which gives no
   // bytes by position, opens at once, without waiting for a writer, and
   // reads as an empty file.
   Status open(char const* path);
 
-  // As open, for the file that descriptor reads (a descriptor of the kind
-  // that descriptorName names); descriptor stays the caller's. name is the
-  // file's name in a failure.
-  Status openDescriptor(int descriptor, char const* name);
+  // As open, for a file opened already, which it now owns: the data file
+  // that the load put in place (ReplacingFile::commit). Its name() names it
+  // in a failure.
+  Status open(std::unique_ptr<ReadableFile> file);
 
   // The system's reason for the last read that failed (a kReadError, or a
   // file found shorter than when it was located); ok() when none has.
   Status status() const;
 
   // Whether the reads go through a mapping.
-  bool mapped() const { return mapped_.mapped(); }
+  bool mapped() const { return mapping_ != nullptr; }
 
   // The file's size in bytes when it was opened, or as a failed read found
   // it since: a read past what the file still holds fails, and the size is
   // taken afresh.
   std::uint64_t size() const {
     if (empty_) return 0;
-    return mapped_.mapped() ? mapped_.size()
-                            : stream_size_.load(std::memory_order_relaxed);
+    return mapping_ != nullptr ? mapping_->size()
+                               : stream_size_.load(std::memory_order_relaxed);
   }
 
   // Number of whole images in the file.
@@ -110,7 +111,9 @@ class BucketFile {
   // where it read, when a page of them faults, which means that the file
   // has shrunk. Without a mapping, fn runs as it is (and reads nothing).
   bool guarded(void (*fn)(void*), void* context) {
-    return mapped_.guarded(fn, context);
+    if (mapping_ != nullptr) return mapping_->guarded(fn, context);
+    fn(context);
+    return true;
   }
 
   // The slot at index (0 to 2) of the bucket at where, which holds a whole
@@ -119,7 +122,7 @@ class BucketFile {
   // part of the file (see allZero): readSlot() tells. Only when mapped().
   SlotView mappedSlot(Location const& where, int index) const {
     assert(mapped() && where.miss == Miss::kNone);
-    return SlotView(mapped_.bytes() + where.start + offsetSlot(index));
+    return SlotView(mapping_->bytes() + where.start + offsetSlot(index));
   }
 
   void close();
@@ -144,14 +147,12 @@ class BucketFile {
   void fail(int code);
 
   // The reads without a mapping, one at a time (under stream_lock_).
-  Status openStream(char const* path, char const* name);
   bool readStream(unsigned char* dst, std::uint64_t offset, std::size_t n);
-  // The stream's length now, or -1.
-  std::streamoff streamLength();
 
-  MappedFile mapped_;
+  FileSystem& file_system_;
+  std::unique_ptr<ReadableFile> file_;
+  std::unique_ptr<FileMapping> mapping_;  // where one could be made
   std::mutex stream_lock_;
-  std::unique_ptr<std::ifstream> stream_;  // while open without a mapping
   std::atomic<std::uint64_t> stream_size_{0};
   bool empty_ = false;  // a FIFO or a socket, read as an empty file
   std::string name_;    // the name in a failed read's status

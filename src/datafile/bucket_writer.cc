@@ -3,7 +3,8 @@
 
 namespace acesso {
 
-BucketWriter::BucketWriter() : writer_(nullptr, std::string()) {}
+BucketWriter::BucketWriter(FileSystem& file_system)
+    : file_(file_system), writer_(nullptr, std::string()) {}
 
 Status BucketWriter::open(char const* path) {
   path_ = path;
@@ -12,7 +13,8 @@ Status BucketWriter::open(char const* path) {
     return status_;
   }
   open_ = true;
-  writer_.setStream(file_.file());
+  regular_ = file_.file().kind() == FileKind::kRegular;
+  writer_.setFile(&file_.file());
   writer_.reserveSpace(SpaceReservation::kExtend);
   return Status();
 }
@@ -34,14 +36,16 @@ bool BucketWriter::finishAppend() {
   return status_.ok();
 }
 
-Status BucketWriter::close() {
+Status BucketWriter::close(std::unique_ptr<ReadableFile>* committed) {
+  if (committed != nullptr) committed->reset();
   if (!open_) return status_;
   finishAppend();
   open_ = false;
+  regular_ = false;
   if (!status_.ok()) {
     file_.abandon();
-  } else if (Status const committed = file_.commit(); !committed.ok()) {
-    fail(committed.code());
+  } else if (Status const done = file_.commit(committed); !done.ok()) {
+    fail(done.code());
   }
   return status_;
 }

@@ -6,18 +6,20 @@
 #define ACESSO_DATAFILE_BUCKET_WRITER_H_
 
 #include <cstddef>
-#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "io/block_writer.h"
 #include "io/replace_file.h"
+#include "port/file_system.h"
 #include "util/status.h"
 
 namespace acesso {
 
 class BucketWriter {
  public:
-  BucketWriter();
+  // The file is made and written through file_system.
+  explicit BucketWriter(FileSystem& file_system = FileSystem::system());
   BucketWriter(BucketWriter const&) = delete;
   BucketWriter& operator=(BucketWriter const&) = delete;
 
@@ -39,19 +41,19 @@ class BucketWriter {
   // has failed.
   bool finishAppend();
 
-  // The stream that the bytes go to while the file is open.
-  std::FILE* stream() const { return writer_.stream(); }
+  // While the file is open: whether it is a regular file, which the
+  // program's standard streams never are (a regular data file that is one
+  // of them is refused before the load), so that its bytes may be written
+  // at the same time as theirs.
+  bool regularFile() const { return regular_; }
 
   // Waits for the bytes in flight, then closes the file and puts it in
-  // path's place. A failure when any write
-  // failed, or when the close or the rename did (a full disk); the file at
-  // path is then the one that was there before, unless it was written in
-  // place.
-  Status close();
-
-  // After a close that put a new file in place: a descriptor that reads it,
-  // now the caller's (ReplacingFile::releaseReadable), or -1.
-  int releaseReadable() { return file_.releaseReadable(); }
+  // path's place. A failure when any write failed, or when the close or the
+  // rename did (a full disk); the file at path is then the one that was
+  // there before, unless it was written in place. When committed is given,
+  // it is set to a read-only file that reads the file put in place, now the
+  // caller's, or to null (ReplacingFile::commit).
+  Status close(std::unique_ptr<ReadableFile>* committed = nullptr);
 
   // The first failure; ok() when none.
   Status const& status() const { return status_; }
@@ -61,8 +63,9 @@ class BucketWriter {
   void fail(int error);
 
   ReplacingFile file_;
-  BlockWriter writer_;
+  BlockWriter writer_;  // after file_: ends its writes before the file goes
   bool open_ = false;
+  bool regular_ = false;
   std::string path_;  // the name in a failure
   Status status_;
 };

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "port/console_platform.h"
-#include "port/last_error.h"
 
 namespace acesso {
 
@@ -97,6 +96,12 @@ BlockWriter::BlockWriter(std::FILE* stream, std::string name)
 BlockWriter::~BlockWriter() = default;
 
 int BlockWriter::writeBytes(char const* data, std::size_t n) {
+  if (file_ != nullptr) {
+    // A reservation that fails changes nothing: the write tells.
+    (void)file_->reserve(n, reservation_);
+    Status const written = file_->write(data, n);
+    return written.ok() ? 0 : written.code();
+  }
   acesso::reserveSpace(stream_, n, reservation_);
   std::size_t done = 0;
   for (;;) {

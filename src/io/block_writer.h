@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // BlockWriter: the one place where the program's output bytes reach the
-// system. Each call's bytes go to one stdio stream after those of the calls
-// before, in as few system writes as the system takes, and the first failure
-// is kept. A write may also run on a thread of the writer's own while the
-// caller goes on, so that two streams are written at the same time.
+// system. Each call's bytes go to one stdio stream or one file after those
+// of the calls before, in as few system writes as the system takes, and the
+// first failure is kept. A write may also run on a thread of the writer's own
+// while the caller goes on, so that two streams are written at the same time.
 #ifndef ACESSO_IO_BLOCK_WRITER_H_
 #define ACESSO_IO_BLOCK_WRITER_H_
 
@@ -12,7 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "port/file_space.h"
+#include "port/console_platform.h"
+#include "port/file_system.h"
 #include "util/status.h"
 
 namespace acesso {
@@ -30,16 +31,19 @@ class BlockWriter {
 
   // The stream that the bytes go to, named before the first write.
   void setStream(std::FILE* stream) { stream_ = stream; }
-  std::FILE* stream() const { return stream_; }
+
+  // The file that the bytes go to instead of a stream, named before the
+  // first write.
+  void setFile(WritableFile* file) { file_ = file; }
 
   // Has the space of every later write reserved before it is made, as
-  // wanted says where the stream is a regular file (reservationFor).
+  // wanted says where the stream or the file is a regular file.
   void reserveSpace(SpaceReservation wanted) {
-    reservation_ = reservationFor(stream_, wanted);
+    reservation_ = file_ != nullptr ? (file_->kind() == FileKind::kRegular
+                                           ? wanted
+                                           : SpaceReservation::kNone)
+                                    : reservationFor(stream_, wanted);
   }
-
-  // Whether the stream is a regular file (its space is reserved).
-  bool regularFile() const { return reservation_ != SpaceReservation::kNone; }
 
   // Writes the n bytes at data after every byte handed over before, and
   // returns once the stream has them. After a failure nothing more is
@@ -67,6 +71,7 @@ class BlockWriter {
   class Flight;  // the writer's own thread and what it is handed
 
   std::FILE* stream_;
+  WritableFile* file_ = nullptr;
   std::string const name_;
   SpaceReservation reservation_ = SpaceReservation::kNone;
   Status status_;

@@ -7,7 +7,6 @@
 
 #include "io/escape.h"
 #include "port/console_platform.h"
-#include "port/last_error.h"
 
 namespace acesso {
 

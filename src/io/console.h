@@ -35,7 +35,6 @@ class Console {
   Console& operator=(Console const&) = delete;
 
   OutputBuffer& out() { return out_; }
-  std::FILE* errorStream() const { return err_; }
 
   // Says whether the output is a terminal (isTerminal), once, before the
   // phases run. There the phases write the bytes of records escaped

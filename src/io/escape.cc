@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "io/text.h"
+#include "port/console_platform.h"
 
 namespace acesso {
 
@@ -103,14 +104,15 @@ void appendEscaped(std::string* dst, std::string_view bytes) {
 }
 
 void appendEscapedName(std::string* dst, std::string_view name) {
-#ifdef _WIN32
-  for (std::size_t slash;
-       (slash = name.find('\\')) != std::string_view::npos;) {
-    appendEscaped(dst, name.substr(0, slash));
-    dst->push_back('\\');
-    name.remove_prefix(slash + 1);
+  // The system's own separator stays as it is, though it is a character that
+  // an escape would show otherwise.
+  char const separator = pathSeparator();
+  for (std::size_t at; separator != '\0' &&
+                       (at = name.find(separator)) != std::string_view::npos;) {
+    appendEscaped(dst, name.substr(0, at));
+    dst->push_back(separator);
+    name.remove_prefix(at + 1);
   }
-#endif
   appendEscaped(dst, name);
 }
 

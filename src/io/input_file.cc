@@ -7,7 +7,6 @@
 
 #include "port/console_platform.h"
 #include "port/input_open.h"
-#include "port/last_error.h"
 
 namespace acesso {
 

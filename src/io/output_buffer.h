@@ -62,9 +62,6 @@ class OutputBuffer {
   // The first failed write; ok() when none has failed.
   Status const& status() const { return writer_.status(); }
 
-  // The stream written.
-  std::FILE* stream() const { return writer_.stream(); }
-
  private:
   std::size_t const size_;
   std::unique_ptr<char[]> buffer_;

@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <random>
-
-#include "port/last_error.h"
-#include "port/replace_file_platform.h"
+#include <utility>
 
 namespace acesso {
 
@@ -44,37 +42,36 @@ std::string randomSuffix() {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile() = default;
+ReplacingFile::ReplacingFile(FileSystem& file_system)
+    : file_system_(file_system) {}
 
-ReplacingFile::~ReplacingFile() {
-  abandon();
-  closeDescriptor(readable_);
-}
+ReplacingFile::~ReplacingFile() { abandon(); }
 
 Status ReplacingFile::open(char const* name) {
   name_ = name;
-  target_ = std::make_unique<ReplaceTarget>(findReplaceTarget(name));
-  ReplaceTarget const& target = *target_;
-  Status planted = checkNotPlanted(target);
+  target_ = file_system_.findReplaceTarget(name);
+  Status planted = file_system_.checkNotPlanted(target_);
   if (!planted.ok()) return planted;
-  if (target.kind == ReplaceTarget::kOther) return openInPlace(name);
-  if (target.kind == ReplaceTarget::kRegular) {
+  if (target_.kind == ReplaceTarget::kOther) return openInPlace(name);
+  if (target_.kind == ReplaceTarget::kRegular) {
     // The file is replaced only where it could have been written.
-    Status writable = checkWritable(target);
+    Status writable = file_system_.checkWritable(target_);
     if (!writable.ok()) return writable;
-    if (renameRefused(target)) return openInPlace(name);
+    if (file_system_.renameRefused(target_)) return openInPlace(name);
   }
-  Status status = openDirectory(&directory_, target);
-  for (int attempt = 0; status.ok() && attempt < kNameAttempts; ++attempt) {
-    status = createBeside();
+  Status status = file_system_.openDirectory(target_, &directory_);
+  if (status.ok()) {
+    // A name that another file has already is followed by another.
+    int attempts = 0;
+    do {
+      status = createBeside();
+    } while (status.code() == EEXIST && ++attempts < kNameAttempts);
     if (status.ok()) return status;
-    if (status.code() != EEXIST) break;
   }
-  closeDirectory(directory_);
-  directory_ = -1;
+  directory_.reset();
   // A directory that cannot be named or that is closed to new files: the
   // old file is written as it always was.
-  if (status.code() == ENAMETOOLONG || isNoCreateError(status)) {
+  if (status.code() == ENAMETOOLONG || file_system_.isNoCreateError(status)) {
     return openInPlace(name);
   }
   return status;
@@ -84,48 +81,36 @@ Status ReplacingFile::createBeside() {
   // Every string is made before the file, so that running out of memory
   // leaves nothing behind.
   new_name_ = ".acesso-" + randomSuffix();
-  Status created;
-  {
-    InterruptsDeferred deferred;
-    created = createExclusive(&file_, directory_, *target_, new_name_);
-  }
-  if (!created.ok()) {
-    new_name_.clear();
-    return created;
-  }
-  std::setvbuf(file_, nullptr, _IONBF, 0);
+  Status const created =
+      file_system_.createExclusive(*directory_, target_, new_name_, &file_);
+  if (!created.ok()) new_name_.clear();
   return created;
 }
 
 Status ReplacingFile::openInPlace(char const* name) {
-  Status opened = acesso::openInPlace(&file_, name);
-  if (opened.ok()) std::setvbuf(file_, nullptr, _IONBF, 0);
-  return opened;
+  return file_system_.openInPlace(name, &file_);
 }
 
-Status ReplacingFile::commit() {
-  int const readable = new_name_.empty() ? -1 : keepForReading(file_);
+Status ReplacingFile::commit(std::unique_ptr<ReadableFile>* committed) {
+  if (committed != nullptr) committed->reset();
+  std::unique_ptr<ReadableFile> readable;
+  // A file that cannot be kept for reading is read by its name.
+  if (committed != nullptr && file_ != nullptr && !new_name_.empty()) {
+    (void)file_->keepForReading(&readable);
+  }
   Status status = closeFile();
   if (new_name_.empty()) return status;  // written in place
-  if (status.ok()) status = renameOver(directory_, *target_, new_name_);
+  if (status.ok())
+    status = file_system_.renameOver(*directory_, target_, new_name_);
   if (status.ok()) {
-    disarmInterruptCleanup();
     new_name_.clear();
-    closeDirectory(directory_);
-    directory_ = -1;
-    closeDescriptor(readable_);
-    readable_ = readable;
+    directory_.reset();
+    if (committed != nullptr) *committed = std::move(readable);
     return status;
   }
-  closeDescriptor(readable);
+  readable.reset();
   removeNew();
   return status;
-}
-
-int ReplacingFile::releaseReadable() {
-  int const readable = readable_;
-  readable_ = -1;
-  return readable;
 }
 
 void ReplacingFile::abandon() {
@@ -136,20 +121,18 @@ void ReplacingFile::abandon() {
 
 Status ReplacingFile::closeFile() {
   if (file_ == nullptr) return Status();
-  errno = 0;
-  bool const closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  return closed ? Status() : Status::Error(lastError(), name_);
+  Status const closed = file_->close();
+  file_.reset();
+  // The failure names the file as open was given it.
+  return closed.ok() ? closed : Status::Error(closed.code(), name_);
 }
 
 void ReplacingFile::removeNew() {
   if (!new_name_.empty()) {
-    removeFile(directory_, *target_, new_name_);
-    disarmInterruptCleanup();
+    file_system_.removeFile(*directory_, target_, new_name_);
     new_name_.clear();
   }
-  closeDirectory(directory_);
-  directory_ = -1;
+  directory_.reset();
 }
 
 }  // namespace acesso

@@ -5,19 +5,18 @@
 #ifndef ACESSO_IO_REPLACE_FILE_H_
 #define ACESSO_IO_REPLACE_FILE_H_
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "port/file_system.h"
 #include "util/status.h"
 
 namespace acesso {
 
-struct ReplaceTarget;
-
 class ReplacingFile {
  public:
-  ReplacingFile();
+  // The files are made, written and renamed through file_system.
+  explicit ReplacingFile(FileSystem& file_system = FileSystem::system());
   // Abandons the file unless it was committed.
   ~ReplacingFile();
   ReplacingFile(ReplacingFile const&) = delete;
@@ -40,18 +39,16 @@ class ReplacingFile {
   // failure's Status names the file name.
   Status open(char const* name);
 
-  // The stream to write, unbuffered, while the file is open.
-  std::FILE* file() const { return file_; }
+  // The file to write, while it is open.
+  WritableFile& file() const { return *file_; }
 
   // Closes the file and, when it is a new one, renames it over the old. When
   // the close or the rename fails, the new file is removed and the old one
-  // stays.
-  Status commit();
-
-  // After a commit of a new file: a descriptor that reads the file put in
-  // place (see keepForReading), which the caller now owns, or -1 where the
-  // file was written in place or the system gives none.
-  int releaseReadable();
+  // stays. When committed is given, it is set to a read-only file that reads
+  // the new file put in place, whatever later takes its name, now the
+  // caller's; to null where the file was written in place or the system
+  // gives none (the file is then read by its name).
+  Status commit(std::unique_ptr<ReadableFile>* committed = nullptr);
 
   // Closes the file; a new one is removed, and the old one stays.
   void abandon();
@@ -66,12 +63,13 @@ class ReplacingFile {
   // Removes the new file, if there is one, and disarms its cleanup.
   void removeNew();
 
-  std::FILE* file_ = nullptr;
-  std::string name_;                       // the name that open was given
-  std::unique_ptr<ReplaceTarget> target_;  // the file replaced
-  int directory_ = -1;    // its directory's handle, while a new file is made
+  FileSystem& file_system_;
+  std::unique_ptr<WritableFile> file_;
+  std::string name_;      // the name that open was given
+  ReplaceTarget target_;  // the file replaced
+  // Its directory, held while a new file is made.
+  std::unique_ptr<Directory> directory_;
   std::string new_name_;  // the new file's name there, while it is there
-  int readable_ = -1;     // after a commit, what releaseReadable gives
 };
 
 }  // namespace acesso

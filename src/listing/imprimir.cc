@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "datafile/bucket_file.h"
 #include "io/input_file.h"
@@ -32,8 +33,8 @@ void warnUnread(Console& console, QueryReader const& reader, char const* name) {
 }  // namespace
 
 bool imprimir(std::string const& data_path, std::string const& queries_path,
-              Console& console, int data_descriptor, PipelineShape shape,
-              InputFile* opened_queries) {
+              Console& console, std::unique_ptr<ReadableFile> written,
+              PipelineShape shape, InputFile* opened_queries) {
   char const* const queries = InputFile::messageName(queries_path.c_str());
   BucketFile data_file;
   // A query file of its own only where none is given: its buffer is
@@ -42,10 +43,9 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
   if (opened_queries == nullptr) own_queries.emplace();
   InputFile& query_file =
       opened_queries != nullptr ? *opened_queries : *own_queries;
-  Status const data_open =
-      data_descriptor >= 0
-          ? data_file.openDescriptor(data_descriptor, data_path.c_str())
-          : data_file.open(data_path.c_str());
+  Status const data_open = written != nullptr
+                               ? data_file.open(std::move(written))
+                               : data_file.open(data_path.c_str());
   bool const queries_open =
       opened_queries != nullptr ||
       query_file.open(queries_path.c_str(), InputFile::ByteOrderMark::kSkipped)

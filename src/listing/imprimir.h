@@ -4,11 +4,13 @@
 #ifndef ACESSO_LISTING_IMPRIMIR_H_
 #define ACESSO_LISTING_IMPRIMIR_H_
 
+#include <memory>
 #include <string>
 
 #include "io/console.h"
 #include "io/input_file.h"
 #include "pipeline/pipeline.h"
+#include "port/file_system.h"
 
 namespace acesso {
 
@@ -36,9 +38,9 @@ namespace acesso {
 // returns true. A read error in the query file is reported and
 // makes it return false, without the pause.
 //
-// When data_descriptor is not -1, the data file is read through it (the file
-// that the load wrote, see runLoad), and data_path only names it in the
-// messages; the descriptor stays the caller's.
+// When data_file is not null, the data file is read through it (the file
+// that the load wrote, see runLoad), which the listing takes, and data_path
+// only names it in the messages.
 //
 // The pairs are looked up and their text made on the threads and in the
 // blocks that shape gives; what is printed is the same for every shape.
@@ -47,7 +49,8 @@ namespace acesso {
 // InputFile::open with the mark skipped does), and queries_path only names
 // it in the messages; it stays the caller's, and is closed here.
 bool imprimir(std::string const& data_path, std::string const& queries_path,
-              Console& console, int data_descriptor = -1,
+              Console& console,
+              std::unique_ptr<ReadableFile> data_file = nullptr,
               PipelineShape shape = {}, InputFile* query_file = nullptr);
 
 }  // namespace acesso

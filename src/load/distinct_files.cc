@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "io/escape.h"
-#include "port/mapped_file.h"
+#include "port/file_system.h"
 
 namespace acesso {
 
@@ -60,12 +60,16 @@ bool checkDistinctFiles(std::string const& students_path,
 
 bool checkQueriesAreNotData(std::string const& data_path,
                             std::string const& queries_path,
-                            int data_descriptor, Console& console) {
-  std::string const written =
-      data_descriptor >= 0 ? descriptorName(data_descriptor) : data_path;
-  if (written.empty() || !sameFile(written.c_str(), queries_path.c_str())) {
-    return true;
-  }
+                            ReadableFile const* data_file, Console& console) {
+  // The file that the load wrote is told by what it is, wherever its name
+  // has gone; by its name where the load kept no file open.
+  bool const same =
+      data_file != nullptr && data_file->identity().known
+          ? !queries_path.empty() &&
+                data_file->identity().sameAs(
+                    FileSystem::system().identify(queries_path.c_str()))
+          : sameFile(data_path.c_str(), queries_path.c_str());
+  if (!same) return true;
   reportSame(data_path, "query file", queries_path, console);
   return false;
 }

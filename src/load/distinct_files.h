@@ -7,6 +7,7 @@
 #include <string>
 
 #include "io/console.h"
+#include "port/file_system.h"
 
 namespace acesso {
 
@@ -22,13 +23,13 @@ bool checkDistinctFiles(std::string const& students_path,
                         std::string const& queries_path, Console& console);
 
 // After the load, before the listing: true when queries_path does not name
-// the data file that the load wrote, which data_descriptor reads when it is
-// not -1 (see runLoad) and data_path names otherwise. The two are one file
+// the data file that the load wrote, which data_file reads when it is not
+// null (see runLoad) and data_path names otherwise. The two are one file
 // when they are one name, or when a link has been made meanwhile; the same
 // line as above is then reported, and it returns false.
 bool checkQueriesAreNotData(std::string const& data_path,
                             std::string const& queries_path,
-                            int data_descriptor, Console& console);
+                            ReadableFile const* data_file, Console& console);
 
 }  // namespace acesso
 

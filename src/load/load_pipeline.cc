@@ -12,7 +12,6 @@
 #include "format/bucket_format.h"
 #include "io/escape.h"
 #include "io/line_count.h"
-#include "port/console_platform.h"
 #include "record/aluno.h"
 #include "record/extrair_aluno.h"
 #include "record/line_fault.h"
@@ -183,9 +182,7 @@ LoadPhase::LoadPhase(InputFile& students, LineReader& lines, Console& console,
           std::clamp<std::size_t>(records_per_block, 1, kRecordsPerBlock)),
       students_name_(students_name),
       echo_(echo),
-      data_aside_(threads >= kAsideThreads && data.stream() != nullptr &&
-                  !sameDestination(data.stream(), console.out().stream()) &&
-                  !sameDestination(data.stream(), console.errorStream())) {}
+      data_aside_(threads >= kAsideThreads && data.regularFile()) {}
 
 std::unique_ptr<PipelineBlock> LoadPhase::newBlock() {
   std::unique_ptr<LoadBlock> block(new (std::nothrow) LoadBlock);
@@ -404,10 +401,10 @@ bool LoadPhase::write(PipelineBlock& base) {
       empty_line_ = block.empty_line;
       lines_after_ = block.nonempty;
     }
-    // Where the data file is neither standard stream, its bytes are written
-    // by its own writer while the echo is written here, and the block is
-    // kept until both are. Elsewhere (a pipe named as the data file may be
-    // the output) the records' bytes go first, so that a block's buckets
+    // Where the data file is a regular file, its bytes are written by its
+    // own writer while the echo is written here, and the block is kept until
+    // both are. Elsewhere (a pipe named as the data file may be the output)
+    // the records' bytes go first, so that a block's buckets
     // come before its echo. The echo is written even when they fail: the
     // failure is reported once the load is over, after the echo of the
     // block that met it.

@@ -70,8 +70,8 @@ class LoadPhase : public PipelinePhase {
 
   // The bytes appended to the data file, then the echo on the output (a
   // failure of either is left for the end of the run to report); where the
-  // data file is neither standard stream and the pipeline runs on
-  // kAsideThreads or more, its bytes are written by its own
+  // data file is a regular file (BucketWriter::regularFile) and the pipeline
+  // runs on kAsideThreads or more, its bytes are written by its own
   // writer at the same time as the echo, and write() returns once both are
   // written. The echo comes with a
   // warning for each line with a fault, up to kNamedFaults in the run, then
@@ -102,7 +102,7 @@ class LoadPhase : public PipelinePhase {
   char const* const students_name_;
   bool const echo_;
   // The data file's bytes are written at the same time as the echo: it is
-  // neither the output nor the error stream, and there are threads enough.
+  // a regular file, and there are threads enough.
   bool const data_aside_;
 
   // The two ways of read(): whole lines in bulk, and one line at a time at

@@ -28,15 +28,17 @@ void reportOpenFailure(Console& console, Status const& status,
 }  // namespace
 
 bool runLoad(std::string const& students_path, std::string const& data_path,
-             Console& console, int* data_descriptor, PipelineShape const& shape,
-             LoadSettings const& settings) {
-  if (data_descriptor != nullptr) *data_descriptor = -1;
+             Console& console, std::unique_ptr<ReadableFile>* written,
+             PipelineShape const& shape, LoadSettings const& settings) {
+  if (written != nullptr) written->reset();
   char const* const students = InputFile::messageName(students_path.c_str());
   char const* const data = data_path.c_str();
   std::size_t const records =
       shape.recordsPerBlock(LoadPhase::kRecordsPerBlock);
   std::optional<InputFile> own_students;
-  BucketWriter data_file;
+  BucketWriter data_file(settings.file_system != nullptr
+                             ? *settings.file_system
+                             : FileSystem::system());
 
   if (settings.student_file == nullptr) {
     own_students.emplace();
@@ -77,12 +79,10 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   }
   student_file.close();
   // A failed write of the data file stopped the run; it is reported here.
-  if (!data_file.close().ok()) {
+  if (!data_file.close(written).ok()) {
     console.report(data_file.status());
     return false;
   }
-  if (data_descriptor != nullptr)
-    *data_descriptor = data_file.releaseReadable();
   return true;
 }
 

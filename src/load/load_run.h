@@ -4,11 +4,13 @@
 #ifndef ACESSO_LOAD_LOAD_RUN_H_
 #define ACESSO_LOAD_LOAD_RUN_H_
 
+#include <memory>
 #include <string>
 
 #include "io/console.h"
 #include "io/input_file.h"
 #include "pipeline/pipeline.h"
+#include "port/file_system.h"
 
 namespace acesso {
 
@@ -24,6 +26,9 @@ struct LoadSettings {
   // with the mark skipped does): the load reads it, and students_path only
   // names it in the messages.
   InputFile* student_file = nullptr;
+  // When not null, the file system that the data file is made and written
+  // through; otherwise the system's.
+  FileSystem* file_system = nullptr;
 };
 
 // Loads students_path into data_path: each record line, up to the first
@@ -48,15 +53,15 @@ struct LoadSettings {
 // console's error stream and returns false; the data file is then the one
 // that was there before, unless it is written in place (a device).
 //
-// When data_descriptor is given, it is set to a descriptor that reads the
-// new data file put in place, whatever later takes its name, or to -1 where
-// the file was written in place or the system gives none; the caller closes
-// it (closeDescriptor).
+// When data_file is given, it is set to a read-only file that reads the new
+// data file put in place, whatever later takes its name, now the caller's;
+// or to null where the file was written in place or the system gives none.
 //
 // The load runs on the pipeline (LoadPhase, runPipeline) in the shape
 // given; the default is the program's.
 bool runLoad(std::string const& students_path, std::string const& data_path,
-             Console& console, int* data_descriptor = nullptr,
+             Console& console,
+             std::unique_ptr<ReadableFile>* data_file = nullptr,
              PipelineShape const& shape = {},
              LoadSettings const& settings = {});
 

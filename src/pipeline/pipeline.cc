@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "port/cores.h"
+#include "port/file_system.h"
 
 namespace acesso {
 

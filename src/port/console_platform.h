@@ -1,16 +1,27 @@
 // SPDX-License-Identifier: MIT
 // The console's platform layer: the standard streams made ready at
 // start-up, whether a stream is a terminal, its width and colours, reads
-// and writes that wait as a stream needs, text on the controlling terminal,
-// and where two standard streams lead. Built from
+// and writes that wait as a stream needs, space reserved ahead of a
+// stream's writes, text on the controlling terminal, where two standard
+// streams lead, and how names are shown. Built from
 // console_platform_posix.cc or console_platform_windows.cc.
 #ifndef ACESSO_PORT_CONSOLE_PLATFORM_H_
 #define ACESSO_PORT_CONSOLE_PLATFORM_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 
+#include "port/file_system.h"
+
 namespace acesso {
+
+// The reason of the standard-library call that has just failed, as an errno
+// value: errno when the failed call set it, else EIO. The C library need
+// not set errno when fopen, fread, fwrite or fclose fail, nor does a
+// stream's read; the caller clears errno before the call, so that a stale
+// value from an earlier call is never taken for this failure's reason.
+inline int lastError() { return errno != 0 ? errno : EIO; }
 
 // Makes the standard streams ready: descriptors 0, 1 and 2 made to exist,
 // and a standard output that nobody reads made a write error, not a signal.
@@ -108,6 +119,21 @@ bool sameDestination(std::FILE* a, std::FILE* b);
 // and file index on Windows. False for a terminal, a pipe or a device, for
 // a name that leads to no file, and when the system tells neither.
 bool streamIsFile(std::FILE* stream, char const* path);
+
+// The reservation that suits stream: kNone unless it is a regular file,
+// which then gets wanted.
+SpaceReservation reservationFor(std::FILE* stream, SpaceReservation wanted);
+
+// Reserves room for the next n bytes written at stream's position, as
+// reservation says (fallocate on Linux; nothing elsewhere), so that the
+// filesystem prepares the blocks in one call instead of one page at a time.
+// A failure changes nothing: the write that follows tells the real outcome.
+void reserveSpace(std::FILE* stream, std::size_t n,
+                  SpaceReservation reservation);
+
+// The character besides '/' that separates the parts of a path, shown as it
+// is in names on the console: '\\' on Windows, '\0' (none) elsewhere.
+char pathSeparator();
 
 // The width in columns of the terminal that stream is open on; 0 when
 // stream is no terminal or the terminal gives no width.

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "port/console_platform.h"
+#include "port/signals.h"
 
 namespace acesso {
 
@@ -48,22 +49,12 @@ void openClosedDescriptors() {
 
 void prepareStandardStreams() {
   openClosedDescriptors();
-  std::signal(SIGPIPE, SIG_IGN);
-#ifdef SIGXFSZ
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
+  Signals::ignoreWriteSignals();
 }
 
 bool standardOutputReaderGone(int code) { return code == EPIPE; }
 
-void endAsBrokenPipe() {
-  std::signal(SIGPIPE, SIG_DFL);
-  sigset_t pipe_signal;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  pthread_sigmask(SIG_UNBLOCK, &pipe_signal, nullptr);
-  std::raise(SIGPIPE);
-}
+void endAsBrokenPipe() { Signals::endAsBrokenPipe(); }
 
 void readStandardInputAsBytes() {}
 
@@ -171,5 +162,35 @@ std::size_t terminalColumns(std::FILE* stream) {
 }
 
 bool terminalTakesColour(std::FILE* stream) { return isTerminal(stream); }
+
+SpaceReservation reservationFor(std::FILE* stream, SpaceReservation wanted) {
+  struct stat info;
+  if (stream == nullptr || ::fstat(fileno(stream), &info) != 0 ||
+      !S_ISREG(info.st_mode)) {
+    return SpaceReservation::kNone;
+  }
+  return wanted;
+}
+
+void reserveSpace(std::FILE* stream, std::size_t n,
+                  SpaceReservation reservation) {
+#if defined(__linux__)
+  if (reservation == SpaceReservation::kNone || n == 0) return;
+  int const fd = fileno(stream);
+  off_t const at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0) return;
+  int const mode =
+      reservation == SpaceReservation::kKeepSize ? FALLOC_FL_KEEP_SIZE : 0;
+  // A file opened to append writes at its end, wherever its position is:
+  // the reservation is then only early, never wrong.
+  (void)::fallocate(fd, mode, at, static_cast<off_t>(n));
+#else
+  (void)stream;
+  (void)n;
+  (void)reservation;
+#endif
+}
+
+char pathSeparator() { return '\0'; }
 
 }  // namespace acesso

@@ -202,4 +202,13 @@ bool terminalTakesColour(std::FILE* stream) {
   return SetConsoleMode(handle, mode | kVirtualTerminal) != 0;
 }
 
+// No space is reserved ahead of a write here: the writes grow the file.
+SpaceReservation reservationFor(std::FILE*, SpaceReservation) {
+  return SpaceReservation::kNone;
+}
+
+void reserveSpace(std::FILE*, std::size_t, SpaceReservation) {}
+
+char pathSeparator() { return '\\'; }
+
 }  // namespace acesso

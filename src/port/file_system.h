@@ -1,0 +1,310 @@
+// SPDX-License-Identifier: MIT
+// FileSystem: the one door to files. Opening a file to read, mapping it,
+// writing one, the steps of replacing a file by a new one, and telling two
+// names of one file apart all go through it. FileSystem::system() is the
+// system's own (file_system_posix.cc, file_system_windows.cc); tests hand
+// in one that injects faults. Every failure is a Status that names the file
+// as the caller gave it.
+#ifndef ACESSO_PORT_FILE_SYSTEM_H_
+#define ACESSO_PORT_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "util/status.h"
+
+namespace acesso {
+
+// What an open file is.
+enum class FileKind {
+  kRegular,
+  kDirectory,
+  kFifo,  // a FIFO or an anonymous pipe
+  kTerminal,
+  kSocket,
+  kDevice,  // any other device (the null device, a disk)
+  kOther,
+};
+
+// Which file an open file or a name is: the same device and inode on POSIX
+// systems, the same volume and file index on Windows. Unknown where the
+// system tells none; unknown identities are never the same file.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t device = 0;
+  std::uint64_t node = 0;
+
+  bool sameAs(FileIdentity const& other) const {
+    return known && other.known && device == other.device && node == other.node;
+  }
+};
+
+// What every open file tells.
+class OpenFile {
+ public:
+  virtual ~OpenFile() = default;
+  OpenFile(OpenFile const&) = delete;
+  OpenFile& operator=(OpenFile const&) = delete;
+
+  // The name as the caller gave it, for messages and Status.
+  virtual std::string const& name() const = 0;
+  virtual FileKind kind() const = 0;
+  virtual FileIdentity identity() const = 0;
+
+ protected:
+  OpenFile() = default;
+};
+
+// A file open for reading. Closed when it is destroyed.
+class ReadableFile : public OpenFile {
+ public:
+  // One read of up to n bytes at the file's position into at, setting *got:
+  // what has come so far, waiting only while nothing has (a pipe, a line
+  // typed at a terminal); 0 at the end. A read that a signal interrupts is
+  // made again, and a file set not to wait is waited on until bytes come.
+  virtual Status read(void* at, std::size_t n, std::size_t* got) = 0;
+
+  // Reads up to n bytes at offset into at, setting *got; fewer only at the
+  // end of the file. The file's position does not move.
+  virtual Status readAt(std::uint64_t offset, void* at, std::size_t n,
+                        std::size_t* got) = 0;
+
+  // The file's size now.
+  virtual Status size(std::uint64_t* size) = 0;
+
+  // True when a read could now wait for bytes that are not there yet: a
+  // pipe, FIFO, socket or terminal with nothing to read at this moment.
+  // False for a regular file or a directory, and where bytes (or the end)
+  // are ready.
+  virtual bool readMayWait() = 0;
+
+  // For a FIFO opened without waiting: waits until a writer has opened it
+  // and written to it or closed it again, as an open that waits would have
+  // waited, so that the first read does not take the missing writer for the
+  // end of the file. Returns at once for every other file.
+  virtual void waitForWriter() = 0;
+};
+
+// The whole of a ReadableFile mapped read-only into memory, with each read
+// guarded against the file shrinking under the mapping. While a mapping
+// lives, a bus error (SIGBUS) in a read's copy or inside guarded() is a
+// failed read; a SIGBUS that another process sends keeps the action it had.
+// read(), guarded(), stillReaches(), size() and willRead() may run on any
+// number of threads at once.
+class FileMapping {
+ public:
+  virtual ~FileMapping() = default;
+  FileMapping(FileMapping const&) = delete;
+  FileMapping& operator=(FileMapping const&) = delete;
+
+  // The mapping's first byte, the file's byte 0; null for an empty file.
+  // Its bytes are read only inside guarded().
+  virtual unsigned char const* bytes() const = 0;
+
+  // The file's size as last seen: when it was mapped, or smaller after
+  // stillReaches found it so.
+  virtual std::uint64_t size() const = 0;
+
+  // Copies the n bytes at offset, where offset + n <= size(), to dst. False
+  // when a page of them faults, which means that the file has shrunk.
+  virtual bool read(unsigned char* dst, std::uint64_t offset,
+                    std::size_t n) = 0;
+
+  // Runs fn(context), which may read bytes() anywhere below size(), under
+  // one recovery point: false when a page that it reads faults, which means
+  // that the file has shrunk; fn is then left where it read. fn must hold
+  // nothing that needs its destructor run, and call no guarded() itself.
+  virtual bool guarded(void (*fn)(void*), void* context) = 0;
+
+  // Takes the file's size afresh, keeping the smaller, and tells whether
+  // the file still reaches byte end.
+  virtual bool stillReaches(std::uint64_t end) = 0;
+
+  // Asks the processor to bring the n bytes at offset, within size(), into
+  // its cache, so that the wait overlaps with other work.
+  virtual void willRead(std::uint64_t offset, std::size_t n) = 0;
+
+ protected:
+  FileMapping() = default;
+};
+
+// How a written file has its space reserved ahead of the writes.
+enum class SpaceReservation {
+  kNone,      // no reservation: a pipe, a terminal, a device
+  kExtend,    // the file grows to hold the write before it is made
+  kKeepSize,  // the space is reserved past the end, the size unchanged
+};
+
+// A file open for writing. Closed, unsynced, when it is destroyed unless
+// close() was called.
+class WritableFile : public OpenFile {
+ public:
+  // Writes all n bytes at data at the file's position. A write that a
+  // signal interrupts goes on, and a file set not to wait that is full is
+  // waited on; a short write goes on with the rest.
+  virtual Status write(void const* data, std::size_t n) = 0;
+
+  // Reserves room for the next n bytes written at the file's position, as
+  // how says (fallocate on Linux; nothing elsewhere), where the file is a
+  // regular one. A failure changes nothing: the write that follows tells
+  // the real outcome, so callers may ignore it.
+  virtual Status reserve(std::size_t n, SpaceReservation how) = 0;
+
+  // Makes what is written durable.
+  virtual Status sync() = 0;
+
+  // Closes the file; a failure is the system's last word on the writes.
+  virtual Status close() = 0;
+
+  // A read-only file that reads what this file wrote, wherever its name
+  // goes later, set in *file; null where the system gives none (then the
+  // file is read by its name). Call before close().
+  virtual Status keepForReading(std::unique_ptr<ReadableFile>* file) = 0;
+};
+
+// What a name leads to once every symbolic link on the way is followed.
+struct ReplaceTarget {
+  enum Kind {
+    kMissing,  // nothing yet: a new file is made at path
+    kRegular,  // a regular file, replaced by a new one at path
+    kOther,    // a device, a FIFO, a pipe, a directory, a loop: in place
+  };
+  Kind kind = kOther;
+  std::string name;       // the name as the caller gave it, for its Status
+  std::string path;       // the name at the end of the links
+  std::string directory;  // path up to its last separator, or "" for none
+  std::string base;       // path's last component
+  // kRegular, on POSIX systems: the file's permission bits, owner and group.
+  unsigned mode = 0;
+  long long owner = -1;
+  long long group = -1;
+};
+
+// A directory held open, in which a replacement's new file is made and
+// renamed, so that the length of the directory's path does not matter. On
+// Windows nothing is held: the names are taken within target.directory.
+class Directory {
+ public:
+  virtual ~Directory() = default;
+  Directory(Directory const&) = delete;
+  Directory& operator=(Directory const&) = delete;
+
+ protected:
+  Directory() = default;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The system's file system, for the whole run.
+  static FileSystem& system();
+
+  // Opens path to read, in binary mode, without waiting for anything: a
+  // FIFO that no writer has open yet opens at once (see waitForWriter). An
+  // open that a signal interrupts is tried again. name is the file's name
+  // in messages (path itself, most often).
+  virtual Status openToRead(char const* path, std::string const& name,
+                            std::unique_ptr<ReadableFile>* file) = 0;
+
+  // Standard input as a file that reads its bytes as they are (binary mode
+  // on Windows), named name; it stays open when the object goes.
+  virtual Status openStandardInput(std::string const& name,
+                                   std::unique_ptr<ReadableFile>* file) = 0;
+
+  // Maps file whole, setting *mapping. A failure is a directory, or a file
+  // whose size cannot be taken. Success with *mapping null is that no
+  // mapping could be made (no address space, a system or a build that maps
+  // nothing): the file is then read with readAt. A FIFO or a socket maps as
+  // an empty file. The mapping holds what it needs of file: file may close
+  // first.
+  virtual Status map(ReadableFile& file,
+                     std::unique_ptr<FileMapping>* mapping) = 0;
+
+  // The identity of the file that path leads to, every link followed;
+  // unknown when it leads to none.
+  virtual FileIdentity identify(char const* path) = 0;
+
+  // The replacement of a file by a new one, step by step (ReplacingFile).
+
+  // Follows the symbolic links from name to the name that they end at, and
+  // says what is there. A name that leads to no path that can be named (a
+  // pipe or socket behind /dev/fd/N) is kOther.
+  virtual ReplaceTarget findReplaceTarget(char const* name) = 0;
+
+  // Success when the process may write the file at target (kRegular), as
+  // an open for writing would find; otherwise the system's refusal.
+  virtual Status checkWritable(ReplaceTarget const& target) = 0;
+
+  // Success unless target (kRegular) lies in a world-writable sticky
+  // directory (as /tmp) and belongs to neither the user nor the directory's
+  // owner, or a symbolic link on the way from target.name (any kind) does:
+  // another user may have put it there for the run to write its records
+  // into. Then EACCES, with a what() that says so.
+  virtual Status checkNotPlanted(ReplaceTarget const& target) = 0;
+
+  // Whether the directory would refuse to have target (kRegular) renamed
+  // over though the file itself may be written: a sticky directory, the
+  // file another user's.
+  virtual bool renameRefused(ReplaceTarget const& target) = 0;
+
+  // Opens target's directory for the steps below.
+  virtual Status openDirectory(ReplaceTarget const& target,
+                               std::unique_ptr<Directory>* directory) = 0;
+
+  // Creates name, which must not exist yet, in directory, for writing (and
+  // reading, see keepForReading), sets *file, and arms its removal by a
+  // signal that ends the program: such a signal then removes the file and
+  // ends the program as it would have done; a signal that the program was
+  // started with ignored stays ignored, and a read or write that a handled
+  // signal interrupts goes on. When target is kRegular, the new file has
+  // the replaced file's owner and group where the process may give them,
+  // its extended attributes, access lists included (on Linux; elsewhere
+  // none are carried), and its permission bits without setuid, setgid and
+  // sticky; otherwise those of a newly created file. An extended attribute
+  // that cannot be carried fails the creation, with a Status whose what()
+  // names it: the new file could otherwise be open to more users than the
+  // old. On failure *file is null, and nothing is left or armed.
+  virtual Status createExclusive(Directory& directory,
+                                 ReplaceTarget const& target,
+                                 std::string const& name,
+                                 std::unique_ptr<WritableFile>* file) = 0;
+
+  // Whether a creation's failure says that no file may be made in that
+  // directory at all (no permission, a read-only file system); never one
+  // of an attribute not carried.
+  virtual bool isNoCreateError(Status const& status) = 0;
+
+  // Renames name in directory over target.path, and on success disarms the
+  // removal that createExclusive armed.
+  virtual Status renameOver(Directory& directory, ReplaceTarget const& target,
+                            std::string const& name) = 0;
+
+  // Removes name from directory, whatever is left of it, and disarms the
+  // removal that createExclusive armed.
+  virtual void removeFile(Directory& directory, ReplaceTarget const& target,
+                          std::string const& name) = 0;
+
+  // Opens name for writing in place, emptied, and sets *file. An existing
+  // file is opened as it is, without being created anew. In a
+  // world-writable sticky directory a file that belongs to neither the user
+  // nor the directory's owner is refused as checkNotPlanted refuses it,
+  // unopened and unchanged, and the open never waits: a FIFO there without
+  // a reader fails with ENXIO.
+  virtual Status openInPlace(char const* name,
+                             std::unique_ptr<WritableFile>* file) = 0;
+
+ protected:
+  FileSystem() = default;
+};
+
+// The number of processors that the process may run on, from its affinity
+// (sched_getaffinity; the process affinity mask on Windows), so that a run
+// pinned to two cores counts two. At least 1.
+int availableCores();
+
+}  // namespace acesso
+
+#endif  // ACESSO_PORT_FILE_SYSTEM_H_

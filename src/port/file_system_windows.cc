@@ -1,0 +1,513 @@
+// SPDX-License-Identifier: MIT
+// The file system on Windows: the C runtime's descriptors, read and written
+// in binary mode, told apart by volume and file index. No file is mapped,
+// no name leads to a FIFO, and no space is reserved ahead of a write. A
+// replacement creates with CreateFile (CREATE_NEW), renames with MoveFileEx
+// (MOVEFILE_REPLACE_EXISTING) and removes with DeleteFile, each on the new
+// file's name within the data file's directory; owners, permission bits and
+// sticky directories are POSIX matters, and the system's own refusals
+// stand. A console control handler removes the new file on Ctrl-C,
+// Ctrl-Break and the console's closing, and lets the system's own handler
+// end the process.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "port/console_platform.h"
+#include "port/file_system.h"
+#include "port/input_open.h"
+#include "port/mapped_file_testing.h"
+#include "port/signals.h"
+#include "port/windows_prologue.h"
+
+namespace acesso {
+
+namespace {
+
+// The errno value closest to a Win32 error code.
+int errnoOf(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
+// The console's handler runs on a thread of its own; the lock keeps it from
+// reading the path while it changes, and a handler that has taken the lock
+// keeps it until the process ends.
+SRWLOCK g_lock = SRWLOCK_INIT;
+char g_removal_path[MAX_PATH * 4];
+bool g_armed = false;
+
+BOOL WINAPI removeOnInterrupt(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT &&
+      event != CTRL_CLOSE_EVENT) {
+    return FALSE;
+  }
+  AcquireSRWLockExclusive(&g_lock);
+  // The file is open with FILE_SHARE_DELETE: it goes when its handle closes,
+  // as the process ends.
+  if (g_armed) DeleteFileA(g_removal_path);
+  return FALSE;  // the next handler, the system's, ends the process
+}
+
+}  // namespace
+
+// Windows has neither SIGPIPE nor SIGXFSZ: a failed write is a failed write.
+void Signals::ignoreWriteSignals() {}
+
+void Signals::endAsBrokenPipe() {}
+
+bool Signals::armRemoval(int, std::string const& path) {
+  if (path.size() >= sizeof g_removal_path) return false;
+  std::memcpy(g_removal_path, path.c_str(), path.size() + 1);
+  g_armed = true;
+  SetConsoleCtrlHandler(removeOnInterrupt, TRUE);
+  return true;
+}
+
+void Signals::disarmRemoval() {
+  AcquireSRWLockExclusive(&g_lock);
+  g_armed = false;
+  ReleaseSRWLockExclusive(&g_lock);
+  SetConsoleCtrlHandler(removeOnInterrupt, FALSE);
+}
+
+Signals::RemovalDeferred::RemovalDeferred() {
+  AcquireSRWLockExclusive(&g_lock);
+}
+
+Signals::RemovalDeferred::~RemovalDeferred() {
+  ReleaseSRWLockExclusive(&g_lock);
+}
+
+// Nothing is mapped here, so no read faults.
+void Signals::holdBusGuard() {}
+
+void Signals::releaseBusGuard() {}
+
+bool Signals::guarded(void (*fn)(void*), void* context) {
+  fn(context);
+  return true;
+}
+
+namespace {
+
+// The most that one _read or _write moves.
+constexpr std::size_t kMostPerCall = INT_MAX;
+
+unsigned chunk(std::size_t n) {
+  return static_cast<unsigned>(n < kMostPerCall ? n : kMostPerCall);
+}
+
+FileKind kindOf(int fd) {
+  HANDLE const handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE) return FileKind::kOther;
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK: {
+      BY_HANDLE_FILE_INFORMATION info;
+      if (GetFileInformationByHandle(handle, &info) &&
+          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return FileKind::kDirectory;
+      }
+      return FileKind::kRegular;
+    }
+    case FILE_TYPE_PIPE:
+      return FileKind::kFifo;
+    case FILE_TYPE_CHAR: {
+      DWORD mode;
+      return GetConsoleMode(handle, &mode) ? FileKind::kTerminal
+                                           : FileKind::kDevice;
+    }
+    default:
+      return FileKind::kOther;
+  }
+}
+
+FileIdentity identityOfHandle(HANDLE handle) {
+  FileIdentity id;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(handle, &info)) {
+    return id;
+  }
+  id.known = true;
+  id.device = info.dwVolumeSerialNumber;
+  id.node = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return id;
+}
+
+// What an open file tells, taken once when it is opened.
+class WindowsFile {
+ public:
+  WindowsFile(int fd, std::string name, bool owned)
+      : fd_(fd), name_(std::move(name)), owned_(owned) {
+    kind_ = kindOf(fd_);
+    identity_ = identityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd_)));
+  }
+  ~WindowsFile() { closeFd(); }
+
+  int closeFd() {
+    int result = 0;
+    if (fd_ >= 0 && owned_) result = _close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+  int fd_;
+  std::string const name_;
+  bool const owned_;
+  FileKind kind_ = FileKind::kOther;
+  FileIdentity identity_;
+};
+
+class WindowsReadableFile final : public ReadableFile {
+ public:
+  WindowsReadableFile(int fd, std::string name, bool owned)
+      : file_(fd, std::move(name), owned) {}
+
+  std::string const& name() const override { return file_.name_; }
+  FileKind kind() const override { return file_.kind_; }
+  FileIdentity identity() const override { return file_.identity_; }
+
+  Status read(void* at, std::size_t n, std::size_t* got) override {
+    *got = 0;
+    for (;;) {
+      errno = 0;
+      int const count = _read(file_.fd_, at, chunk(n));
+      if (count >= 0) {
+        *got = static_cast<std::size_t>(count);
+        return Status();
+      }
+      if (errno == EINTR) continue;
+      return Status::Error(lastError(), file_.name_);
+    }
+  }
+
+  Status readAt(std::uint64_t offset, void* at, std::size_t n,
+                std::size_t* got) override {
+    *got = 0;
+    __int64 const was = _lseeki64(file_.fd_, 0, SEEK_CUR);
+    if (was < 0 ||
+        _lseeki64(file_.fd_, static_cast<__int64>(offset), SEEK_SET) < 0) {
+      return Status::Error(lastError(), file_.name_);
+    }
+    unsigned char* const to = static_cast<unsigned char*>(at);
+    Status status;
+    while (*got < n) {
+      errno = 0;
+      int const count = _read(file_.fd_, to + *got, chunk(n - *got));
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) {
+        status = Status::Error(lastError(), file_.name_);
+        break;
+      }
+      if (count == 0) break;
+      *got += static_cast<std::size_t>(count);
+    }
+    _lseeki64(file_.fd_, was, SEEK_SET);
+    return status;
+  }
+
+  Status size(std::uint64_t* size) override {
+    struct _stat64 info;
+    if (_fstat64(file_.fd_, &info) != 0)
+      return Status::Error(lastError(), file_.name_);
+    *size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    return Status();
+  }
+
+  bool readMayWait() override {
+    if (file_.kind_ != FileKind::kFifo)
+      return file_.kind_ == FileKind::kTerminal;
+    HANDLE const handle = reinterpret_cast<HANDLE>(_get_osfhandle(file_.fd_));
+    DWORD available = 0;
+    return PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) &&
+           available == 0;
+  }
+
+  void waitForWriter() override {}
+
+ private:
+  WindowsFile file_;
+};
+
+class WindowsWritableFile final : public WritableFile {
+ public:
+  WindowsWritableFile(int fd, std::string name)
+      : file_(fd, std::move(name), true) {}
+  ~WindowsWritableFile() override { (void)close(); }
+
+  std::string const& name() const override { return file_.name_; }
+  FileKind kind() const override { return file_.kind_; }
+  FileIdentity identity() const override { return file_.identity_; }
+
+  Status write(void const* data, std::size_t n) override {
+    char const* at = static_cast<char const*>(data);
+    while (n > 0) {
+      errno = 0;
+      int const count = _write(file_.fd_, at, chunk(n));
+      if (count > 0) {
+        at += count;
+        n -= static_cast<std::size_t>(count);
+        continue;
+      }
+      if (count < 0 && errno == EINTR) continue;
+      return Status::Error(count < 0 ? lastError() : ENOSPC, file_.name_);
+    }
+    return Status();
+  }
+
+  Status reserve(std::size_t, SpaceReservation) override { return Status(); }
+
+  Status sync() override {
+    return _commit(file_.fd_) == 0 ? Status()
+                                   : Status::Error(lastError(), file_.name_);
+  }
+
+  Status close() override {
+    if (file_.fd_ < 0) return Status();
+    errno = 0;
+    int const result = file_.closeFd();
+    return result == 0 ? Status() : Status::Error(lastError(), file_.name_);
+  }
+
+  // The listing opens the data file by its name again: a file held open
+  // there could not be renamed over by another run.
+  Status keepForReading(std::unique_ptr<ReadableFile>* file) override {
+    file->reset();
+    return Status();
+  }
+
+ private:
+  WindowsFile file_;
+};
+
+// Windows holds no directory open: the names are taken within
+// target.directory.
+class WindowsDirectory final : public Directory {};
+
+// The new file's path: name within target's directory.
+std::string pathOf(ReplaceTarget const& target, std::string const& name) {
+  return target.directory + name;
+}
+
+// Symbolic links are not followed here: on Windows they need privileges to
+// make and are rare, and the rename over one replaces the link itself.
+ReplaceTarget targetOf(char const* name) {
+  ReplaceTarget target;
+  target.name = name;
+  target.path = name;
+  std::string::size_type const separator = target.path.find_last_of("/\\:");
+  target.directory = separator == std::string::npos
+                         ? std::string()
+                         : target.path.substr(0, separator + 1);
+  target.base = target.path.substr(target.directory.size());
+  HANDLE const handle = CreateFileA(
+      name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD const code = GetLastError();
+    bool const missing =
+        code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+    target.kind = missing ? ReplaceTarget::kMissing : ReplaceTarget::kOther;
+    return target;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  bool const regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                       GetFileInformationByHandle(handle, &info) &&
+                       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  CloseHandle(handle);
+  target.kind = regular ? ReplaceTarget::kRegular : ReplaceTarget::kOther;
+  return target;
+}
+
+class WindowsFileSystem final : public FileSystem {
+ public:
+  Status openToRead(char const* path, std::string const& name,
+                    std::unique_ptr<ReadableFile>* file) override {
+    file->reset();
+    int fd;
+    do {
+      errno = 0;
+      fd = _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Status::Error(lastError(), name);
+    *file = std::make_unique<WindowsReadableFile>(fd, name, true);
+    return Status();
+  }
+
+  Status openStandardInput(std::string const& name,
+                           std::unique_ptr<ReadableFile>* file) override {
+    _setmode(0, _O_BINARY);
+    *file = std::make_unique<WindowsReadableFile>(0, name, false);
+    return Status();
+  }
+
+  // No file is mapped here.
+  Status map(ReadableFile& file,
+             std::unique_ptr<FileMapping>* mapping) override {
+    mapping->reset();
+    if (file.kind() == FileKind::kDirectory) {
+      return Status::Error(EISDIR, file.name());
+    }
+    return Status();
+  }
+
+  FileIdentity identify(char const* path) override {
+    // Only the file's attributes are read, and every other opener may go on
+    // reading, writing or deleting it.
+    HANDLE const named = CreateFileA(
+        path, FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return FileIdentity();
+    FileIdentity const id = identityOfHandle(named);
+    CloseHandle(named);
+    return id;
+  }
+
+  ReplaceTarget findReplaceTarget(char const* name) override {
+    return targetOf(name);
+  }
+
+  Status checkWritable(ReplaceTarget const&) override { return Status(); }
+
+  Status checkNotPlanted(ReplaceTarget const&) override { return Status(); }
+
+  bool renameRefused(ReplaceTarget const&) override { return false; }
+
+  Status openDirectory(ReplaceTarget const&,
+                       std::unique_ptr<Directory>* directory) override {
+    *directory = std::make_unique<WindowsDirectory>();
+    return Status();
+  }
+
+  Status createExclusive(Directory&, ReplaceTarget const& target,
+                         std::string const& name,
+                         std::unique_ptr<WritableFile>* file) override {
+    file->reset();
+    std::string const path = pathOf(target, name);
+    Signals::RemovalDeferred deferred;
+    // FILE_SHARE_DELETE lets the interrupt handler remove the file while it
+    // is open here.
+    HANDLE const handle =
+        CreateFileA(path.c_str(), GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return Status::Error(errnoOf(GetLastError()), target.name);
+    }
+    int const fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+                                   _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+      CloseHandle(handle);
+      DeleteFileA(path.c_str());
+      return Status::Error(EMFILE, target.name);
+    }
+    if (!Signals::armRemoval(-1, path)) {
+      _close(fd);
+      DeleteFileA(path.c_str());
+      return Status::Error(ENAMETOOLONG, target.name);
+    }
+    *file = std::make_unique<WindowsWritableFile>(fd, target.name);
+    return Status();
+  }
+
+  bool isNoCreateError(Status const& status) override {
+    return status.code() == EACCES;
+  }
+
+  Status renameOver(Directory&, ReplaceTarget const& target,
+                    std::string const& name) override {
+    if (!MoveFileExA(pathOf(target, name).c_str(), target.path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING)) {
+      return Status::Error(errnoOf(GetLastError()), target.name);
+    }
+    Signals::disarmRemoval();
+    return Status();
+  }
+
+  void removeFile(Directory&, ReplaceTarget const& target,
+                  std::string const& name) override {
+    DeleteFileA(pathOf(target, name).c_str());
+    Signals::disarmRemoval();
+  }
+
+  Status openInPlace(char const* name,
+                     std::unique_ptr<WritableFile>* file) override {
+    file->reset();
+    errno = 0;
+    int const fd = _open(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+                         _S_IREAD | _S_IWRITE);
+    if (fd < 0) return Status::Error(lastError(), name);
+    *file = std::make_unique<WindowsWritableFile>(fd, name);
+    return Status();
+  }
+};
+
+}  // namespace
+
+FileSystem& FileSystem::system() {
+  static WindowsFileSystem* const file_system = new WindowsFileSystem;
+  return *file_system;
+}
+
+int availableCores() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) &&
+      process != 0) {
+    int count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count;
+  }
+  return 1;
+}
+
+void refuseMappingsForTesting(bool) {}
+
+// No file name leads to a FIFO here: a plain open never waits, and every
+// file is read as it comes.
+std::FILE* openToRead(char const* path) {
+  std::FILE* stream;
+  do {
+    errno = 0;
+    stream = std::fopen(path, "rb");
+  } while (stream == nullptr && errno == EINTR);
+  return stream;
+}
+
+bool readsNeverWait(std::FILE*) { return true; }
+
+void waitForWriter(std::FILE*) {}
+
+}  // namespace acesso

@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: MIT
+#include "fault_file_system.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace acesso {
+
+namespace {
+
+using Call = FaultFileSystem::Call;
+
+class FaultReadableFile final : public ReadableFile {
+ public:
+  FaultReadableFile(FaultFileSystem& faults, std::unique_ptr<ReadableFile> base,
+                    std::string path)
+      : faults_(faults), base_(std::move(base)), path_(std::move(path)) {}
+
+  ReadableFile& base() { return *base_; }
+  std::string const& path() const { return path_; }
+
+  std::string const& name() const override { return base_->name(); }
+  FileKind kind() const override { return base_->kind(); }
+  FileIdentity identity() const override { return base_->identity(); }
+
+  Status read(void* at, std::size_t n, std::size_t* got) override {
+    *got = 0;
+    if (int const error = faults_.nextFault(Call::kRead); error != 0)
+      return Status::Error(error, name());
+    Status const status = base_->read(at, n, got);
+    faults_.afterRead(path_);
+    return status;
+  }
+
+  Status readAt(std::uint64_t offset, void* at, std::size_t n,
+                std::size_t* got) override {
+    *got = 0;
+    if (int const error = faults_.nextFault(Call::kRead); error != 0)
+      return Status::Error(error, name());
+    Status const status = base_->readAt(offset, at, n, got);
+    faults_.afterRead(path_);
+    return status;
+  }
+
+  Status size(std::uint64_t* size) override { return base_->size(size); }
+  bool readMayWait() override { return base_->readMayWait(); }
+  void waitForWriter() override { base_->waitForWriter(); }
+
+ private:
+  FaultFileSystem& faults_;
+  std::unique_ptr<ReadableFile> base_;
+  std::string const path_;
+};
+
+class FaultMapping final : public FileMapping {
+ public:
+  FaultMapping(FaultFileSystem& faults, std::unique_ptr<FileMapping> base,
+               std::string path)
+      : faults_(faults), base_(std::move(base)), path_(std::move(path)) {}
+
+  unsigned char const* bytes() const override { return base_->bytes(); }
+  std::uint64_t size() const override { return base_->size(); }
+
+  bool read(unsigned char* dst, std::uint64_t offset, std::size_t n) override {
+    if (faults_.nextFault(Call::kRead) != 0) return false;
+    bool const read = base_->read(dst, offset, n);
+    faults_.afterRead(path_);
+    return read;
+  }
+
+  bool guarded(void (*fn)(void*), void* context) override {
+    if (faults_.nextFault(Call::kRead) != 0) return false;
+    bool const ran = base_->guarded(fn, context);
+    faults_.afterRead(path_);
+    return ran;
+  }
+
+  bool stillReaches(std::uint64_t end) override {
+    return base_->stillReaches(end);
+  }
+  void willRead(std::uint64_t offset, std::size_t n) override {
+    base_->willRead(offset, n);
+  }
+
+ private:
+  FaultFileSystem& faults_;
+  std::unique_ptr<FileMapping> base_;
+  std::string const path_;
+};
+
+class FaultWritableFile final : public WritableFile {
+ public:
+  FaultWritableFile(FaultFileSystem& faults, std::unique_ptr<WritableFile> base)
+      : faults_(faults), base_(std::move(base)) {}
+
+  std::string const& name() const override { return base_->name(); }
+  FileKind kind() const override { return base_->kind(); }
+  FileIdentity identity() const override { return base_->identity(); }
+
+  Status write(void const* data, std::size_t n) override {
+    if (int const error = faults_.nextFault(Call::kWrite); error != 0)
+      return Status::Error(error, name());
+    return base_->write(data, n);
+  }
+
+  Status reserve(std::size_t n, SpaceReservation how) override {
+    if (int const error = faults_.nextFault(Call::kReserve); error != 0)
+      return Status::Error(error, name());
+    return base_->reserve(n, how);
+  }
+
+  Status sync() override {
+    if (int const error = faults_.nextFault(Call::kSync); error != 0)
+      return Status::Error(error, name());
+    return base_->sync();
+  }
+
+  Status close() override {
+    // The file is closed either way, as a failed close leaves it.
+    Status const closed = base_->close();
+    if (int const error = faults_.nextFault(Call::kClose); error != 0)
+      return Status::Error(error, name());
+    return closed;
+  }
+
+  Status keepForReading(std::unique_ptr<ReadableFile>* file) override {
+    Status const kept = base_->keepForReading(file);
+    if (*file != nullptr) {
+      *file = std::make_unique<FaultReadableFile>(faults_, std::move(*file),
+                                                  name());
+    }
+    return kept;
+  }
+
+ private:
+  FaultFileSystem& faults_;
+  std::unique_ptr<WritableFile> base_;
+};
+
+}  // namespace
+
+FaultFileSystem::FaultFileSystem(FileSystem& base) : base_(base) {}
+
+FaultFileSystem::~FaultFileSystem() = default;
+
+void FaultFileSystem::failCall(Call call, int nth, int error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_[call].push_back(Fault{counts_[call] + nth, false, error});
+}
+
+void FaultFileSystem::failFrom(Call call, int nth, int error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_[call].push_back(Fault{counts_[call] + nth, true, error});
+}
+
+void FaultFileSystem::shrinkAfterRead(std::string const& path, int nth,
+                                      std::uint64_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  shrinks_[path] = Shrink{reads_[path] + nth, size, false};
+}
+
+void FaultFileSystem::refuseMappings(bool refuse) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  refuse_mappings_ = refuse;
+}
+
+int FaultFileSystem::calls(Call call) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto const found = counts_.find(call);
+  return found == counts_.end() ? 0 : found->second;
+}
+
+int FaultFileSystem::nextFault(Call call) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int const count = ++counts_[call];
+  for (Fault const& fault : faults_[call]) {
+    if (count == fault.first || (fault.onward && count > fault.first)) {
+      return fault.error;
+    }
+  }
+  return 0;
+}
+
+void FaultFileSystem::afterRead(std::string const& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int const count = ++reads_[path];
+  auto const found = shrinks_.find(path);
+  if (found == shrinks_.end() || found->second.done ||
+      count < found->second.after) {
+    return;
+  }
+  found->second.done = true;
+  std::error_code ignored;
+  std::filesystem::resize_file(path, found->second.size, ignored);
+}
+
+Status FaultFileSystem::openToRead(char const* path, std::string const& name,
+                                   std::unique_ptr<ReadableFile>* file) {
+  file->reset();
+  if (int const error = nextFault(Call::kOpen); error != 0)
+    return Status::Error(error, name);
+  Status const opened = base_.openToRead(path, name, file);
+  if (*file != nullptr) {
+    *file = std::make_unique<FaultReadableFile>(*this, std::move(*file), path);
+  }
+  return opened;
+}
+
+Status FaultFileSystem::openStandardInput(std::string const& name,
+                                          std::unique_ptr<ReadableFile>* file) {
+  file->reset();
+  if (int const error = nextFault(Call::kOpen); error != 0)
+    return Status::Error(error, name);
+  Status const opened = base_.openStandardInput(name, file);
+  if (*file != nullptr) {
+    *file = std::make_unique<FaultReadableFile>(*this, std::move(*file),
+                                                std::string());
+  }
+  return opened;
+}
+
+Status FaultFileSystem::map(ReadableFile& file,
+                            std::unique_ptr<FileMapping>* mapping) {
+  mapping->reset();
+  auto* const wrapped = dynamic_cast<FaultReadableFile*>(&file);
+  ReadableFile& base = wrapped != nullptr ? wrapped->base() : file;
+  bool refuse;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refuse = refuse_mappings_;
+  }
+  if (refuse) {
+    // A directory is still refused as the system refuses it.
+    if (base.kind() == FileKind::kDirectory)
+      return Status::Error(EISDIR, file.name());
+    return Status();
+  }
+  Status const mapped = base_.map(base, mapping);
+  if (*mapping != nullptr) {
+    *mapping = std::make_unique<FaultMapping>(
+        *this, std::move(*mapping),
+        wrapped != nullptr ? wrapped->path() : file.name());
+  }
+  return mapped;
+}
+
+FileIdentity FaultFileSystem::identify(char const* path) {
+  return base_.identify(path);
+}
+
+ReplaceTarget FaultFileSystem::findReplaceTarget(char const* name) {
+  return base_.findReplaceTarget(name);
+}
+
+Status FaultFileSystem::checkWritable(ReplaceTarget const& target) {
+  return base_.checkWritable(target);
+}
+
+Status FaultFileSystem::checkNotPlanted(ReplaceTarget const& target) {
+  return base_.checkNotPlanted(target);
+}
+
+bool FaultFileSystem::renameRefused(ReplaceTarget const& target) {
+  return base_.renameRefused(target);
+}
+
+Status FaultFileSystem::openDirectory(ReplaceTarget const& target,
+                                      std::unique_ptr<Directory>* directory) {
+  return base_.openDirectory(target, directory);
+}
+
+Status FaultFileSystem::createExclusive(Directory& directory,
+                                        ReplaceTarget const& target,
+                                        std::string const& name,
+                                        std::unique_ptr<WritableFile>* file) {
+  file->reset();
+  if (int const error = nextFault(Call::kCreate); error != 0)
+    return Status::Error(error, target.name);
+  Status const created = base_.createExclusive(directory, target, name, file);
+  if (*file != nullptr) {
+    *file = std::make_unique<FaultWritableFile>(*this, std::move(*file));
+  }
+  return created;
+}
+
+bool FaultFileSystem::isNoCreateError(Status const& status) {
+  return base_.isNoCreateError(status);
+}
+
+Status FaultFileSystem::renameOver(Directory& directory,
+                                   ReplaceTarget const& target,
+                                   std::string const& name) {
+  if (int const error = nextFault(Call::kRename); error != 0)
+    return Status::Error(error, target.name);
+  return base_.renameOver(directory, target, name);
+}
+
+void FaultFileSystem::removeFile(Directory& directory,
+                                 ReplaceTarget const& target,
+                                 std::string const& name) {
+  base_.removeFile(directory, target, name);
+}
+
+Status FaultFileSystem::openInPlace(char const* name,
+                                    std::unique_ptr<WritableFile>* file) {
+  file->reset();
+  if (int const error = nextFault(Call::kOpen); error != 0)
+    return Status::Error(error, name);
+  Status const opened = base_.openInPlace(name, file);
+  if (*file != nullptr) {
+    *file = std::make_unique<FaultWritableFile>(*this, std::move(*file));
+  }
+  return opened;
+}
+
+}  // namespace acesso

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+// FaultFileSystem: the system's file system with faults put in on demand:
+// the Nth call of a kind fails with a chosen errno, a file shrinks after
+// its Nth read, mappings are refused. Tests hand it to the classes that
+// open files in place of FileSystem::system().
+#ifndef ACESSO_TESTS_FAULT_FILE_SYSTEM_H_
+#define ACESSO_TESTS_FAULT_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "port/file_system.h"
+
+namespace acesso {
+
+class FaultFileSystem : public FileSystem {
+ public:
+  // The calls that can be made to fail, each counted on its own.
+  enum class Call {
+    kOpen,     // openToRead, openStandardInput, openInPlace
+    kCreate,   // createExclusive
+    kRead,     // read, readAt; a mapping's read and guarded
+    kWrite,    // a WritableFile's write
+    kReserve,  // a WritableFile's reserve
+    kSync,     // a WritableFile's sync
+    kClose,    // a WritableFile's close
+    kRename,   // renameOver
+  };
+
+  explicit FaultFileSystem(FileSystem& base = FileSystem::system());
+  ~FaultFileSystem() override;
+
+  // Makes the nth call of that kind from now on (1 for the next) fail with
+  // the errno value error, without reaching the system. The calls
+  // before it go through.
+  void failCall(Call call, int nth, int error);
+
+  // Makes every call of that kind from the nth on fail with error.
+  void failFrom(Call call, int nth, int error);
+
+  // After the nth read of the file opened as path (counted over every file
+  // opened so), cuts the file on disk to size bytes: the reads after it and
+  // its mapping find it shorter, as when another process cuts it.
+  void shrinkAfterRead(std::string const& path, int nth, std::uint64_t size);
+
+  // Whether map() refuses every mapping from now on, as a system without
+  // address space for it does.
+  void refuseMappings(bool refuse);
+
+  // How many calls of that kind were made so far, failed ones included.
+  int calls(Call call) const;
+
+  Status openToRead(char const* path, std::string const& name,
+                    std::unique_ptr<ReadableFile>* file) override;
+  Status openStandardInput(std::string const& name,
+                           std::unique_ptr<ReadableFile>* file) override;
+  Status map(ReadableFile& file,
+             std::unique_ptr<FileMapping>* mapping) override;
+  FileIdentity identify(char const* path) override;
+  ReplaceTarget findReplaceTarget(char const* name) override;
+  Status checkWritable(ReplaceTarget const& target) override;
+  Status checkNotPlanted(ReplaceTarget const& target) override;
+  bool renameRefused(ReplaceTarget const& target) override;
+  Status openDirectory(ReplaceTarget const& target,
+                       std::unique_ptr<Directory>* directory) override;
+  Status createExclusive(Directory& directory, ReplaceTarget const& target,
+                         std::string const& name,
+                         std::unique_ptr<WritableFile>* file) override;
+  bool isNoCreateError(Status const& status) override;
+  Status renameOver(Directory& directory, ReplaceTarget const& target,
+                    std::string const& name) override;
+  void removeFile(Directory& directory, ReplaceTarget const& target,
+                  std::string const& name) override;
+  Status openInPlace(char const* name,
+                     std::unique_ptr<WritableFile>* file) override;
+
+  // For the wrapped files: counts a call of that kind and tells the errno
+  // value that it is to fail with, or 0. Then, for a read of path, cuts the
+  // file where shrinkAfterRead asked.
+  int nextFault(Call call);
+  void afterRead(std::string const& path);
+
+ private:
+  struct Fault {
+    int first;  // the call's count, from 1
+    bool onward;
+    int error;
+  };
+  struct Shrink {
+    int after;
+    std::uint64_t size;
+    bool done;
+  };
+
+  FileSystem& base_;
+  mutable std::mutex mutex_;
+  std::map<Call, int> counts_;
+  std::map<Call, std::vector<Fault>> faults_;
+  std::map<std::string, int> reads_;
+  std::map<std::string, Shrink> shrinks_;
+  bool refuse_mappings_ = false;
+};
+
+}  // namespace acesso
+
+#endif  // ACESSO_TESTS_FAULT_FILE_SYSTEM_H_
