@@ -404,10 +404,9 @@ bool LoadPhase::write(PipelineBlock& base) {
     // Where the data file is a regular file, its bytes are written by its
     // own writer while the echo is written here, and the block is kept until
     // both are. Elsewhere (a pipe named as the data file may be the output)
-    // the records' bytes go first, so that a block's buckets
-    // come before its echo. The echo is written even when they fail: the
-    // failure is reported once the load is over, after the echo of the
-    // block that met it.
+    // the records' bytes go first, so that a block's buckets come before its
+    // echo. The echo is written even when they fail: the failure is reported
+    // once the load is over, after the echo of the block that met it.
     bool const aside = data_aside_ && block.data_size > 0;
     bool stored = true;
     if (aside) {
