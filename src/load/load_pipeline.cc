@@ -152,11 +152,35 @@ void writeEcho(Console& console, char const* echo, std::size_t n) {
   out.flush();
 }
 
+// The data file's bytes handed to its own writer, waited for when this ends
+// unless finish() did: the writer reads the block until then, even when what
+// is written meanwhile throws.
+class PendingAppend {
+ public:
+  PendingAppend(BucketWriter& data, bool pending)
+      : data_(data), pending_(pending) {}
+  ~PendingAppend() {
+    if (pending_) data_.finishAppend();
+  }
+  PendingAppend(PendingAppend const&) = delete;
+  PendingAppend& operator=(PendingAppend const&) = delete;
+
+  // Waits for the bytes; false when any write of the data file failed.
+  bool finish() {
+    pending_ = false;
+    return data_.finishAppend();
+  }
+
+ private:
+  BucketWriter& data_;
+  bool pending_;
+};
+
 }  // namespace
 
 LoadPhase::LoadPhase(InputFile& students, LineReader& lines, Console& console,
                      BucketWriter& data, std::size_t records_per_block,
-                     char const* students_name, bool echo)
+                     char const* students_name, bool echo, int threads)
     : students_(students),
       lines_(lines),
       console_(console),
@@ -164,7 +188,8 @@ LoadPhase::LoadPhase(InputFile& students, LineReader& lines, Console& console,
       records_per_block_(
           std::clamp<std::size_t>(records_per_block, 1, kRecordsPerBlock)),
       students_name_(students_name),
-      echo_(echo) {}
+      echo_(echo),
+      data_aside_(threads >= kAsideThreads && data.regularFile()) {}
 
 std::unique_ptr<PipelineBlock> LoadPhase::newBlock() {
   std::unique_ptr<LoadBlock> block(new (std::nothrow) LoadBlock);
@@ -397,13 +422,22 @@ bool LoadPhase::write(PipelineBlock& base) {
       empty_line_ = block.empty_line;
       lines_after_ = block.nonempty;
     }
-    // The records' bytes go first, so that where the two are one stream (a
-    // pipe named as the data file) a block's buckets come before its echo.
-    // The echo follows even when they fail: the failure is reported once
-    // the load is over, after the echo of the block that met it.
-    bool const stored = block.data_size == 0 ||
-                        data_.appendBytes(block.data.get(), block.data_size);
+    // Where the data file is a regular file, its bytes are written by its
+    // own writer while the echo is written here, and the block is kept until
+    // both are. Elsewhere (a pipe named as the data file may be the output)
+    // the records' bytes go first, so that a block's buckets come before its
+    // echo. The echo is written even when they fail: the failure is reported
+    // once the load is over, after the echo of the block that met it.
+    bool const aside = data_aside_ && block.data_size > 0;
+    bool stored = true;
+    if (aside) {
+      data_.startAppend(block.data.get(), block.data_size);
+    } else if (block.data_size > 0) {
+      stored = data_.appendBytes(block.data.get(), block.data_size);
+    }
+    PendingAppend pending(data_, aside);
     writeEchoAndWarnings(block);
+    if (aside) stored = pending.finish();
     if (!stored) return false;
     if ((block.last || block.empty_line != 0) && faults_unnamed_ > 0) {
       std::string message;
