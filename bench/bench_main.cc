@@ -1,23 +1,28 @@
 // SPDX-License-Identifier: MIT
 // acesso-bench [OPTION]... [N [M [DIR [PROGRAM]]]]: builds a student file of
 // N records and a query file of M found pairs under DIR, runs the program on
-// them in rounds and times the I/O floor in each round. Each time it also
-// runs the program on the same students and a query file of M misses, with
+// them in rounds and times the I/O floor in each round, both as one thread
+// does it (sequential) and with the data file written by a thread of its own
+// (overlapped), each in a child of its own; the system time, minor page
+// faults and voluntary context switches of every child are shown. Each time it
+// also runs the program on the same students and a query file of M misses, with
 // standard error to a file of its own, for the cost of a miss against that of
 // a hit. N and M default to 1,000,000, DIR to bench-data in the build
 // directory, PROGRAM to the built program.
 //
 // --baseline OTHER runs a second program (another build, say of an older
 // commit) on the same files, interleaved with the first: in each round A,
-// then B, then the floor, so that the two programs' figures and their ratio
-// come from the same minutes of the same machine. --cores all,1,2 repeats
+// then B, then the two floors, so that the two programs' figures and their
+// ratio come from the same minutes of the same machine. --cores all,1,2 repeats
 // every round on the whole affinity mask and pinned to its first processor
 // and to its first two (the program and the floor alike); --runs sets the
 // rounds (3 by default), of which the minimum and the median are printed.
 //
-// The load ends and the listing starts when the program opens the query
-// file: the run's sampler sees it among the process's open files, within
-// half a millisecond. Each run is a whole process, timed from fork to
+// The load ends and the listing starts when the new data file takes the
+// data file's name: the run's sampler sees an open file by that name among
+// the process's open files (the new file, renamed, which the listing reads;
+// the benchmark removes the old one before each run), within half a
+// millisecond. Each run is a whole process, timed from fork to
 // reaping, so the program is measured exactly as a user starts it.
 #include <CLI/CLI.hpp>
 
@@ -59,7 +64,7 @@ struct Tree {
   RunFigures run(std::string const& program,
                  CpuChoice const* cpus = nullptr) const {
     return runSampled(program, work().string(), out().string(), err().string(),
-                      "/TORVA33.TXT", {},
+                      "/AcessoDireto.dsk", {},
                       cpus != nullptr && !cpus->all ? &cpus->set : nullptr);
   }
 };
@@ -104,18 +109,20 @@ struct Series {
   std::vector<double> load, listing, whole, user, system;
   std::vector<double> misses_listing, misses_ratio, records_rate, lookups_rate;
   std::vector<double> peak, anon, file;
+  std::vector<double> faults, switches;
   int samples = 0;
 };
 
-// The floor's figures on one choice of processors.
+// A floor's figures on one choice of processors.
 struct FloorSeries {
-  std::vector<double> whole, load, listing, system;
+  std::vector<double> whole, load, listing, system, faults, switches;
 };
 
 struct Config {
   CpuChoice cpus;
   std::vector<Series> programs;
-  FloorSeries floor;
+  FloorSeries floor;       // sequential
+  FloorSeries overlapped;  // the data file written by a thread of its own
 };
 
 // One line of the table: a figure's minimum and median for each program
@@ -154,9 +161,13 @@ void floorRow(char const* what, std::vector<Series> const& programs,
 }
 
 // A row of the floor alone, under the first program's columns.
-void floorOnlyRow(char const* what, std::vector<double> const& values) {
+void floorOnlyRow(char const* what, std::vector<double> const& values,
+                  char const* format = "%11.3f") {
   Stat const s = stat(values);
-  std::printf("%-32s%11.3f%11.3f\n", what, s.min, s.median);
+  std::printf("%-32s", what);
+  std::printf(format, s.min);
+  std::printf(format, s.median);
+  std::printf("\n");
 }
 
 void printConfig(Config const& config) {
@@ -178,12 +189,28 @@ void printConfig(Config const& config) {
   row("lookups/s (listing)", p, &Series::lookups_rate, "%11.0f");
   row("  of which user CPU (s)", p, &Series::user);
   row("  of which system CPU (s)", p, &Series::system);
-  floorOnlyRow("I/O floor (s)", config.floor.whole);
-  floorOnlyRow("  of the load (s)", config.floor.load);
-  floorOnlyRow("  of the listing (s)", config.floor.listing);
-  floorOnlyRow("  of which system CPU (s)", config.floor.system);
-  floorRow("whole run / floor", p, &Series::whole, config.floor.whole);
+  row("  minor page faults", p, &Series::faults, "%11.0f");
+  row("  voluntary context switches", p, &Series::switches, "%11.0f");
+  for (int k = 0; k < 2; ++k) {
+    FloorSeries const& f = k == 0 ? config.floor : config.overlapped;
+    floorOnlyRow(
+        k == 0 ? "I/O floor, sequential (s)" : "I/O floor, overlapped (s)",
+        f.whole);
+    floorOnlyRow("  of the load (s)", f.load);
+    floorOnlyRow("  of the listing (s)", f.listing);
+    floorOnlyRow("  of which system CPU (s)", f.system);
+    floorOnlyRow("  minor page faults", f.faults, "%11.0f");
+    floorOnlyRow("  voluntary context switches", f.switches, "%11.0f");
+  }
+  floorRow("whole run / sequential floor", p, &Series::whole,
+           config.floor.whole);
+  floorRow("whole run / overlapped floor", p, &Series::whole,
+           config.overlapped.whole);
+  floorRow("system CPU / sequential floor's", p, &Series::system,
+           config.floor.system);
   floorRow("load / floor of the load", p, &Series::load, config.floor.load);
+  floorRow("load / overlapped floor's load", p, &Series::load,
+           config.overlapped.load);
   floorRow("listing / floor of the listing", p, &Series::listing,
            config.floor.listing);
   row("peak RSS (MiB)", p, &Series::peak, "%11.1f");
@@ -214,6 +241,8 @@ void add(Series& s, RunFigures const& r, RunFigures const& missed,
   s.peak.push_back(mib(r.peak_rss_kib));
   s.anon.push_back(mib(r.max_anon_kib));
   s.file.push_back(mib(r.max_file_kib));
+  s.faults.push_back(static_cast<double>(r.minor_faults));
+  s.switches.push_back(static_cast<double>(r.voluntary_switches));
   s.samples += r.samples;
 }
 
@@ -296,7 +325,7 @@ int main(int argc, char** argv) {
   try {
     std::vector<Config> configs;
     for (CpuChoice const& choice : parseCpuChoices(cores)) {
-      configs.push_back({choice, {}, {}});
+      configs.push_back({choice, {}, {}, {}});
     }
     // The programs are started in another directory, so a relative name is
     // resolved here.
@@ -373,25 +402,35 @@ int main(int argc, char** argv) {
           misses_tree.removeOutputs();
           add(config.programs[i], r, missed, n, m);
         }
-        removeOutputs(job);
-        FloorFigures f;
-        {
-          ScopedPin const pin(config.cpus);
-          f = timeFloor(job);
+        for (FloorOrder const order :
+             {FloorOrder::kSequential, FloorOrder::kOverlapped}) {
+          removeOutputs(job);
+          FloorFigures f;
+          {
+            ScopedPin const pin(config.cpus);
+            f = timeFloor(job, order);
+          }
+          removeOutputs(job);
+          FloorSeries& series = order == FloorOrder::kSequential
+                                    ? config.floor
+                                    : config.overlapped;
+          series.whole.push_back(f.seconds);
+          series.load.push_back(f.phase_seconds[0]);
+          series.listing.push_back(f.phase_seconds[1]);
+          series.system.push_back(f.system_seconds);
+          series.faults.push_back(static_cast<double>(f.minor_faults));
+          series.switches.push_back(static_cast<double>(f.voluntary_switches));
         }
-        removeOutputs(job);
-        config.floor.whole.push_back(f.seconds);
-        config.floor.load.push_back(f.phase_seconds[0]);
-        config.floor.listing.push_back(f.phase_seconds[1]);
-        config.floor.system.push_back(f.system_seconds);
       }
     }
 
     std::printf("acesso-bench: N = %llu records, M = %llu lookups, %d rounds",
                 static_cast<unsigned long long>(n),
                 static_cast<unsigned long long>(m), runs);
-    std::printf(programs.size() == 2 ? ", in each A, B, floor\n"
-                                     : ", in each the program, floor\n");
+    std::printf(programs.size() == 2
+                    ? ", in each A, B, sequential floor, overlapped floor\n"
+                    : ", in each the program, sequential floor, overlapped "
+                      "floor\n");
     if (programs.size() == 2) {
       std::printf("A: %s\nB: %s\n", programs[0].c_str(), programs[1].c_str());
     } else {

@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
       for (Form& f : forms) {
         RunFigures const r = runSampled(ACESSO_INSPECT_PROGRAM, work, out, err,
                                         kNeverOpened, f.args);
-        FloorFigures const floor = timeFloor(floor_job);
+        FloorFigures const floor =
+            timeFloor(floor_job, FloorOrder::kSequential);
         f.seconds.push_back(r.seconds);
         f.floor.push_back(floor.seconds);
         f.ratio.push_back(r.seconds / floor.seconds);

@@ -121,6 +121,8 @@ RunFigures runSampled(std::string const& program, std::string const& workdir,
   figures.user_seconds = seconds(usage.ru_utime);
   figures.system_seconds = seconds(usage.ru_stime);
   figures.peak_rss_kib = usage.ru_maxrss;
+  figures.minor_faults = usage.ru_minflt;
+  figures.voluntary_switches = usage.ru_nvcsw;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error(program + " failed in " + workdir + "; see " +
                              stderr_path);

@@ -10,12 +10,14 @@
 #include <vector>
 
 struct RunFigures {
-  double seconds = 0;         // from fork to reaping the child
-  double seen_open = -1;      // from fork to the first sample that found the
-                              // watched file open; -1 when none did
-  double user_seconds = 0;    // processor time in the program itself
-  double system_seconds = 0;  // processor time in the kernel on its behalf
-  long peak_rss_kib = 0;      // the kernel's high-water mark (ru_maxrss)
+  double seconds = 0;           // from fork to reaping the child
+  double seen_open = -1;        // from fork to the first sample that found the
+                                // watched file open; -1 when none did
+  double user_seconds = 0;      // processor time in the program itself
+  double system_seconds = 0;    // processor time in the kernel on its behalf
+  long peak_rss_kib = 0;        // the kernel's high-water mark (ru_maxrss)
+  long minor_faults = 0;        // page faults served without I/O (ru_minflt)
+  long voluntary_switches = 0;  // waits that gave up the processor (ru_nvcsw)
   long max_anon_kib = 0;  // largest RssAnon seen: heap, stack, private pages
   long max_file_kib = 0;  // largest RssFile seen: binary, libraries, mappings
   int samples = 0;        // how many times /proc/<pid>/status was read

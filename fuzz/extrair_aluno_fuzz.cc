@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Fuzz target: any bytes as one line of the student file, cut into a record
-// by extrairAluno; every byte of the fields and the text form are checked
-// against the columns of the line.
+// Fuzz target: any bytes, as many as a line's kept part holds, as the kept
+// part of a line of the student file, cut into a record by extrairAluno;
+// every byte of the fields and the text form are checked against the
+// columns of the line.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,7 +39,9 @@ bool heldExactly(char const* field, std::size_t width, std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
                                       std::size_t size) {
-  std::string_view const line(reinterpret_cast<char const*>(data), size);
+  std::string_view const line(
+      reinterpret_cast<char const*>(data),
+      size < kRecordLineLength ? size : kRecordLineLength);
   // One record for every input, so that a field left over from an earlier
   // line shows up as a difference.
   static Aluno aluno;

@@ -5,10 +5,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <thread>
 
 #include "test_files.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace acesso {
 
@@ -22,97 +26,93 @@ std::FILE* openUnbuffered(std::string const& path) {
   return file;
 }
 
-// Blocks of every size from empty to full, each of its own byte, so that a
-// block written twice, lost or out of order shows in the file.
-TEST(BlockWriterTest, WritesEveryBlockOnceInOrder) {
-  constexpr std::size_t kSize = 64;
+// Pieces of every size from empty to a few KiB, each of its own byte, so
+// that a piece written twice, lost, cut or out of order shows in the file,
+// and each on the file as soon as its write returns.
+TEST(BlockWriterTest, WritesEveryPieceOnceInOrderBeforeReturning) {
   TempDir dir;
   std::string const path = (dir / "out").string();
   std::FILE* file = openUnbuffered(path);
   ASSERT_NE(file, nullptr);
+  BlockWriter writer(file, "out");
   std::string expected;
-  {
-    BlockWriter writer(file, kSize, "out");
-    for (std::size_t i = 0; i < 3 * kSize; ++i) {
-      std::size_t const n = (i * 37) % (kSize + 1);
-      char const byte = static_cast<char>('A' + i % 26);
-      std::memset(writer.block(), byte, n);
-      expected.append(n, byte);
-      ASSERT_TRUE(writer.submit(n).ok()) << i;
-      if (i % 50 == 0) {
-        ASSERT_TRUE(writer.wait().ok());
-      }
-    }
-    std::memcpy(writer.block(), "tail", 4);
-    expected += "tail";
-    ASSERT_TRUE(writer.finish(4).ok());
+  for (std::size_t i = 0; i < 40; ++i) {
+    std::string const piece((i * 397) % 5000, static_cast<char>('A' + i % 26));
+    expected += piece;
+    ASSERT_TRUE(writer.write(piece.data(), piece.size()).ok()) << i;
+    ASSERT_EQ(readFile(path).size(), expected.size()) << i;
   }
   std::fclose(file);
   EXPECT_TRUE(readFile(path) == expected);
 }
 
-// Output shorter than a block is written by the caller, in one piece.
-TEST(BlockWriterTest, FinishWritesAShortOutputAtOnce) {
-  TempDir dir;
-  std::string const path = (dir / "out").string();
-  std::FILE* file = openUnbuffered(path);
-  ASSERT_NE(file, nullptr);
-  BlockWriter writer(file, 16, "out");
-  std::memcpy(writer.block(), "short", 5);
-  ASSERT_TRUE(writer.finish(5).ok());
-  EXPECT_EQ(readFile(path), "short");  // before the writer ends
-  std::memcpy(writer.block(), " more", 5);
-  ASSERT_TRUE(writer.finish(5).ok());
-  EXPECT_EQ(readFile(path), "short more");
-  std::fclose(file);
-}
-
-TEST(BlockWriterTest, FailureShowsAtTheNextBlockAndStopsTheWrites) {
-  std::FILE* full = openUnbuffered("/dev/full");
-  if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
-  BlockWriter writer(full, 16, "out");
-  std::memcpy(writer.block(), "first", 5);
-  EXPECT_TRUE(writer.submit(5).ok());  // its write has not been seen yet
-  EXPECT_FALSE(writer.submit(5).ok());
-  EXPECT_EQ(writer.status().code(), ENOSPC);
-  EXPECT_FALSE(writer.wait().ok());
-  EXPECT_EQ(writer.status().code(), ENOSPC);
-  EXPECT_EQ(writer.status().file(), "out");
-  std::fclose(full);
-}
-
-// The last piece's failure shows when it is finished, whether a block went
-// before it or not.
-TEST(BlockWriterTest, FinishShowsTheLastPiecesFailure) {
-  for (bool block_before : {false, true}) {
-    SCOPED_TRACE(block_before);
+// The first failure stays, names the stream as given, and nothing is
+// written after it, not even an empty piece that would clear it, whether the
+// failed piece was written in the caller or on the writer's thread.
+TEST(BlockWriterTest, KeepsTheFirstFailureAndWritesNoMore) {
+  for (bool const started : {false, true}) {
+    SCOPED_TRACE(started ? "started" : "written");
     std::FILE* full = openUnbuffered("/dev/full");
     if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
-    BlockWriter writer(full, 16, "out");
-    EXPECT_TRUE(writer.wait().ok());     // nothing handed over, nothing failed
-    if (block_before) writer.submit(0);  // makes the second buffer only
-    std::memcpy(writer.block(), "last", 4);
-    EXPECT_FALSE(writer.finish(4).ok());
+    BlockWriter writer(full, "out");
+    EXPECT_TRUE(writer.write("", 0).ok());  // nothing written, nothing failed
+    if (started) {
+      writer.start("first", 5);
+      EXPECT_FALSE(writer.wait().ok());
+    } else {
+      EXPECT_FALSE(writer.write("first", 5).ok());
+    }
+    EXPECT_EQ(writer.status().code(), ENOSPC);
+    EXPECT_EQ(writer.status().file(), "out");
+    writer.start("", 0);
+    EXPECT_FALSE(writer.wait().ok());
+    EXPECT_FALSE(writer.write("second", 6).ok());
     EXPECT_EQ(writer.status().code(), ENOSPC);
     std::fclose(full);
   }
 }
 
-// Ending the writer with a block in flight waits for that block.
-TEST(BlockWriterTest, EndingWaitsForTheBlockInFlight) {
-  TempDir dir;
-  std::string const path = (dir / "out").string();
-  std::FILE* file = openUnbuffered(path);
-  ASSERT_NE(file, nullptr);
-  std::string const text(1 << 20, 'x');
-  {
-    BlockWriter writer(file, text.size(), "out");
-    std::memcpy(writer.block(), text.data(), text.size());
-    ASSERT_TRUE(writer.submit(text.size()).ok());
+#ifndef _WIN32
+// A started piece is written while the caller goes on: here the pipe's
+// reader starts only after start has returned with far more bytes than a
+// pipe holds. What is written next waits for it, so the reader gets every
+// piece in order, and ending the writer waits for the piece in flight.
+TEST(BlockWriterTest, StartedPiecesGoOnWhileTheCallerDoesAndKeepTheOrder) {
+  for (bool const waited : {false, true}) {
+    SCOPED_TRACE(waited ? "waited for" : "left in flight at the end");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::FILE* const in = ::fdopen(ends[0], "rb");
+    std::FILE* const out = ::fdopen(ends[1], "wb");
+    ASSERT_TRUE(in != nullptr && out != nullptr);
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    std::string const big(std::size_t{1} << 20, 'b');
+    std::string const last(std::size_t{1} << 18, 'l');
+    std::string got;
+    std::thread reader;
+    {
+      BlockWriter writer(out, "pipe");
+      EXPECT_TRUE(writer.write("head", 4).ok());
+      writer.start(big.data(), big.size());
+      reader = std::thread([&got, in] {
+        char piece[4096];
+        for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, in)) > 0;) {
+          got.append(piece, n);
+        }
+      });
+      EXPECT_TRUE(writer.write("middle", 6).ok());
+      writer.start(last.data(), last.size());
+      if (waited) {
+        EXPECT_TRUE(writer.wait().ok());
+      }
+    }
+    std::fclose(out);  // the reader ends at the pipe's end
+    reader.join();
+    EXPECT_TRUE(got == "head" + big + "middle" + last);
+    std::fclose(in);
   }
-  std::fclose(file);
-  EXPECT_EQ(readFile(path).size(), text.size());
 }
+#endif
 
 }  // namespace
 

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
-#include "port/mapped_file_testing.h"
+#include "fault_file_system.h"
 #include "test_files.h"
 
 namespace acesso {
@@ -57,22 +57,33 @@ std::string slotAt(BucketFile& file, BucketFile::Location const& where,
   return std::string(reinterpret_cast<char const*>(slot.bytes()), kSlotSize);
 }
 
-// Run once with the mapping allowed and once with it refused, as when the
-// system has no address space left for it: the results are the same.
+// Run once with the mapping allowed and once with it refused by the file
+// system, as when the system has no address space left for it: the results
+// are the same.
 class BucketFileTest : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { refuseMappingsForTesting(GetParam()); }
-  void TearDown() override { refuseMappingsForTesting(false); }
+  void SetUp() override { file_system_.refuseMappings(GetParam()); }
   bool expectMapped() const { return kMapsFiles && !GetParam(); }
 
+  // The file at path opened, or null when it fails to open.
+  std::unique_ptr<BucketFile> open(fs::path const& path) {
+    std::unique_ptr<BucketFile> file;
+    Status const opened =
+        openBucketFile(path.string().c_str(), &file, file_system_);
+    EXPECT_TRUE(opened.ok()) << opened.file() << ": " << opened.code();
+    return file;
+  }
+
+  FaultFileSystem file_system_;
   TempDir dir_;
 };
 
 TEST_P(BucketFileTest, ReadsWholeImagesAndNamesEveryMiss) {
   // Two and a half buckets.
   writeFile(dir_ / "d", image(1) + image(2) + image(3).substr(0, 134));
-  BucketFile file;
-  ASSERT_TRUE(file.open((dir_ / "d").string().c_str()).ok());
+  std::unique_ptr<BucketFile> const file_owned = open(dir_ / "d");
+  ASSERT_NE(file_owned, nullptr);
+  BucketFile& file = *file_owned;
   EXPECT_EQ(file.mapped(), expectMapped());
   EXPECT_EQ(file.buckets(), 2u);
 
@@ -132,8 +143,9 @@ TEST_P(BucketFileTest, ReadsBucketsPastFourGiB) {
     std::ofstream out(path, std::ios::binary | std::ios::app);
     out << image(9);
   }
-  BucketFile file;
-  ASSERT_TRUE(file.open(path.string().c_str()).ok());
+  std::unique_ptr<BucketFile> const file_owned = open(path);
+  ASSERT_NE(file_owned, nullptr);
+  BucketFile& file = *file_owned;
   EXPECT_EQ(bucketAt(file, far), image(9));
   Miss miss;
   unsigned char copy[TAMANHO_BUCKET];
@@ -143,8 +155,9 @@ TEST_P(BucketFileTest, ReadsBucketsPastFourGiB) {
 
 TEST_P(BucketFileTest, EmptyFileOpensAndHoldsNoBucket) {
   writeFile(dir_ / "empty", "");
-  BucketFile file;
-  ASSERT_TRUE(file.open((dir_ / "empty").string().c_str()).ok());
+  std::unique_ptr<BucketFile> const file_owned = open(dir_ / "empty");
+  ASSERT_NE(file_owned, nullptr);
+  BucketFile& file = *file_owned;
   EXPECT_EQ(file.size(), 0u);
   EXPECT_EQ(file.buckets(), 0u);
   file.willRead(file.locate(1), 0);
@@ -157,8 +170,9 @@ TEST_P(BucketFileTest, EmptyFileOpensAndHoldsNoBucket) {
 TEST_P(BucketFileTest, FileThatShrinksAfterTheOpenGivesMissesAsItNowEnds) {
   fs::path const path = dir_ / "d";
   writeFile(path, image(1) + image(2) + image(3));
-  BucketFile file;
-  ASSERT_TRUE(file.open(path.string().c_str()).ok());
+  std::unique_ptr<BucketFile> const file_owned = open(path);
+  ASSERT_NE(file_owned, nullptr);
+  BucketFile& file = *file_owned;
   BucketFile::Location const second = file.locate(2);
   fs::resize_file(path, TAMANHO_BUCKET + TAMANHO_BUCKET / 2);
   Miss miss = Miss::kNone;
@@ -176,8 +190,9 @@ TEST_P(BucketFileTest, ABucketPastWhatAShrunkFileHoldsIsAMiss) {
   std::string const content = positions(5 * 65536);
   fs::path const path = dir_ / "f";
   writeFile(path, content);
-  BucketFile file;
-  ASSERT_TRUE(file.open(path.string().c_str()).ok());
+  std::unique_ptr<BucketFile> const file_owned = open(path);
+  ASSERT_NE(file_owned, nullptr);
+  BucketFile& file = *file_owned;
   EXPECT_EQ(file.mapped(), expectMapped());
   std::int64_t const far = 4 * 65536 / TAMANHO_BUCKET;
   BucketFile::Location const where = file.locate(far);
@@ -206,8 +221,9 @@ TEST_P(BucketFileTest, ASlotThatRunsPastWhereAShrunkFileEndsIsAMiss) {
   std::string const content = positions(3 * 65536);
   fs::path const path = dir_ / "f";
   writeFile(path, content);
-  BucketFile file;
-  ASSERT_TRUE(file.open(path.string().c_str()).ok());
+  std::unique_ptr<BucketFile> const file_owned = open(path);
+  ASSERT_NE(file_owned, nullptr);
+  BucketFile& file = *file_owned;
   BucketFile::Location const where = file.locate(245);
   std::size_t const slot = static_cast<std::size_t>(where.start) + 92;
   ASSERT_LT(slot, 65536u);
@@ -230,8 +246,9 @@ TEST_P(BucketFileTest, ABucketInTheRestOfAShrunkFilesLastPageIsAMiss) {
   std::string const content = positions(4 * TAMANHO_BUCKET);
   fs::path const path = dir_ / "f";
   writeFile(path, content);
-  BucketFile file;
-  ASSERT_TRUE(file.open(path.string().c_str()).ok());
+  std::unique_ptr<BucketFile> const file_owned = open(path);
+  ASSERT_NE(file_owned, nullptr);
+  BucketFile& file = *file_owned;
   BucketFile::Location const third = file.locate(3);
   std::error_code error;
   fs::resize_file(path, TAMANHO_BUCKET, error);
@@ -243,46 +260,89 @@ TEST_P(BucketFileTest, ABucketInTheRestOfAShrunkFilesLastPageIsAMiss) {
   EXPECT_EQ(bucketAt(file, 1), content.substr(0, TAMANHO_BUCKET));
   // Zero bytes that the file does hold read as they are.
   writeFile(path, std::string(2 * TAMANHO_BUCKET, '\0'));
-  BucketFile zeros;
-  ASSERT_TRUE(zeros.open(path.string().c_str()).ok());
+  std::unique_ptr<BucketFile> const zeros_owned = open(path);
+  ASSERT_NE(zeros_owned, nullptr);
+  BucketFile& zeros = *zeros_owned;
   EXPECT_EQ(bucketAt(zeros, 2), std::string(TAMANHO_BUCKET, '\0'));
   EXPECT_EQ(slotAt(zeros, zeros.locate(2), 2, &miss),
             std::string(kSlotSize, '\0'));
 }
 
 TEST_P(BucketFileTest, OpenFailuresNameTheFileAsGiven) {
-  BucketFile file;
+  std::unique_ptr<BucketFile> file;
   std::string const missing = (dir_ / "none").string();
-  Status const none = file.open(missing.c_str());
+  Status const none = openBucketFile(missing.c_str(), &file, file_system_);
+  EXPECT_EQ(file, nullptr);
   EXPECT_EQ(none.code(), ENOENT);
   EXPECT_EQ(none.file(), missing);
 }
 
-#if !defined(_WIN32)
-// Windows removes no file that is open, so there the name cannot go first.
-TEST_P(BucketFileTest, AnOpenFileIsReadThoughItsNameHasGone) {
+// A file open already, taken over: it reads under the name it was opened
+// with, though that name has gone since.
+TEST_P(BucketFileTest, AFileOpenAlreadyIsTakenOverAndKeepsItsName) {
   fs::path const path = dir_ / "d";
   writeFile(path, image(1) + image(2));
-  std::unique_ptr<ReadableFile> held;
-  ASSERT_TRUE(FileSystem::system()
-                  .openToRead(path.string().c_str(), "the data file", &held)
-                  .ok());
-  fs::remove(path);
-  BucketFile file;
-  ASSERT_TRUE(file.open(std::move(held)).ok());
-  EXPECT_EQ(file.mapped(), expectMapped());
-  EXPECT_EQ(bucketAt(file, 2), image(2));
+  std::unique_ptr<ReadableFile> opened;
+  ASSERT_TRUE(
+      file_system_.openToRead(path.string().c_str(), "the data file", &opened)
+          .ok());
+  std::error_code gone;
+  fs::remove(path, gone);
+  std::unique_ptr<BucketFile> file;
+  ASSERT_TRUE(openBucketFile(std::move(opened), &file, file_system_).ok());
+  EXPECT_EQ(file->mapped(), expectMapped());
+  EXPECT_EQ(bucketAt(*file, 2), image(2));
+  // Its failures name it so too.
+  file_system_.failCall(FaultFileSystem::Call::kRead, 1, EIO);
+  EXPECT_EQ(bucketAt(*file, 1), "(miss)");
+  EXPECT_EQ(file->status().file(), "the data file");
 }
 
+// A read that fails is a read error for that lookup alone, and the status
+// keeps the first failure: a later one, here a read past where the file now
+// ends, does not take its place. A failed read of the mapping is a fault,
+// which the system tells as EIO; the reads without it fail with the
+// system's reason.
+TEST_P(BucketFileTest, AFailedReadIsAMissAndTheFirstFailureIsKept) {
+  fs::path const path = dir_ / "d";
+  writeFile(path, image(1) + image(2) + image(3));
+  std::unique_ptr<BucketFile> const file = open(path);
+  ASSERT_NE(file, nullptr);
+  int const first = expectMapped() ? EIO : ENXIO;
+  file_system_.failCall(FaultFileSystem::Call::kRead, 1, first);
+  Miss miss = Miss::kNone;
+  EXPECT_EQ(slotAt(*file, file->locate(3), 0, &miss), "(miss)");
+  EXPECT_EQ(miss, Miss::kReadError);
+  EXPECT_EQ(file->status().code(), first);
+  EXPECT_EQ(file->status().file(), path.string());
+  // The next read of the same slot reads it.
+  EXPECT_EQ(slotAt(*file, file->locate(3), 0, &miss),
+            std::string(kSlotSize, 3));
+  BucketFile::Location const third = file->locate(3);
+  std::error_code error;
+  fs::resize_file(path, TAMANHO_BUCKET, error);
+  if (error) GTEST_SKIP() << "this system cannot shrink an open file";
+  // The first read there finds the file shrunk; the second, located as
+  // before, lies past the size taken since.
+  for (int index : {2, 1}) {
+    EXPECT_EQ(slotAt(*file, third, index, &miss), "(miss)");
+    EXPECT_EQ(miss, Miss::kPastEnd);
+  }
+  EXPECT_EQ(bucketAt(*file, 2), "(miss)");
+  EXPECT_EQ(file->status().code(), first);
+}
+
+#if !defined(_WIN32)
 // Windows opens no directory to read.
 TEST_P(BucketFileTest, AnOpenFileThatHoldsNoBucketsFailsUnderItsName) {
   std::unique_ptr<ReadableFile> held;
   ASSERT_TRUE(
-      FileSystem::system()
+      file_system_
           .openToRead(dir_.path().string().c_str(), "the data file", &held)
           .ok());
-  BucketFile file;
-  Status const opened = file.open(std::move(held));
+  std::unique_ptr<BucketFile> file;
+  Status const opened = openBucketFile(std::move(held), &file, file_system_);
+  EXPECT_EQ(file, nullptr);
   EXPECT_EQ(opened.code(), EISDIR);
   EXPECT_EQ(opened.file(), "the data file");
 }

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
 
 #include "fault_file_system.h"
+#include "format/bucket.h"
+#include "format/bucket_format.h"
 #include "test_files.h"
 
 namespace acesso {
@@ -33,25 +36,30 @@ std::string imageOf(Bucket const& bucket) {
   return std::string(reinterpret_cast<char const*>(image), TAMANHO_BUCKET);
 }
 
-TEST(BucketWriterTest, ImagesAcrossBlockBoundariesAreWrittenWhole) {
-  // Blocks of one image, of one image and a byte, of a few images with an
-  // image cut at every end, and of a whole number of images.
-  std::size_t const block_sizes[] = {TAMANHO_BUCKET, TAMANHO_BUCKET + 1, 1000,
-                                     4 * TAMANHO_BUCKET};
-  for (std::size_t const block : block_sizes) {
-    SCOPED_TRACE(testing::Message() << "block of " << block << " bytes");
-    // Enough images to fill two blocks and start a third: some of them
-    // straddle a boundary, the last block is partial.
-    int const count = static_cast<int>(2 * block / TAMANHO_BUCKET) + 10;
+// The pipeline hands over its blocks' bytes cut anywhere, inside an image
+// too: the file holds every image whole, in order, whatever the cuts.
+TEST(BucketWriterTest, PiecesCutAnywhereMakeWholeImages) {
+  int const count = 12;
+  std::string images;
+  for (int n = 1; n <= count; ++n) images += imageOf(numbered(n));
+  // Pieces of one byte, of an image and a byte, of a few images with an
+  // image cut at every end, and all at once.
+  std::size_t const piece_sizes[] = {1, TAMANHO_BUCKET + 1, 1000,
+                                     images.size()};
+  for (std::size_t const piece : piece_sizes) {
+    SCOPED_TRACE(testing::Message() << "pieces of " << piece << " bytes");
     TempDir dir;
-    BucketWriter writer(block);
+    BucketWriter writer;
     ASSERT_TRUE(writer.open((dir / "d").string().c_str()).ok());
-    for (int n = 1; n <= count; ++n) ASSERT_TRUE(writer.append(numbered(n)));
+    for (std::size_t at = 0; at < images.size(); at += piece) {
+      std::size_t const n = std::min(piece, images.size() - at);
+      ASSERT_TRUE(writer.appendBytes(
+          reinterpret_cast<unsigned char const*>(images.data()) + at, n));
+    }
     ASSERT_TRUE(writer.close().ok());
     EXPECT_TRUE(writer.status().ok());
-
     std::string const data = readFile(dir / "d");
-    ASSERT_EQ(data.size(), static_cast<std::size_t>(count) * TAMANHO_BUCKET);
+    ASSERT_EQ(data.size(), images.size());
     for (int n = 1; n <= count; ++n) {
       std::size_t const at = static_cast<std::size_t>(offsetBucket(n));
       if (data.compare(at, TAMANHO_BUCKET, imageOf(numbered(n))) != 0) {
@@ -65,12 +73,14 @@ TEST(BucketWriterTest, ImagesAcrossBlockBoundariesAreWrittenWhole) {
 TEST(BucketWriterTest, AFailureNamesTheFileAsGivenAndStays) {
   TempDir dir;
   std::string const path = (dir / "no-such-directory" / "d").string();
-  BucketWriter writer(TAMANHO_BUCKET);
+  BucketWriter writer;
   Status const opened = writer.open(path.c_str());
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.code(), ENOENT);
   EXPECT_EQ(opened.file(), path);
-  EXPECT_FALSE(writer.append(numbered(1)));
+  unsigned char image[TAMANHO_BUCKET];
+  encodeBucket(image, numbered(1));
+  EXPECT_FALSE(writer.appendBytes(image, sizeof image));
   Status const closed = writer.close();
   EXPECT_EQ(closed.code(), ENOENT);
   EXPECT_EQ(writer.status().file(), path);
@@ -107,7 +117,7 @@ TEST(BucketWriterTest, FailuresOfTheFileSystemKeepTheOldFile) {
     writeFile(path, "old");
     FaultFileSystem faults;
     faults.failCall(c.call, c.nth, c.error);
-    BucketWriter writer(TAMANHO_BUCKET, faults);
+    BucketWriter writer(faults);
     ASSERT_TRUE(writer.open(path.c_str()).ok());
     // One image per write, as the pipeline hands over whole blocks.
     for (int n = 1; n <= count; ++n) {

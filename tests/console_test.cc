@@ -112,7 +112,7 @@ TEST_F(ConsoleTest, WarningNamesTheFileAndLineAfterThePendingOutput) {
 
 // Every line starts with the name the console is given, gathered or not; a
 // failure's Status reads as "<file>: <reason>" or "<file>: <step>: <reason>",
-// its file name and step escaped.
+// its file name and step escaped; a file's message escapes the name only.
 TEST_F(ConsoleTest, LinesStartWithTheProgramsNameAndAStatusReadsAsItsLine) {
   for (bool const interleaved : {true, false}) {
     std::FILE* const err = temporaryFile();
@@ -124,6 +124,7 @@ TEST_F(ConsoleTest, LinesStartWithTheProgramsNameAndAStatusReadsAsItsLine) {
       console.report(Status::Error(ENOENT, "dir/a\nb\x01"));
       console.report(Status::Error(EPERM, "g", "cannot set x.\x1b[2J"));
       console.warn("f", 2, "three");
+      console.report("h\x1b[0m", "four: \x01 as it is");
     }
     // One strerror at a time: its text may live in one static buffer.
     std::string const missing = std::strerror(ENOENT);
@@ -131,8 +132,10 @@ TEST_F(ConsoleTest, LinesStartWithTheProgramsNameAndAStatusReadsAsItsLine) {
     EXPECT_EQ(contents(err),
               "acesso-inspect: one\n"
               "acesso-inspect: dir/a\\x0ab\\x01: " +
-                  missing + "\nacesso-inspect: g: cannot set x.\\x1b[2J: " +
-                  refused + "\nacesso-inspect: f:2: three\n")
+                  missing +
+                  "\nacesso-inspect: g: cannot set x.\\x1b[2J: " + refused +
+                  "\nacesso-inspect: f:2: three\n"
+                  "acesso-inspect: h\\x1b[0m: four: \x01 as it is\n")
         << "interleaved " << interleaved;
     std::fclose(err);
   }

@@ -37,7 +37,6 @@ TEST(ExtrairAlunoTest, CutsFixedColumns) {
       {"space as period", no_period + " ", "2024001", nome, endereco, 0},
       {"sign as period", no_period + "-", "2024001", nome, endereco, 0},
       {"71 columns", no_period, "2024001", nome, endereco, 0},
-      {"tail ignored", full + "9 more text", "2024001", nome, endereco, 3},
       {"nine as period", no_period + "9", "2024001", nome, endereco, 9},
       {"fields taken as they are", recordLine(" 12 ab", " x ", "\t", '1'),
        " 12 ab ", pad(" x ", 32), pad("\t", 32), 1},

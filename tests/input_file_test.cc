@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,7 +17,7 @@
 #include <unistd.h>
 #endif
 
-#include "broken_reads.h"
+#include "fault_file_system.h"
 #include "test_files.h"
 
 namespace acesso {
@@ -129,22 +130,76 @@ TEST(InputFileTest, ReportsFilesThatCannotBeRead) {
   EXPECT_NE(directory.status().code(), 0);
 }
 
-TEST(InputFileTest, ReadErrorAfterTheFirstBlockFailsAndKeepsTheReason) {
+// Faults of the open and of the reads, put in by the file system: the bytes
+// read before a failure are given, the first failure is the status, named
+// as the file was, and a failed file reads no more. A file that shrinks
+// between two reads just ends sooner. Each is read both block by block and
+// straight into a caller's buffer.
+TEST(InputFileTest, FaultsOfTheOpenAndTheReadsAreKeptFromTheFirst) {
+  using Call = FaultFileSystem::Call;
   TempDir dir;
-  writeFile(dir / "f", std::string(100, 'x'));
-  int const fd = nextDescriptor();
-  InputFile input(16);
-  ASSERT_TRUE(input.open((dir / "f").string().c_str()).ok());
-  if (!breakReads(fd, dir / "f")) GTEST_SKIP() << "no failing reads here";
-  EXPECT_EQ(std::string(input.begin(), input.end()), std::string(16, 'x'));
-  input.advance(input.end());
-  EXPECT_FALSE(input.refill());
-  EXPECT_FALSE(input.status().ok());
-  EXPECT_NE(input.status().code(), 0);
-  EXPECT_EQ(input.status().file(), (dir / "f").string());
-  EXPECT_EQ(input.begin(), input.end());
-  EXPECT_FALSE(input.refill());  // a failed file stays failed
-  EXPECT_FALSE(input.status().ok());
+  std::string const name = (dir / "f").string();
+  std::string const bytes(100, 'x');
+  struct Case {
+    char const* what;
+    std::function<void(FaultFileSystem&)> faults;
+    int open_code;      // the open's failure, 0 for none
+    std::size_t given;  // bytes given before the end or the failure
+    int code;           // the status at the end
+  } const cases[] = {
+      {"no fault", [](FaultFileSystem&) {}, 0, 100, 0},
+      {"the open fails",
+       [](FaultFileSystem& fs) { fs.failCall(Call::kOpen, 1, EMFILE); }, EMFILE,
+       0, EMFILE},
+      {"the first read fails",
+       [](FaultFileSystem& fs) { fs.failCall(Call::kRead, 1, EACCES); }, EACCES,
+       0, EACCES},
+      {"the second read fails",
+       [](FaultFileSystem& fs) { fs.failCall(Call::kRead, 2, EIO); }, 0, 16,
+       EIO},
+      {"two reads fail: the first is kept",
+       [](FaultFileSystem& fs) {
+         fs.failCall(Call::kRead, 2, EIO);
+         fs.failCall(Call::kRead, 3, ENOSPC);
+       },
+       0, 16, EIO},
+      {"the file shrinks after its first read",
+       [&name](FaultFileSystem& fs) { fs.shrinkAfterRead(name, 1, 20); }, 0, 20,
+       0},
+  };
+  writeFile(dir / "f", bytes);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool const into_buffer : {false, true}) {
+      SCOPED_TRACE(into_buffer ? "into a buffer" : "block by block");
+      writeFile(dir / "f", bytes);
+      FaultFileSystem file_system;
+      c.faults(file_system);
+      InputFile input(16, file_system);
+      Status const opened = input.open(name.c_str());
+      EXPECT_EQ(opened.code(), c.open_code);
+      std::string got;
+      if (into_buffer) {
+        char buffer[40];
+        for (std::size_t n; (n = input.read(buffer, sizeof buffer)) > 0;) {
+          got.append(buffer, n);
+        }
+      } else {
+        got = readAll(input);
+      }
+      EXPECT_EQ(got, bytes.substr(0, c.given));
+      EXPECT_EQ(input.status().code(), c.code);
+      if (c.code != 0) {
+        EXPECT_EQ(input.status().file(), name);
+      }
+      // Failed or at its end, the file reads no more.
+      int const reads = file_system.calls(Call::kRead);
+      EXPECT_FALSE(input.refill());
+      EXPECT_EQ(input.begin(), input.end());
+      EXPECT_EQ(file_system.calls(Call::kRead), reads);
+      EXPECT_EQ(input.status().code(), c.code);
+    }
+  }
 }
 
 #ifndef _WIN32

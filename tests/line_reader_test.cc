@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
-#include "broken_reads.h"
+#include "fault_file_system.h"
 #include "test_files.h"
 
 namespace acesso {
@@ -97,10 +98,11 @@ TEST(LineReaderTest, NextHeldGivesOnlyALineThatTheBufferHoldsWhole) {
 TEST(LineReaderTest, ReadErrorAfterTheFirstBlockEndsTheLines) {
   TempDir dir;
   writeFile(dir / "in", "one\ntwo\nthree\nfour\nfive\n");
-  int const fd = nextDescriptor();
-  InputFile input(10);
+  // The first block is read at the open; the read of the second fails.
+  FaultFileSystem file_system;
+  file_system.failCall(FaultFileSystem::Call::kRead, 2, EIO);
+  InputFile input(10, file_system);
   ASSERT_TRUE(input.open((dir / "in").string().c_str()).ok());
-  if (!breakReads(fd, dir / "in")) GTEST_SKIP() << "no failing reads here";
   LineReader reader(input);
   std::string_view line;
   ASSERT_TRUE(reader.next(&line));
@@ -109,7 +111,7 @@ TEST(LineReaderTest, ReadErrorAfterTheFirstBlockEndsTheLines) {
   EXPECT_EQ(line, "two");
   // "th" is the end of the first block: the failed read gives no line.
   EXPECT_FALSE(reader.next(&line));
-  EXPECT_FALSE(input.status().ok());
+  EXPECT_EQ(input.status().code(), EIO);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -14,11 +15,11 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "fault_file_system.h"
 #include "format/bucket_format.h"
 #include "io/output_buffer.h"
 #include "listing/imprimir.h"
 #include "number_model.h"
-#include "port/mapped_file_testing.h"
 #include "test_files.h"
 #include "test_text.h"
 
@@ -358,8 +359,8 @@ TEST(ListingPhaseTest, DataFileShrunkBetweenBlocksGivesTheMissesOfItsNewEnd) {
   // last page, one in the rest of that page, and a hit before the new end;
   // the third a slot in a page that is gone, and a hit.
   writeFile(queries, "1 1 2 2 3 1\n3 2 1 10 1 1\n3 50 2 1\n");
-  BucketFile data_file;
-  ASSERT_TRUE(data_file.open(data.string().c_str()).ok());
+  std::unique_ptr<BucketFile> data_file;
+  ASSERT_TRUE(openBucketFile(data.string().c_str(), &data_file).ok());
   InputFile input;
   ASSERT_TRUE(input.open(queries.string().c_str()).ok());
   QueryReader pairs(input);
@@ -368,7 +369,7 @@ TEST(ListingPhaseTest, DataFileShrunkBetweenBlocksGivesTheMissesOfItsNewEnd) {
   {
     OutputBuffer buffer(out.file);
     Console console(kProgramName, buffer, out.file, in.file);
-    ListingPhase phase(pairs, input, "consultas", data_file, console, 3);
+    ListingPhase phase(pairs, input, "consultas", *data_file, console, 3);
     std::unique_ptr<PipelineBlock> block = phase.newBlock();
     ASSERT_NE(block, nullptr);
     ASSERT_EQ(phase.read(*block), PipelinePhase::Read::kBlock);
@@ -427,10 +428,11 @@ TEST(ListingPhaseTest, BlocksWorkedOnAtOnceGiveEachItsOwnText) {
   writeFile(queries, query_text);
   for (bool const refused : {false, true}) {
     SCOPED_TRACE(refused ? "without the mapping" : "mapped");
-    refuseMappingsForTesting(refused);
-    BucketFile data_file;
-    ASSERT_TRUE(data_file.open(data.string().c_str()).ok());
-    refuseMappingsForTesting(false);
+    FaultFileSystem file_system;
+    file_system.refuseMappings(refused);
+    std::unique_ptr<BucketFile> data_file;
+    ASSERT_TRUE(
+        openBucketFile(data.string().c_str(), &data_file, file_system).ok());
     InputFile input;
     ASSERT_TRUE(input.open(queries.string().c_str()).ok());
     QueryReader pairs(input);
@@ -438,7 +440,7 @@ TEST(ListingPhaseTest, BlocksWorkedOnAtOnceGiveEachItsOwnText) {
     {
       OutputBuffer buffer(out.file);
       Console console(kProgramName, buffer, out.file, in.file);
-      ListingPhase phase(pairs, input, "consultas", data_file, console, 37);
+      ListingPhase phase(pairs, input, "consultas", *data_file, console, 37);
       std::vector<std::unique_ptr<PipelineBlock>> blocks;
       for (int k = 0; k < 8; ++k) {
         blocks.push_back(phase.newBlock());
@@ -454,6 +456,73 @@ TEST(ListingPhaseTest, BlocksWorkedOnAtOnceGiveEachItsOwnText) {
       EXPECT_TRUE(console.finishOutput());
     }
     EXPECT_EQ(firstDifference(readAll(out.file), want), "none");
+  }
+}
+
+// Reads of the data file that fail, put in by the file system: a fault in
+// a group's recovery point has the group read again slot by slot, with the
+// same text; a slot's read that fails is that pair's miss alone, whether
+// the file is mapped or not.
+TEST(ListingPhaseTest, FailedReadsOfTheDataFileAreMissesOfTheirPairsAlone) {
+  using Call = FaultFileSystem::Call;
+  TempDir dir;
+  fs::path const data = dir / "dados.dsk";
+  fs::path const queries = dir / "consultas.txt";
+  writeFile(data, image(1) + image(2));
+  writeFile(queries, "1 1\n2 2\n3 1\n");
+  std::string const found = heading(1, 1) + record(1, 1) + " \n" +
+                            heading(2, 2) + record(2, 2) + " \n" +
+                            heading(1, 3) + record(1, 3) + " \n";
+  std::string const second_missed =
+      heading(1, 1) + record(1, 1) + " \n" + heading(2, 2) + " \n" +
+      "acesso-direto: consultas:2: Bucket 2 Slot 2: the data file could not "
+      "be read here\n" +
+      heading(1, 3) + record(1, 3) + " \n";
+#if defined(ACESSO_TEST_MAPPING)
+  bool const maps = true;
+#else
+  bool const maps = false;
+#endif
+  struct Case {
+    char const* what;
+    bool mapped;
+    std::vector<int> failed_reads;  // which reads fail, from 1
+    std::string const& want;
+  } const cases[] = {
+      {"the group's recovery point faults", true, {1}, found},
+      {"the group's recovery point, then a slot's read",
+       true,
+       {1, 3},
+       second_missed},
+      {"a slot's read without the mapping", false, {2}, second_missed},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.mapped && !maps) continue;
+    FaultFileSystem file_system;
+    file_system.refuseMappings(!c.mapped);
+    std::unique_ptr<BucketFile> data_file;
+    ASSERT_TRUE(
+        openBucketFile(data.string().c_str(), &data_file, file_system).ok());
+    ASSERT_EQ(data_file->mapped(), c.mapped);
+    for (int nth : c.failed_reads) file_system.failCall(Call::kRead, nth, EIO);
+    InputFile input;
+    ASSERT_TRUE(input.open(queries.string().c_str()).ok());
+    QueryReader pairs(input);
+    TemporaryFile out, in;
+    {
+      OutputBuffer buffer(out.file);
+      Console console(kProgramName, buffer, out.file, in.file, true);
+      ListingPhase phase(pairs, input, "consultas", *data_file, console, 8);
+      std::unique_ptr<PipelineBlock> block = phase.newBlock();
+      ASSERT_NE(block, nullptr);
+      ASSERT_EQ(phase.read(*block), PipelinePhase::Read::kLast);
+      phase.work(*block);
+      ASSERT_TRUE(phase.write(*block));
+      EXPECT_TRUE(console.finishOutput());
+    }
+    EXPECT_EQ(readAll(out.file), c.want);
+    EXPECT_EQ(data_file->status().code(), &c.want == &found ? 0 : EIO);
   }
 }
 

@@ -8,17 +8,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/command_line.h"
 #include "console_capture.h"
+#include "fault_file_system.h"
 #include "io/escape.h"
 #include "load/load_run.h"
 #include "load_model.h"
 #include "test_files.h"
 #include "test_text.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace acesso {
 
@@ -33,23 +45,61 @@ struct Loaded {
 };
 
 // runLoad of students into a new data file, or into data_path when given;
-// terminal says that the output stands for a terminal.
+// terminal says that the output stands for a terminal. The data file is
+// made through file_system when it is given.
 Loaded load(std::string const& students, PipelineShape const& shape,
-            std::string data_path = "", bool terminal = false) {
+            std::string data_path = "", bool terminal = false,
+            FileSystem* file_system = nullptr) {
   TempDir dir;
   fs::path const student_file = dir / "alunos.txt";
   writeFile(student_file, students);
-  if (data_path.empty()) data_path = (dir / "dados.dsk").string();
+  bool const own_data = data_path.empty();
+  if (own_data) data_path = (dir / "dados.dsk").string();
   ConsoleCapture capture;
   capture.console().setOutputIsTerminal(terminal);
   Loaded loaded;
   loaded.students_name = student_file.string();
+  LoadSettings settings;
+  settings.file_system = file_system;
   loaded.ok = runLoad(student_file.string(), data_path, capture.console(),
-                      nullptr, shape);
+                      nullptr, shape, settings);
   loaded.out = capture.out();
   loaded.err = capture.err();
-  if (loaded.ok) loaded.data = readFile(data_path);
+  if (loaded.ok && own_data) loaded.data = readFile(data_path);
   return loaded;
+}
+
+// runLoad of students into a new data file with the output and the error
+// stream one file, as "2>&1" makes them: the text of that file.
+std::string loadIntoOneFile(std::string const& students,
+                            PipelineShape const& shape,
+                            std::string* students_name) {
+  TempDir dir;
+  fs::path const student_file = dir / "alunos.txt";
+  writeFile(student_file, students);
+  *students_name = student_file.string();
+  std::FILE* const both = temporaryFile();
+  std::FILE* const in = temporaryFile();
+  if (both == nullptr || in == nullptr) {
+    ADD_FAILURE() << "no temporary file";
+    return "";
+  }
+  {
+    OutputBuffer buffer(both);
+    Console console(kProgramName, buffer, both, in, true);
+    EXPECT_TRUE(runLoad(student_file.string(), (dir / "dados.dsk").string(),
+                        console, nullptr, shape));
+    EXPECT_TRUE(console.finishOutput());
+  }
+  std::rewind(both);
+  std::string text;
+  char piece[4096];
+  for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, both)) > 0;) {
+    text.append(piece, n);
+  }
+  std::fclose(both);
+  std::fclose(in);
+  return text;
 }
 
 // The record line of student n, ended by end.
@@ -102,6 +152,13 @@ std::vector<Case> cases() {
                                    std::string(200, 'x') + "\n" +
                                    student(4, "") + std::string(70000, 'y') +
                                    "\r\n" + students(5, 7)});
+  // A long line's kept part that ends in a CR, in the period column: the
+  // CR is part of it, and a fault.
+  std::string cr_kept = student(3, "");
+  cr_kept[71] = '\r';
+  all.push_back({"a long line whose kept part ends in a CR",
+                 students(1, 2) + cr_kept + std::string(70000, 'z') + "\n" +
+                     students(4, 5)});
   all.push_back({"short lines and the empty-record marker",
                  "1\n12345678\nZZZZZZZ\n" + student(4) + "ZZZZZZZ Nome\n"});
   // Lines with a fault among good ones, more than are named: each warning
@@ -153,6 +210,29 @@ std::string describe(PipelineShape const& shape) {
               ? std::string("default")
               : std::to_string(shape.records_per_block)) +
          " records a block";
+}
+
+// What one file holds when the output and the error stream are that file:
+// each named warning right after the echo of its line, then the warnings
+// that the end of the records brings.
+std::string modelOneFile(std::string const& file, std::string const& name) {
+  std::vector<ModelRecord> const records = modelRecords(file);
+  std::string text;
+  std::size_t named = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    std::string const line(modelLine(file, &start));
+    text += modelText(records[i]) + "\n";
+    std::string const fault = modelFault(line);
+    if (!fault.empty() && named < 10) {
+      ++named;
+      text += "acesso-direto: " + name + ":" + std::to_string(i + 1) + ": " +
+              fault + "\n";
+    }
+  }
+  std::string rest = modelStudentWarnings(file, name);
+  for (std::size_t k = 0; k < named; ++k) rest.erase(0, rest.find('\n') + 1);
+  return text + rest;
 }
 
 TEST(LoadPipelineTest, EveryShapeLoadsWhatTheModelDoes) {
@@ -231,9 +311,114 @@ TEST(LoadPipelineTest, AtATerminalTheEchoEscapesEachRecordsBytes) {
   }
 }
 
+// With the output and the error stream one file, the data file's writer
+// runs beside theirs and changes nothing there: each warning follows the
+// echo of its line in every shape.
+TEST(LoadPipelineTest, IntoOneFileEachWarningFollowsItsLinesEcho) {
+  for (Case const& c : cases()) {
+    SCOPED_TRACE(c.what);
+    std::vector<PipelineShape> all = shapes();
+    all.push_back(PipelineShape());
+    for (PipelineShape const& shape : all) {
+      SCOPED_TRACE(describe(shape));
+      std::string name;
+      std::string const got = loadIntoOneFile(c.file, shape, &name);
+      EXPECT_EQ(firstDifference(got, modelOneFile(c.file, name)), "none");
+    }
+  }
+}
+
+// A regular data file whose Nth write fails, written by its own writer on
+// seven threads and in turn with the echo on one and two: the load stops at
+// that block, whose echo is written, reports the failure once, and the old
+// data file stays.
+TEST(LoadPipelineTest, AFailedWriteOfARegularDataFileStopsTheLoadAtItsBlock) {
+  std::string const file = students(1, 20);
+  std::vector<ModelRecord> const records = modelRecords(file);
+  for (PipelineShape const& shape : shapes()) {
+    // The default block holds the whole file: one write, made below.
+    if (shape.records_per_block == 0) continue;
+    for (int const nth : {1, 3}) {
+      SCOPED_TRACE(describe(shape) + ", write " + std::to_string(nth));
+      TempDir dir;
+      std::string const data_path = (dir / "dados.dsk").string();
+      writeFile(data_path, "old");
+      FaultFileSystem faults;
+      faults.failCall(FaultFileSystem::Call::kWrite, nth, ENOSPC);
+      Loaded const got = load(file, shape, data_path, false, &faults);
+      EXPECT_FALSE(got.ok);
+      std::size_t const echoed =
+          std::min(records.size(),
+                   static_cast<std::size_t>(nth) * shape.records_per_block);
+      std::string echo;
+      for (std::size_t i = 0; i < echoed; ++i) {
+        echo += modelText(records[i]) + "\n";
+      }
+      EXPECT_EQ(got.out, echo);
+      EXPECT_EQ(got.err,
+                "acesso-direto: " + data_path + ": No space left on device\n");
+      EXPECT_EQ(readFile(data_path), "old");
+    }
+  }
+}
+
+#ifndef _WIN32
+// Standard output that takes its bytes slowly (a pipe read a little at a
+// time) while the data file's own writer goes ahead of it: the pipe gets the
+// model's echo and the data file the model's bytes, in every shape.
+TEST(LoadPipelineTest, ASlowOutputGetsEveryLineBesideTheDataFile) {
+  std::string const file = students(1, 200);
+  std::vector<ModelRecord> const records = modelRecords(file);
+  std::string echo;
+  for (ModelRecord const& r : records) echo += modelText(r) + "\n";
+  std::string const data = modelData(records);
+  for (PipelineShape const& shape : shapes()) {
+    SCOPED_TRACE(describe(shape));
+    TempDir dir;
+    fs::path const student_file = dir / "alunos.txt";
+    writeFile(student_file, file);
+    std::string const data_path = (dir / "dados.dsk").string();
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::FILE* const from = ::fdopen(ends[0], "rb");
+    std::FILE* const out = ::fdopen(ends[1], "wb");
+    std::FILE* const err = temporaryFile();
+    std::FILE* const in = temporaryFile();
+    ASSERT_TRUE(from != nullptr && out != nullptr && err != nullptr &&
+                in != nullptr);
+    std::setvbuf(from, nullptr, _IONBF, 0);
+    std::string got;
+    std::thread reader([&got, from] {
+      char piece[509];
+      for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, from)) > 0;) {
+        got.append(piece, n);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+    });
+    {
+      OutputBuffer buffer(out);
+      Console console(kProgramName, buffer, err, in, true);
+      EXPECT_TRUE(
+          runLoad(student_file.string(), data_path, console, nullptr, shape));
+      EXPECT_TRUE(console.finishOutput());
+    }
+    std::fclose(out);  // the reader ends at the pipe's end
+    reader.join();
+    EXPECT_EQ(firstDifference(got, echo), "none");
+    EXPECT_EQ(firstDifference(readFile(data_path), data), "none");
+    std::fclose(from);
+    std::fclose(err);
+    std::fclose(in);
+  }
+}
+
+#endif
+
 #ifndef _WIN32
 // A data file that takes no byte stops the load at the first block: that
-// block is echoed, nothing after it, and the failure is reported once.
+// block is echoed, nothing after it, and the failure is reported once. Its
+// writer is the data file's own, beside the output's: the failure is met
+// there and still stops the load at that block.
 TEST(LoadPipelineTest, AFullDataFileStopsTheLoadAfterTheFirstBlocksEcho) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   std::string const file = students(1, 20);
@@ -250,6 +435,40 @@ TEST(LoadPipelineTest, AFullDataFileStopsTheLoadAfterTheFirstBlocksEcho) {
     }
     EXPECT_EQ(got.out, echo);
     EXPECT_EQ(got.err, "acesso-direto: /dev/full: No space left on device\n");
+  }
+}
+
+// A data file that takes its bytes slowly (a FIFO read a little at a time)
+// holds the load back, never its order: the reader gets the model's data
+// file and the echo is the model's, in every shape.
+TEST(LoadPipelineTest, ASlowDataFileGetsEveryByteInOrder) {
+  std::string const file = students(1, 200);
+  std::vector<ModelRecord> const records = modelRecords(file);
+  std::string echo;
+  for (ModelRecord const& r : records) echo += modelText(r) + "\n";
+  std::string const data = modelData(records);
+  for (PipelineShape const& shape : shapes()) {
+    SCOPED_TRACE(describe(shape));
+    TempDir dir;
+    std::string const fifo = (dir / "dados.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string got_data;
+    std::thread reader([&got_data, &fifo] {
+      std::FILE* const f = std::fopen(fifo.c_str(), "rb");
+      if (f == nullptr) return;
+      std::setvbuf(f, nullptr, _IONBF, 0);
+      char piece[211];
+      for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;) {
+        got_data.append(piece, n);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      std::fclose(f);
+    });
+    Loaded const got = load(file, shape, fifo);
+    reader.join();
+    EXPECT_TRUE(got.ok) << got.err;
+    EXPECT_EQ(firstDifference(got.out, echo), "none");
+    EXPECT_EQ(firstDifference(got_data, data), "none");
   }
 }
 #endif

@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "broken_reads.h"
+#include "fault_file_system.h"
 #include "test_files.h"
 
 namespace acesso {
@@ -274,10 +275,11 @@ INSTANTIATE_TEST_SUITE_P(BufferSizes, QueryReaderTest,
 TEST(QueryReaderTest, ReadErrorAfterTheFirstBlockEndsThePairs) {
   TempDir dir;
   writeFile(dir / "q", "1 2\n3 4\n1 5\n2 6\n");
-  int const fd = nextDescriptor();
-  InputFile input(10);
+  // The first block is read at the open; the read of the second fails.
+  FaultFileSystem file_system;
+  file_system.failCall(FaultFileSystem::Call::kRead, 2, EIO);
+  InputFile input(10, file_system);
   ASSERT_TRUE(input.open((dir / "q").string().c_str()).ok());
-  if (!breakReads(fd, dir / "q")) GTEST_SKIP() << "no failing reads here";
   QueryReader reader(input);
   std::int32_t slot = 0;
   std::int32_t bucket = 0;
@@ -287,7 +289,7 @@ TEST(QueryReaderTest, ReadErrorAfterTheFirstBlockEndsThePairs) {
   EXPECT_EQ(std::make_pair(slot, bucket), std::make_pair(3, 4));
   // "1 " ends the first block: the failed read gives no pair.
   EXPECT_FALSE(reader.next(&slot, &bucket));
-  EXPECT_FALSE(reader.status().ok());
+  EXPECT_EQ(reader.status().code(), EIO);
 }
 
 }  // namespace

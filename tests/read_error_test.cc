@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The two phases when their input file fails to read after its first
-// block: the phase reports the file and the reason, and fails, after the
-// output of what it had read.
+// block, as the file system makes its second read fail: the phase reports
+// the file and the reason, and fails, after the output of what it had read.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,7 +12,7 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "broken_reads.h"
+#include "fault_file_system.h"
 #include "format/bucket_format.h"
 #include "io/console.h"
 #include "io/input_file.h"
@@ -50,10 +51,10 @@ class Stream {
   std::FILE* file_;
 };
 
-// The reason that a broken read gives.
-std::string const kReason = std::strerror(EBADF);
+// The reason that the failed read gives.
+std::string const kReason = std::strerror(EIO);
 
-// The block that the first read gives: where the broken reads cut the file.
+// The block that the first read gives: where the failed read cuts the file.
 constexpr std::size_t kBlock = InputFile::kDefaultBufferSize;
 
 TEST(ReadErrorTest, LoadStopsAtAStudentFileThatFailsAfterItsFirstBlock) {
@@ -81,24 +82,30 @@ TEST(ReadErrorTest, LoadStopsAtAStudentFileThatFailsAfterItsFirstBlock) {
     while (students.size() < 3 * kBlock) students += line + "\n";
     writeFile(student_file, students);
     ASSERT_EQ(students[kBlock - 1] != '\n' && students[kBlock] != '\n', true);
+    Stream out;
     Stream err;
     Stream in;
+    FaultFileSystem file_system;
+    file_system.failCall(FaultFileSystem::Call::kRead, 2, EIO);
+    InputFile input(InputFile::kDefaultBufferSize, file_system);
+    ASSERT_TRUE(input
+                    .open(student_file.string().c_str(),
+                          InputFile::ByteOrderMark::kSkipped)
+                    .ok());
     bool loaded = true;
-    bool broken = false;
-    std::string const out = drainWhileBreakingReads(
-        student_file,
-        [&](std::FILE* stream) {
-          OutputBuffer buffer(stream, 1024);
-          Console console(kProgramName, buffer, err.get(), in.get());
-          // Small blocks, so that the load writes its first echo, and waits
-          // on the pipe, well within the first block of the file.
-          PipelineShape small;
-          small.records_per_block = 16;
-          loaded = runLoad(student_file.string(), data_file.string(), console,
-                           nullptr, small);
-        },
-        &broken);
-    if (!broken) GTEST_SKIP() << "no failing reads here";
+    {
+      OutputBuffer buffer(out.get(), 1024);
+      Console console(kProgramName, buffer, err.get(), in.get());
+      // Small blocks, so that the load echoes lines of the first block
+      // before it reads the second.
+      PipelineShape small;
+      small.records_per_block = 16;
+      LoadSettings settings;
+      settings.student_file = &input;
+      loaded = runLoad(student_file.string(), data_file.string(), console,
+                       nullptr, small, settings);
+      EXPECT_TRUE(console.finishOutput());
+    }
     EXPECT_FALSE(loaded);
     EXPECT_EQ(err.text(), "acesso-direto: " + student_file.string() + ": " +
                               kReason + "\n");
@@ -106,7 +113,7 @@ TEST(ReadErrorTest, LoadStopsAtAStudentFileThatFailsAfterItsFirstBlock) {
     // line that the error cut.
     std::string echo;
     for (std::size_t i = 0; i < lines; ++i) echo += text;
-    EXPECT_EQ(firstDifference(out, echo), "none");
+    EXPECT_EQ(firstDifference(out.text(), echo), "none");
     EXPECT_FALSE(fs::exists(data_file));
   }
 }
@@ -137,24 +144,28 @@ TEST(ReadErrorTest, ListingStopsAtAQueryFileThatFailsAfterItsFirstBlock) {
     // Three blocks and more of pairs.
     while (queries.size() < 3 * kBlock) queries += "2 1\n";
     writeFile(query_file, queries);
+    Stream out;
     Stream err;
     Stream in;
+    FaultFileSystem file_system;
+    file_system.failCall(FaultFileSystem::Call::kRead, 2, EIO);
+    InputFile input(InputFile::kDefaultBufferSize, file_system);
+    ASSERT_TRUE(input
+                    .open(query_file.string().c_str(),
+                          InputFile::ByteOrderMark::kSkipped)
+                    .ok());
     bool listed = true;
-    bool broken = false;
-    std::string const out = drainWhileBreakingReads(
-        query_file,
-        [&](std::FILE* stream) {
-          OutputBuffer buffer(stream, 1024);
-          Console console(kProgramName, buffer, err.get(), in.get());
-          // Small blocks, so that the listing writes its first lines, and
-          // waits on the pipe, well within the first block of the file.
-          PipelineShape small;
-          small.records_per_block = 16;
-          listed = imprimir(data_file.string(), query_file.string(), console,
-                            nullptr, small);
-        },
-        &broken);
-    if (!broken) GTEST_SKIP() << "no failing reads here";
+    {
+      OutputBuffer buffer(out.get(), 1024);
+      Console console(kProgramName, buffer, err.get(), in.get());
+      // Small blocks, so that the listing writes lines of the first block
+      // before it reads the second.
+      PipelineShape small;
+      small.records_per_block = 16;
+      listed = imprimir(data_file.string(), query_file.string(), console,
+                        nullptr, small, &input);
+      EXPECT_TRUE(console.finishOutput());
+    }
     EXPECT_FALSE(listed);
     // Every pair read whole from the first block is listed: slot 2 of
     // bucket 1 holds a state of 0 and an empty registration number, which
@@ -164,7 +175,7 @@ TEST(ReadErrorTest, ListingStopsAtAQueryFileThatFailsAfterItsFirstBlock) {
     for (std::size_t i = 0; i < whole; ++i) {
       listing += heading(1, 2) + "   0 \n";
     }
-    EXPECT_EQ(firstDifference(out, listing), "none");
+    EXPECT_EQ(firstDifference(out.text(), listing), "none");
     EXPECT_EQ(err.text(),
               "acesso-direto: " + query_file.string() + ": " + kReason + "\n");
   }

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -81,17 +82,23 @@ CommandLine parseCommandLine(int argc, char const* const* argv) {
 }
 
 std::string helpText() {
-  return "Usage: acesso-direto [OPTION]...\n"
-         "Loads the student file into the data file, three records to a\n"
-         "268-byte bucket, then prints the record at each (slot, bucket)\n"
-         "address that the query file holds.\n"
-         "\n"
-         "Options:\n"
-         "  --students FILE  the student file to load (default: "
-         "../TORVA32.txt)\n"
+  return std::string(
+             "Usage: acesso-direto [OPTION]...\n"
+             "Loads the student file into the data file, three records to a\n"
+             "268-byte bucket, then prints the record at each (slot, bucket)\n"
+             "address that the query file holds.\n"
+             "\n"
+             "Options:\n"
+             "  --students FILE  the student file to load (default: ") +
+         kDefaultStudentFile +
+         ")\n"
          "  --data FILE      the data file to write and then read\n"
-         "                   (default: ../AcessoDireto.dsk)\n"
-         "  --queries FILE   the query file (default: ../TORVA33.TXT)\n"
+         "                   (default: " +
+         kDefaultDataFile +
+         ")\n"
+         "  --queries FILE   the query file (default: " +
+         kDefaultQueryFile +
+         ")\n"
          "  -q, --quiet      do not echo the records as they load\n"
          "  --no-pause       do not wait for two keys at the end\n"
          "  -h, --help       print this help and exit\n"

@@ -7,22 +7,20 @@
 #include <string>
 
 #include "app/program.h"
+#include "io/file_names.h"
 
 namespace acesso {
 
 // The name that starts every line acesso-direto writes on the error stream.
 constexpr char kProgramName[] = "acesso-direto";
 
-// The file name that stands for standard input, as InputFile reads it.
-constexpr char kStandardInput[] = "-";
-
 // The files of a run, whether its load echoes the records and whether it
 // pauses at the end. Every name is used as it was given, relative to the
 // working directory unless absolute.
 struct Options {
-  std::string students = "../TORVA32.txt";
-  std::string data = "../AcessoDireto.dsk";
-  std::string queries = "../TORVA33.TXT";
+  std::string students = kDefaultStudentFile;
+  std::string data = kDefaultDataFile;
+  std::string queries = kDefaultQueryFile;
   // Whether each file was named on the command line, rather than left at
   // its default.
   bool students_named = false;

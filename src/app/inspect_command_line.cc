@@ -5,12 +5,14 @@
 
 #include <charconv>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "app/argument_rules.h"
 #include "app/version.h"
+#include "io/file_names.h"
 
 namespace acesso {
 
@@ -103,10 +105,13 @@ InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
 }
 
 std::string inspectHelpText() {
-  return "Usage: acesso-inspect [OPTION]... [FILE]\n"
-         "Shows a data file of 268-byte buckets, one row per slot, and\n"
-         "checks every slot for faults. FILE is the data file (default:\n"
-         "../AcessoDireto.dsk).\n"
+  return std::string(
+             "Usage: acesso-inspect [OPTION]... [FILE]\n"
+             "Shows a data file of 268-byte buckets, one row per slot, and\n"
+             "checks every slot for faults. FILE is the data file "
+             "(default:\n") +
+         kDefaultDataFile +
+         ").\n"
          "\n"
          "Options:\n"
          "  --csv         write CSV (RFC 4180) instead of the table; a\n"

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // BucketFile: the data file opened for reading bucket images and their slots
-// by number, through a read-only mapping where one can be made and
-// positioned reads of the file otherwise, with every address that holds no
-// whole image told apart as a miss. Its reads may run on several threads
-// at once.
+// by number, with every address that holds no whole image told apart as a
+// miss. openBucketFile chooses how the bytes are read, once: through a
+// read-only mapping where the file system makes one (MappedBucketFile), by
+// positional reads otherwise (StreamBucketFile). Its reads may run on
+// several threads at once.
 #ifndef ACESSO_DATAFILE_BUCKET_FILE_H_
 #define ACESSO_DATAFILE_BUCKET_FILE_H_
 
@@ -12,8 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <utility>
 
 #include "format/bucket_format.h"
 #include "port/file_system.h"
@@ -39,41 +40,21 @@ class BucketFile {
     std::uint64_t start = 0;  // byte offset, when miss is kNone
   };
 
-  // The file is opened and mapped through file_system.
-  explicit BucketFile(FileSystem& file_system = FileSystem::system())
-      : file_system_(file_system) {}
-  ~BucketFile() { close(); }
+  virtual ~BucketFile() = default;
   BucketFile(BucketFile const&) = delete;
   BucketFile& operator=(BucketFile const&) = delete;
 
-  // Opens path for reading and takes its size: mapped when the system makes
-  // a mapping of it, read by position when it does not (no address
-  // space left, a file system that does not map, no mapping on this
-  // system). Both give the same bytes. A FIFO or a socket, which gives no
-  // bytes by position, opens at once, without waiting for a writer, and
-  // reads as an empty file.
-  Status open(char const* path);
-
-  // As open, for a file opened already, which it now owns: the data file
-  // that the load put in place (ReplacingFile::commit). Its name() names it
-  // in a failure.
-  Status open(std::unique_ptr<ReadableFile> file);
-
-  // The system's reason for the last read that failed (a kReadError, or a
+  // The system's reason for the first read that failed (a kReadError, or a
   // file found shorter than when it was located); ok() when none has.
   Status status() const;
 
   // Whether the reads go through a mapping.
-  bool mapped() const { return mapping_ != nullptr; }
+  virtual bool mapped() const = 0;
 
   // The file's size in bytes when it was opened, or as a failed read found
   // it since: a read past what the file still holds fails, and the size is
   // taken afresh.
-  std::uint64_t size() const {
-    if (empty_) return 0;
-    return mapping_ != nullptr ? mapping_->size()
-                               : stream_size_.load(std::memory_order_relaxed);
-  }
+  std::uint64_t size() const { return size_.load(std::memory_order_relaxed); }
 
   // Number of whole images in the file.
   std::uint64_t buckets() const { return size() / TAMANHO_BUCKET; }
@@ -88,10 +69,10 @@ class BucketFile {
   }
 
   // A hint that the slot at index (0 to 2) of the bucket at where is read
-  // soon: the mapping asks the processor to bring it into its cache, so that
+  // soon: a mapping asks the processor to bring it into its cache, so that
   // the wait overlaps with other work. It changes no result, and a miss is
   // not hinted.
-  void willRead(Location const& where, int index);
+  virtual void willRead(Location const& where, int index) = 0;
 
   // The slot at index (0 to 2) of the bucket at where, a view of a copy of
   // the file's bytes made in copy, which has room for kSlotSize bytes; or no
@@ -107,25 +88,47 @@ class BucketFile {
   unsigned char const* read(std::int64_t number, unsigned char* image,
                             Miss* miss);
 
-  // Runs fn(context) where it may read mappedSlot()'s bytes: false, fn left
-  // where it read, when a page of them faults, which means that the file
-  // has shrunk. Without a mapping, fn runs as it is (and reads nothing).
-  bool guarded(void (*fn)(void*), void* context) {
-    if (mapping_ != nullptr) return mapping_->guarded(fn, context);
-    fn(context);
-    return true;
-  }
+  // Runs fn(context) where it may read mappedSlot()'s bytes, under one
+  // recovery point: false, fn left where it read, when a page of them
+  // faults, which means that the file has shrunk. A file read without a
+  // mapping has no bytes in place: fn does not run and the answer is false,
+  // so that the caller reads each slot by readSlot().
+  virtual bool guarded(void (*fn)(void*), void* context) = 0;
 
   // The slot at index (0 to 2) of the bucket at where, which holds a whole
-  // image (where.miss is kNone), viewed in the mapping itself: its bytes
-  // are read only inside guarded(), and a slot of zeros there may be no
-  // part of the file (see allZero): readSlot() tells. Only when mapped().
+  // image (where.miss is kNone), viewed in the mapping itself: only inside
+  // guarded(), where its bytes are read, and a slot of zeros there may be
+  // no part of the file (see allZero): readSlot() tells.
   SlotView mappedSlot(Location const& where, int index) const {
-    assert(mapped() && where.miss == Miss::kNone);
-    return SlotView(mapping_->bytes() + where.start + offsetSlot(index));
+    assert(in_place_ != nullptr && where.miss == Miss::kNone);
+    return SlotView(in_place_ + where.start + offsetSlot(index));
   }
 
-  void close();
+ protected:
+  // name is the file's name in a failed read's status.
+  explicit BucketFile(std::string name) : name_(std::move(name)) {}
+
+  // Copies the n bytes at offset, which lie within size(), to dst; false,
+  // with the failure kept (fail), when the system fails to read them or the
+  // file no longer holds them, and then size() is as the file ends now.
+  virtual bool copy(unsigned char* dst, std::uint64_t offset,
+                    std::size_t n) = 0;
+
+  // Keeps code as the reason of a failed read, unless an earlier one is
+  // kept already.
+  void fail(int code);
+
+  // Sets the size when the file opens.
+  void setSize(std::uint64_t size) {
+    size_.store(size, std::memory_order_relaxed);
+  }
+  // Takes now as the size where it is smaller: threads that find the file
+  // shrunk at once keep the smallest size.
+  void shrinkTo(std::uint64_t now);
+
+  // The mapping's first byte, the file's byte 0, for mappedSlot(); null
+  // without one, and for an empty file.
+  unsigned char const* in_place_ = nullptr;
 
  private:
   // Why the file as it stands now holds no whole image at byte start, or
@@ -140,27 +143,31 @@ class BucketFile {
   // not.
   bool readRange(unsigned char* dst, Location const& where, std::size_t at,
                  std::size_t n, Miss* miss);
-  // Copies the n bytes at offset to dst; false, with status() set, when
-  // they do not lie within size() or the system fails to read them.
-  bool copy(unsigned char* dst, std::uint64_t offset, std::size_t n);
-  // Keeps code as the reason of the last failed read.
-  void fail(int code);
 
-  // The reads without a mapping, one at a time (under stream_lock_).
-  bool readStream(unsigned char* dst, std::uint64_t offset, std::size_t n);
-
-  FileSystem& file_system_;
-  std::unique_ptr<ReadableFile> file_;
-  std::unique_ptr<FileMapping> mapping_;  // where one could be made
-  std::mutex stream_lock_;
-  std::atomic<std::uint64_t> stream_size_{0};
-  bool empty_ = false;  // a FIFO or a socket, read as an empty file
-  std::string name_;    // the name in a failed read's status
-  // The errno value of the last failed read, 0 when none has failed; kept
+  std::string const name_;
+  std::atomic<std::uint64_t> size_{0};
+  // The errno value of the first failed read, 0 when none has failed; kept
   // without the name, so that a failed read allocates nothing.
-  mutable std::mutex status_lock_;
-  int status_code_ = 0;
+  std::atomic<int> status_code_{0};
 };
+
+// Opens path for reading through file_system and takes its size, into
+// *file: mapped when the file system makes a mapping of it, read by
+// position when it does not (no address space left, a file system that
+// does not map, no mapping on this system). Both give the same bytes. A
+// FIFO or a socket, which gives no bytes by position, opens at once,
+// without waiting for a writer, and reads as an empty file. On failure
+// *file is left empty.
+[[nodiscard]] Status openBucketFile(
+    char const* path, std::unique_ptr<BucketFile>* file,
+    FileSystem& file_system = FileSystem::system());
+
+// As openBucketFile, for a file open already, which it takes over (the
+// data file that the load put in place, ReplacingFile::commit); a failure
+// names the file by its name().
+[[nodiscard]] Status openBucketFile(
+    std::unique_ptr<ReadableFile> opened, std::unique_ptr<BucketFile>* file,
+    FileSystem& file_system = FileSystem::system());
 
 // A short English phrase for a miss, for the error stream.
 char const* describeMiss(BucketFile::Miss miss);

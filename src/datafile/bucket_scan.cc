@@ -8,6 +8,9 @@ namespace acesso {
 BucketScan::BucketScan(std::size_t buckets_per_block)
     : input_(buckets_per_block * TAMANHO_BUCKET) {}
 
+BucketScan::BucketScan(std::size_t buckets_per_block, FileSystem& file_system)
+    : input_(buckets_per_block * TAMANHO_BUCKET, file_system) {}
+
 Status BucketScan::open(char const* path) {
   tail_ = 0;
   return input_.open(path);

@@ -15,6 +15,8 @@
 
 namespace acesso {
 
+class FileSystem;
+
 class BucketScan {
  public:
   // About 64 KiB: the input's own block size, rounded down to whole images.
@@ -22,6 +24,9 @@ class BucketScan {
       InputFile::kDefaultBufferSize / TAMANHO_BUCKET;
 
   explicit BucketScan(std::size_t buckets_per_block = kDefaultBucketsPerBlock);
+  // As above, the file opened through file_system, which must outlive the
+  // scan.
+  BucketScan(std::size_t buckets_per_block, FileSystem& file_system);
   BucketScan(BucketScan const&) = delete;
   BucketScan& operator=(BucketScan const&) = delete;
 

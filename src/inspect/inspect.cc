@@ -15,7 +15,6 @@
 #include "inspect/inspect_summary.h"
 #include "inspect/inspect_table.h"
 #include "io/console.h"
-#include "io/escape.h"
 #include "io/input_file.h"
 
 namespace acesso {
@@ -25,16 +24,6 @@ namespace {
 // Each piece of text goes to the output once it is this long, so memory
 // stays bounded whatever the file's size.
 constexpr std::size_t kChunk = 1 << 16;
-
-// Writes "<program>: FILE: <reason>", FILE the data file's name as the
-// messages show it, after what is pending on the output.
-void fileProblem(Console& console, char const* path,
-                 std::string const& reason) {
-  std::string line;
-  appendEscapedName(&line, InputFile::messageName(path));
-  line.append(": ").append(reason);
-  console.report(line.c_str());
-}
 
 std::unique_ptr<InspectForm> makeForm(InspectOptions const& options) {
   switch (options.form) {
@@ -60,13 +49,13 @@ int finish(Console& console, char const* path, std::uint64_t tail,
            std::uint64_t faults) {
   if (!console.finishOutput()) return 1;
   if (tail != 0) {
-    fileProblem(console, path,
-                std::to_string(tail) + " bytes past the last whole bucket");
+    console.report(InputFile::messageName(path),
+                   std::to_string(tail) + " bytes past the last whole bucket");
   }
   if (faults != 0) {
-    fileProblem(console, path,
-                std::to_string(faults) +
-                    (faults == 1 ? " slot has" : " slots have") + " faults");
+    console.report(InputFile::messageName(path),
+                   std::to_string(faults) +
+                       (faults == 1 ? " slot has" : " slots have") + " faults");
   }
   return tail == 0 && faults == 0 ? 0 : 1;
 }
@@ -161,28 +150,30 @@ bool findByScan(Console& console, BucketScan& scan, std::uint64_t number,
 
 int inspectOne(Console& console, InspectOptions const& options) {
   char const* const path = options.path.c_str();
-  BucketFile file;
+  std::unique_ptr<BucketFile> file;
   BucketScan scan;
   unsigned char copy[TAMANHO_BUCKET];
   bool const by_position = sizeKnown(options.path);
-  Status const opened = by_position ? file.open(path) : scan.open(path);
+  Status const opened =
+      by_position ? openBucketFile(path, &file) : scan.open(path);
   if (!opened.ok()) {
     console.report(opened);
     return 1;
   }
   FoundBucket found;
-  if (by_position ? !findByPosition(console, file, options.bucket, copy, &found)
-                  : !findByScan(console, scan, options.bucket, copy, &found)) {
+  if (by_position
+          ? !findByPosition(console, *file, options.bucket, copy, &found)
+          : !findByScan(console, scan, options.bucket, copy, &found)) {
     return 1;
   }
   std::uint64_t const buckets = found.buckets;
   std::uint64_t const tail = found.tail;
   unsigned char const* const image = found.image;
   if (image == nullptr) {
-    fileProblem(console, path,
-                "no bucket " + std::to_string(options.bucket) +
-                    ": the file holds " + std::to_string(buckets) +
-                    (buckets == 1 ? " whole bucket" : " whole buckets"));
+    console.report(InputFile::messageName(path),
+                   "no bucket " + std::to_string(options.bucket) +
+                       ": the file holds " + std::to_string(buckets) +
+                       (buckets == 1 ? " whole bucket" : " whole buckets"));
     finish(console, path, tail, 0);
     return 1;
   }

@@ -10,12 +10,13 @@
 
 #include "inspect/inspect_map.h"
 #include "io/console.h"
+#include "io/file_names.h"
 
 namespace acesso {
 
 struct InspectOptions {
   // The data file; "-" for standard input, which is read front to back.
-  std::string path = "../AcessoDireto.dsk";
+  std::string path = kDefaultDataFile;
   enum class Form { kTable, kCsv, kMap };
   Form form = Form::kTable;
   // The map's width and colours (see mapLookFor).

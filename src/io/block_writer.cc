@@ -1,33 +1,99 @@
 // SPDX-License-Identifier: MIT
 #include "io/block_writer.h"
 
-#include <cassert>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "port/console_platform.h"
 
 namespace acesso {
 
-BlockWriter::BlockWriter(std::FILE* stream, std::size_t block_size,
-                         std::string name)
-    : stream_(stream),
-      block_size_(block_size),
-      first_(new char[block_size]),
-      fill_(first_.get()),
-      name_(std::move(name)) {}
+// A thread that writes one piece at a time for its BlockWriter. The piece's
+// bytes and the error it met are the thread's while a piece is in hand, the
+// owner's after wait().
+class BlockWriter::Flight {
+ public:
+  explicit Flight(BlockWriter& owner) : owner_(owner) {}
 
-BlockWriter::~BlockWriter() {
-  if (!thread_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    stopping_ = true;
+  ~Flight() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
   }
-  changed_.notify_all();
-  thread_.join();
-}
+
+  // Starts the thread; false when the system gives none.
+  bool begin() {
+    try {
+      thread_ = std::thread(&Flight::loop, this);
+    } catch (std::system_error const&) {
+      return false;
+    } catch (std::bad_alloc const&) {
+      return false;
+    }
+    return true;
+  }
+
+  // Hands n bytes at data to the thread; none is in hand.
+  void handOver(char const* data, std::size_t n) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      data_ = data;
+      size_ = n;
+      in_hand_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // Returns once no piece is in hand, with the error of the last one, or 0.
+  int wait() {
+    std::unique_lock<std::mutex> lock(mu_);
+    changed_.wait(lock, [this] { return !in_hand_; });
+    int const error = error_;
+    error_ = 0;
+    return error;
+  }
+
+ private:
+  void loop() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      changed_.wait(lock, [this] { return in_hand_ || stopping_; });
+      if (!in_hand_) return;
+      char const* const data = data_;
+      std::size_t const n = size_;
+      lock.unlock();
+      int const error = owner_.writeBytes(data, n);
+      lock.lock();
+      error_ = error;
+      in_hand_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  BlockWriter& owner_;
+  std::thread thread_;
+  std::mutex mu_;  // guards what follows
+  std::condition_variable changed_;
+  char const* data_ = nullptr;
+  std::size_t size_ = 0;
+  int error_ = 0;
+  bool in_hand_ = false;
+  bool stopping_ = false;
+};
+
+BlockWriter::BlockWriter(std::FILE* stream, std::string name)
+    : stream_(stream), name_(std::move(name)) {}
+
+BlockWriter::~BlockWriter() = default;
 
 int BlockWriter::writeBytes(char const* data, std::size_t n) {
   if (file_ != nullptr) {
@@ -56,54 +122,7 @@ int BlockWriter::writeBytes(char const* data, std::size_t n) {
   return 0;
 }
 
-void BlockWriter::writePending() {
-  if (written_error_ != 0) return;
-  written_error_ = writeBytes(pending_, pending_size_);
-}
-
-void BlockWriter::takeWrittenError() {
-  if (written_error_ != 0 && status_.ok()) {
-    status_ = Status::Error(written_error_, name_);
-  }
-}
-
-Status const& BlockWriter::writeHere(std::size_t n) {
-  pending_ = fill_;
-  pending_size_ = n;
-  if (n > 0) writePending();
-  takeWrittenError();
-  return status_;
-}
-
-Status const& BlockWriter::submit(std::size_t n) {
-  assert(n <= block_size_);
-  if (second_ == nullptr) {
-    second_.reset(new (std::nothrow) char[block_size_]);
-  }
-  waitForWrite();
-  takeWrittenError();
-  if (!status_.ok() || n == 0) return status_;
-  // Without room for a second buffer the block is written here and now.
-  if (second_ == nullptr) return writeHere(n);
-  handOver(n);
-  fill_ = fill_ == first_.get() ? second_.get() : first_.get();
-  return status_;
-}
-
-Status const& BlockWriter::finish(std::size_t n) {
-  assert(n <= block_size_);
-  if (second_ == nullptr) return writeHere(n);  // nothing was handed over
-  submit(n);
-  return wait();
-}
-
-Status const& BlockWriter::wait() {
-  waitForWrite();
-  takeWrittenError();
-  return status_;
-}
-
-Status const& BlockWriter::writeDirect(char const* data, std::size_t n) {
+Status const& BlockWriter::write(char const* data, std::size_t n) {
   wait();
   if (status_.ok() && n > 0) {
     if (int const error = writeBytes(data, n); error != 0) {
@@ -113,47 +132,30 @@ Status const& BlockWriter::writeDirect(char const* data, std::size_t n) {
   return status_;
 }
 
-void BlockWriter::handOver(std::size_t n) {
-  if (!started_) {
-    started_ = true;
-    try {
-      thread_ = std::thread(&BlockWriter::writeLoop, this);
-    } catch (std::system_error const&) {
-      // No thread: every block is written in the caller.
-    } catch (std::bad_alloc const&) {
-      // No memory for the thread's state: the same.
-    }
+void BlockWriter::start(char const* data, std::size_t n) {
+  wait();
+  if (!status_.ok() || n == 0) return;
+  if (flight_ == nullptr && !no_thread_) {
+    flight_.reset(new (std::nothrow) Flight(*this));
+    if (flight_ != nullptr && !flight_->begin()) flight_.reset();
+    no_thread_ = flight_ == nullptr;
   }
-  pending_ = fill_;
-  pending_size_ = n;
-  if (!thread_.joinable()) {
-    writePending();
+  // Without a thread the bytes are written here and now.
+  if (flight_ == nullptr) {
+    write(data, n);
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    in_hand_ = true;
-  }
-  changed_.notify_all();
+  in_flight_ = true;
+  flight_->handOver(data, n);
 }
 
-void BlockWriter::waitForWrite() {
-  if (!thread_.joinable()) return;
-  std::unique_lock<std::mutex> lock(mu_);
-  changed_.wait(lock, [this] { return !in_hand_; });
-}
-
-void BlockWriter::writeLoop() {
-  std::unique_lock<std::mutex> lock(mu_);
-  for (;;) {
-    changed_.wait(lock, [this] { return in_hand_ || stopping_; });
-    if (!in_hand_) return;
-    lock.unlock();
-    writePending();  // the block in hand is this thread's until it is done
-    lock.lock();
-    in_hand_ = false;
-    changed_.notify_all();
+Status const& BlockWriter::wait() {
+  if (!in_flight_) return status_;
+  in_flight_ = false;
+  if (int const error = flight_->wait(); error != 0 && status_.ok()) {
+    status_ = Status::Error(error, name_);
   }
+  return status_;
 }
 
 }  // namespace acesso

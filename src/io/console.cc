@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "io/escape.h"
 #include "port/console_platform.h"
@@ -34,6 +35,16 @@ void writeAll(std::FILE* err, std::string const& text) {
   writeAll(err, text.data(), text.size());
 }
 
+// "<file><between><message>", the file name escaped as every error line
+// shows it; the rest as it is.
+std::string aboutFile(std::string_view file, std::string_view between,
+                      std::string_view message) {
+  std::string text;
+  appendEscapedName(&text, file);
+  text.append(between).append(message);
+  return text;
+}
+
 }  // namespace
 
 Console::Console(char const* program, OutputBuffer& out, std::FILE* err,
@@ -47,16 +58,15 @@ Console::Console(char const* program, OutputBuffer& out, std::FILE* err,
 Console::~Console() { writeGathered(); }
 
 void Console::report(Status const& status) {
-  std::string shown;
-  appendEscapedName(&shown, status.file());
+  std::string reason;
   if (!status.what().empty()) {
-    shown += ": ";
-    appendEscaped(&shown, status.what());
+    appendEscaped(&reason, status.what());
+    reason += ": ";
   }
+  reason += std::strerror(status.code());
   out_.flush();
   writeGathered();
-  writeAll(err_, std::string(program_) + ": " + shown + ": " +
-                     std::strerror(status.code()) + "\n");
+  writeAll(err_, fileLine(status.file(), reason));
 }
 
 void Console::report(char const* message) {
@@ -84,6 +94,15 @@ void Console::report(char const* message) {
   gathered_size_ += line;
 }
 
+void Console::report(std::string_view file, std::string_view message) {
+  report(aboutFile(file, ": ", message).c_str());
+}
+
+std::string Console::fileLine(std::string_view file,
+                              std::string_view message) const {
+  return std::string(program_) + ": " + aboutFile(file, ": ", message) + "\n";
+}
+
 void Console::writeErrorLines(char const* text, std::size_t n) {
   if (n == 0) return;
   if (gathered_ == nullptr) out_.flush();
@@ -93,10 +112,7 @@ void Console::writeErrorLines(char const* text, std::size_t n) {
 
 void Console::warn(char const* file, std::uint64_t line,
                    std::string_view message) {
-  std::string text;
-  appendEscapedName(&text, file);
-  text.append(":").append(std::to_string(line)).append(": ").append(message);
-  report(text.c_str());
+  report(aboutFile(file, ":" + std::to_string(line) + ": ", message).c_str());
 }
 
 void Console::pause(Pause which) {

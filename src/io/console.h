@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "io/output_buffer.h"
@@ -61,6 +62,14 @@ class Console {
   // message is written as it is: the caller escapes what it quotes.
   void report(char const* message);
 
+  // Writes "<program>: <file>: <message>" as report(message) does, the
+  // file name escaped (appendEscapedName); message is written as it is.
+  void report(std::string_view file, std::string_view message);
+
+  // The line that report(file, message) writes, its LF included, for a
+  // caller that must write it somewhere else than the error stream.
+  std::string fileLine(std::string_view file, std::string_view message) const;
+
   // Writes n bytes of whole error lines made elsewhere, each of them
   // starting with "<program>: ", on the error stream at once: after what is
   // pending on the output when interleaved, and after what is gathered.
@@ -69,8 +78,8 @@ class Console {
   // The name that starts every line on the error stream.
   char const* program() const { return program_; }
 
-  // Writes "<program>: <file>:<line>: <message>" as report() does, the
-  // file name escaped (appendEscapedName); message is written as it is.
+  // Writes "<program>: <file>:<line>: <message>" as report(file, message)
+  // does, the file name escaped; message is written as it is.
   void warn(char const* file, std::uint64_t line, std::string_view message);
 
   // Which of the run's pauses: the one after the listing, or the last.

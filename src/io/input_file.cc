@@ -5,20 +5,26 @@
 #include <cerrno>
 #include <cstring>
 
+#include "io/file_names.h"
 #include "port/console_platform.h"
-#include "port/input_open.h"
+#include "port/file_system.h"
 
 namespace acesso {
 
 InputFile::InputFile(std::size_t buffer_size)
-    : size_(buffer_size), buffer_(new char[buffer_size]) {
+    : InputFile(buffer_size, FileSystem::system()) {}
+
+InputFile::InputFile(std::size_t buffer_size, FileSystem& file_system)
+    : file_system_(file_system),
+      size_(buffer_size),
+      buffer_(new char[buffer_size]) {
   pos_ = end_ = buffer_.get();
 }
 
 InputFile::~InputFile() { close(); }
 
 bool InputFile::namesStandardInput(char const* path) {
-  return std::strcmp(path, "-") == 0;
+  return std::strcmp(path, kStandardInput) == 0;
 }
 
 char const* InputFile::messageName(char const* path) {
@@ -37,33 +43,28 @@ Status InputFile::open(char const* path, ByteOrderMark mark) {
   standard_input_ = namesStandardInput(path);
   interactive_ = standard_input_ && isTerminal(stdin);
   regular_ = false;
-  errno = 0;
   if (standard_input_) {
-    if (Status const closed = standardInputStatus(); !closed.ok()) {
-      status_ = closed;
-      return status_;
+    status_ = standardInputStatus();
+    if (status_.ok()) {
+      status_ = file_system_.openStandardInput(name_, &file_);
     }
-    // A console keeps its text mode, in which Ctrl-Z ends the input.
-    file_ = stdin;
-    if (!interactive_) readStandardInputAsBytes();
   } else {
-    file_ = openToRead(path);
+    status_ = file_system_.openToRead(path, name_, &file_);
   }
-  if (file_ == nullptr) {
-    status_ = Status::Error(lastError(), name_);
+  if (!status_.ok()) {
+    file_.reset();
     return status_;
   }
-  // A terminal is read a line at a time through the stream's own buffer,
-  // which takes what one read gives; elsewhere that buffer would only copy
-  // every byte twice.
-  if (interactive_) return status_;
-  regular_ = isRegularFile(file_);
-  std::setvbuf(file_, nullptr, _IONBF, 0);
+  FileKind const kind = file_->kind();
+  regular_ = kind == FileKind::kRegular;
   // A named file whose first read would wait now (a FIFO that no writer
   // has written to yet, a terminal) is read when its bytes are wanted, so
-  // that opening it waits for nothing.
-  if (!standard_input_ && !readsNeverWait(file_) && readMayWait(file_)) {
-    wait_for_writer_ = true;
+  // that opening it waits for nothing. Standard input is read at once, as
+  // a run that reads it has nothing to show before its first bytes.
+  bool const never_waits = regular_ || kind == FileKind::kDirectory;
+  if (interactive_ ||
+      (!standard_input_ && !never_waits && file_->readMayWait())) {
+    wait_for_writer_ = !interactive_;
     return status_;
   }
   refill();
@@ -72,13 +73,13 @@ Status InputFile::open(char const* path, ByteOrderMark mark) {
 
 Status InputFile::standardInputStatus() {
   if (startedClosed(stdin)) {
-    return Status::Error(EBADF, messageName("-"));
+    return Status::Error(EBADF, messageName(kStandardInput));
   }
   return Status();
 }
 
 bool InputFile::mayWait() const {
-  return file_ != nullptr && !eof_ && !regular_ && readMayWait(file_);
+  return file_ != nullptr && !eof_ && !regular_ && file_->readMayWait();
 }
 
 bool InputFile::refill() {
@@ -86,7 +87,7 @@ bool InputFile::refill() {
   if (file_ == nullptr || eof_ || !status_.ok()) return false;
   if (!at_start_) return readBlock();
   at_start_ = false;
-  if (wait_for_writer_) waitForWriter(file_);
+  if (wait_for_writer_) file_->waitForWriter();
   bool const more = readBlock();
   if (!skip_mark_) return more;
   static constexpr char kMark[] = "\xef\xbb\xbf";
@@ -109,7 +110,6 @@ bool InputFile::refill() {
 }
 
 bool InputFile::readBlock() {
-  if (interactive_) return refillLine();
   end_ += readInto(buffer_.get(), size_);
   return end_ != pos_;
 }
@@ -145,68 +145,27 @@ void InputFile::unread(char const* data, std::size_t n) {
 }
 
 std::size_t InputFile::readInto(char* at, std::size_t room) {
-  if (!regular_) {
-    // One read, which gives what has come: the stream's own read would go
-    // on until it has room bytes, and hold back every line until then.
-    errno = 0;
-    std::ptrdiff_t const got = readSome(file_, at, room);
-    if (got < 0) {
-      status_ = Status::Error(lastError(), name_);
-      return 0;
-    }
-    if (got == 0) eof_ = true;
-    return static_cast<std::size_t>(got);
-  }
+  // A regular file fills the room; anything else gives one read, what has
+  // come, so that no line is held back until more has come after it. At a
+  // terminal that is the line typed.
   std::size_t n = 0;
   while (n < room) {
-    errno = 0;
-    n += std::fread(at + n, 1, room - n, file_);
-    if (n == room) break;
-    if (!std::ferror(file_)) {
+    std::size_t got = 0;
+    Status const read = file_->read(at + n, room - n, &got);
+    if (!read.ok()) {
+      status_ = read;
+      break;
+    }
+    n += got;
+    if (got == 0) {
       eof_ = true;
       break;
     }
-    // A read that a signal interrupts is no read error: it goes on.
-    if (errno != EINTR) {
-      status_ = Status::Error(lastError(), name_);
-      break;
-    }
-    std::clearerr(file_);
+    if (!regular_) break;
   }
   return n;
 }
 
-bool InputFile::refillLine() {
-  char* const begin = buffer_.get();
-  char* p = begin;
-  while (p != begin + size_) {
-    errno = 0;
-    int const c = std::getc(file_);
-    if (c == EOF) {
-      if (!std::ferror(file_)) {
-        eof_ = true;
-        break;
-      }
-      // A wait for the line that a signal interrupts goes on, and so does
-      // one at a terminal set not to wait, once a byte has come.
-      if (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) &&
-                             waitUntilReadable(file_))) {
-        std::clearerr(file_);
-        continue;
-      }
-      status_ = Status::Error(lastError(), name_);
-      break;
-    }
-    *p++ = static_cast<char>(c);
-    if (c == '\n') break;
-  }
-  end_ = p;
-  return p != begin;
-}
-
-void InputFile::close() {
-  if (file_ != nullptr && !standard_input_) std::fclose(file_);
-  file_ = nullptr;
-}
+void InputFile::close() { file_.reset(); }
 
 }  // namespace acesso

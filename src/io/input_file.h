@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // InputFile: a file, or standard input, read front to back through a fixed
-// buffer, with the system's reason kept when opening or reading fails.
+// buffer from the file that it opens and owns, with the first failure of
+// the open or of a read kept as its status.
 #ifndef ACESSO_IO_INPUT_FILE_H_
 #define ACESSO_IO_INPUT_FILE_H_
 
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -13,13 +13,18 @@
 
 namespace acesso {
 
+class FileSystem;
+class ReadableFile;
+
 class InputFile {
  public:
   // Small enough to stay in the processor's cache between the system's copy
   // into it and the parsing; larger blocks measure slower.
   static constexpr std::size_t kDefaultBufferSize = 1 << 16;
 
+  // Files are opened through file_system, which must outlive the object.
   explicit InputFile(std::size_t buffer_size = kDefaultBufferSize);
+  InputFile(std::size_t buffer_size, FileSystem& file_system);
   ~InputFile();
   InputFile(InputFile const&) = delete;
   InputFile& operator=(InputFile const&) = delete;
@@ -29,25 +34,24 @@ class InputFile {
   // bytes of any other file are all read.
   enum class ByteOrderMark { kRead, kSkipped };
 
-  // Opens path in binary mode, without waiting (openToRead: a FIFO opens
-  // whether a writer has it or not), and reads the first block where that
-  // does not wait (a regular file; a directory, which fails here; a pipe
-  // that holds bytes), so that a name that opens but cannot be read fails
-  // here, before any output. Elsewhere the first block is read when the
-  // first bytes are asked for, after a FIFO's writer has come
-  // (waitForWriter).
-  // A failure's Status names the file as messages do (messageName). The
-  // name "-" stands for
-  // standard input, read from where it stands and left open by close(); a
-  // standard input that the program started without fails to open
-  // (standardInputStatus). When that is a terminal, nothing is read ahead:
-  // each block is what one line typed gives, up to its line end, or less at
-  // the buffer's size or at the end of the input (Ctrl-D). Any other input
-  // that is no regular file (a pipe, a FIFO, a terminal or a socket by
-  // name) is read one system read at a time, so that each block is what
-  // has come so far; a regular file fills each block. The mark is looked
-  // for in the first block, which holds it whole unless the buffer is
-  // smaller than it or the first read gives less.
+  // Opens path in binary mode, without waiting (FileSystem::openToRead: a
+  // FIFO opens whether a writer has it or not), and reads the first block
+  // where that does not wait (a regular file; a directory, which fails
+  // here; a pipe that holds bytes), so that a name that opens but cannot be
+  // read fails here, before any output. Elsewhere the first block is read
+  // when the first bytes are asked for, after a FIFO's writer has come
+  // (ReadableFile::waitForWriter). A failure's Status names the file as
+  // messages do (messageName). The name "-" stands for standard input,
+  // read from where it stands and left open by close(); a standard input
+  // that the program started without fails to open (standardInputStatus).
+  // When that is a terminal, nothing is read ahead: each block is what one
+  // read of a line typed gives, up to its line end, or less at the buffer's
+  // size or at the end of the input (Ctrl-D). Any other input that is no
+  // regular file (a pipe, a FIFO, a terminal or a socket by name) is read
+  // one system read at a time, so that each block is what has come so far;
+  // a regular file fills each block. The mark is looked for in the first
+  // block, which holds it whole unless the buffer is smaller than it or the
+  // first read gives less.
   Status open(char const* path, ByteOrderMark mark = ByteOrderMark::kRead);
 
   // EBADF, naming standard input, when the program started with standard
@@ -99,6 +103,8 @@ class InputFile {
 
   // Puts back the last n bytes that read() gave, which are at data, to be
   // read first again; n and the unread bytes together fit in capacity().
+  // A reader that reads straight into memory of its own (the load's
+  // blocks) gives back what follows its last whole line this way.
   void unread(char const* data, std::size_t n);
 
   // The buffer's size: the most bytes that the current block can hold.
@@ -110,17 +116,16 @@ class InputFile {
   void close();
 
  private:
-  // refill() from a terminal: the bytes up to and with the next line end.
-  bool refillLine();
   // refill()'s reading of the next block; whether it gave bytes.
   bool readBlock();
   // Reads up to room bytes to at, to the end of the file or a read error,
   // or (no regular file) with one read; returns how many it read.
   std::size_t readInto(char* at, std::size_t room);
 
+  FileSystem& file_system_;
   std::size_t const size_;
   std::unique_ptr<char[]> buffer_;
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<ReadableFile> file_;
   bool standard_input_ = false;
   bool interactive_ = false;
   bool regular_ = false;

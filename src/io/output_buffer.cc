@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "io/output_buffer.h"
 
+#include <cstring>
 #include <utility>
 
 namespace acesso {
@@ -20,13 +21,15 @@ std::FILE* unbuffered(std::FILE* stream) {
 
 OutputBuffer::OutputBuffer(std::FILE* stream, std::size_t size,
                            std::string name)
-    : writer_(unbuffered(stream), size, std::move(name)) {
-  restart();
-}
+    : size_(size),
+      buffer_(new char[size]),
+      writer_(unbuffered(stream), std::move(name)),
+      pos_(buffer_.get()),
+      limit_(pos_ + size) {}
 
 void OutputBuffer::append(char const* data, std::size_t n) {
   while (n > 0) {
-    if (pos_ == limit_) spill();
+    if (pos_ == limit_) flush();
     std::size_t const room = static_cast<std::size_t>(limit_ - pos_);
     std::size_t const take = n < room ? n : room;
     std::memcpy(pos_, data, take);
@@ -36,28 +39,16 @@ void OutputBuffer::append(char const* data, std::size_t n) {
   }
 }
 
-void OutputBuffer::spill() {
-  // After a failure the text is dropped: the run already counts as failed,
-  // and retrying a full or closed stream cannot succeed.
-  writer_.submit(static_cast<std::size_t>(pos_ - writer_.block()));
-  restart();
-}
-
-void OutputBuffer::restart() {
-  pos_ = writer_.block();
-  limit_ = pos_ + writer_.blockSize();
-}
-
 Status const& OutputBuffer::writeThrough(char const* data, std::size_t n) {
   flush();
-  return writer_.writeDirect(data, n);
+  return writer_.write(data, n);
 }
 
 Status const& OutputBuffer::flush() {
-  Status const& written =
-      writer_.finish(static_cast<std::size_t>(pos_ - writer_.block()));
-  restart();
-  return written;
+  char* const start = buffer_.get();
+  std::size_t const n = static_cast<std::size_t>(pos_ - start);
+  pos_ = start;
+  return writer_.write(start, n);
 }
 
 }  // namespace acesso

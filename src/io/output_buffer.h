@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 // OutputBuffer: text gathered in a fixed buffer and written to a stdio stream
-// in large blocks, behind the program's back, with the first write failure
-// kept.
+// in large blocks (BlockWriter), with the first write failure kept.
 #ifndef ACESSO_IO_OUTPUT_BUFFER_H_
 #define ACESSO_IO_OUTPUT_BUFFER_H_
 
 #include <cassert>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -23,10 +21,9 @@ class OutputBuffer {
   // benchmark stops gaining.
   static constexpr std::size_t kDefaultSize = 1 << 20;
 
-  // Holds two buffers of size bytes: a full one is written by a thread of
-  // its own while the text goes on into the other. Turns off the stream's
-  // own buffering, so it must come before any other use of the stream.
-  // name is the stream's name in a failure's Status.
+  // Holds a buffer of size bytes, written out whenever it is full. Turns
+  // off the stream's own buffering, so it must come before any other use of
+  // the stream. name is the stream's name in a failure's Status.
   explicit OutputBuffer(std::FILE* stream, std::size_t size = kDefaultSize,
                         std::string name = "standard output");
   OutputBuffer(OutputBuffer const&) = delete;
@@ -35,8 +32,8 @@ class OutputBuffer {
   // Room for n bytes at the returned pointer, n <= the buffer's size; commit
   // then says how many were written there.
   char* reserve(std::size_t n) {
-    assert(n <= writer_.blockSize());
-    if (static_cast<std::size_t>(limit_ - pos_) < n) spill();
+    assert(n <= size_);
+    if (static_cast<std::size_t>(limit_ - pos_) < n) flush();
     return pos_;
   }
   void commit(char* to) { pos_ = to; }
@@ -47,9 +44,9 @@ class OutputBuffer {
     ++pos_;
   }
 
-  // Writes what is buffered, then the n bytes at data, in the caller and
-  // without a copy, and returns once the stream has them. For text made
-  // elsewhere in large blocks. Returns status().
+  // Writes what is buffered, then the n bytes at data, without a copy, and
+  // returns once the stream has them. For text made elsewhere in large
+  // blocks. Returns status().
   Status const& writeThrough(char const* data, std::size_t n);
 
   // Has the space of every later write reserved before it is made, past
@@ -57,21 +54,17 @@ class OutputBuffer {
   // regular file.
   void reserveSpace() { writer_.reserveSpace(SpaceReservation::kKeepSize); }
 
-  // Writes out what is buffered and waits until the stream has it all.
-  // Returns status(). A failure shows at the latest here: while the text
-  // flows, it shows one block after the one that failed.
+  // Writes out what is buffered and returns once the stream has it all.
+  // Returns status(). After a failure the text is dropped: the run already
+  // counts as failed, and retrying a full or closed stream cannot succeed.
   Status const& flush();
 
   // The first failed write; ok() when none has failed.
   Status const& status() const { return writer_.status(); }
 
  private:
-  // Hands the buffered text over to be written and moves on to the other
-  // buffer.
-  void spill();
-  // Moves the text's end to the start of the block being filled.
-  void restart();
-
+  std::size_t const size_;
+  std::unique_ptr<char[]> buffer_;
   BlockWriter writer_;
   char* pos_;
   char* limit_;

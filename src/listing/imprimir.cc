@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "listing/imprimir.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,7 +37,7 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
               Console& console, std::unique_ptr<ReadableFile> written,
               PipelineShape shape, InputFile* opened_queries) {
   char const* const queries = InputFile::messageName(queries_path.c_str());
-  BucketFile data_file;
+  std::unique_ptr<BucketFile> data_file;
   // A query file of its own only where none is given: its buffer is
   // memory that the listing's blocks may need.
   std::optional<InputFile> own_queries;
@@ -44,8 +45,8 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
   InputFile& query_file =
       opened_queries != nullptr ? *opened_queries : *own_queries;
   Status const data_open = written != nullptr
-                               ? data_file.open(std::move(written))
-                               : data_file.open(data_path.c_str());
+                               ? openBucketFile(std::move(written), &data_file)
+                               : openBucketFile(data_path.c_str(), &data_file);
   bool const queries_open =
       opened_queries != nullptr ||
       query_file.open(queries_path.c_str(), InputFile::ByteOrderMark::kSkipped)
@@ -65,13 +66,13 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
   // An output that has failed already lists nothing, and reads nothing.
   if (out.status().ok()) {
     ListingPhase phase(
-        pairs, query_file, queries, data_file, console,
+        pairs, query_file, queries, *data_file, console,
         shape.recordsPerBlock(ListingPhase::kDefaultPairsPerBlock));
     runPipeline(phase, shape);
   }
   bool const read_error = !pairs.status().ok();
   query_file.close();
-  data_file.close();
+  data_file.reset();
   if (read_error) {
     console.report(query_file.status());
     return false;

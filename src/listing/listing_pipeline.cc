@@ -406,7 +406,6 @@ void ListingPhase::work(PipelineBlock& base) {
   block.text_size = 0;
   block.miss_count = 0;
   block.errors_size = 0;
-  bool const mapped = data_file_.mapped();
   // At a terminal the records' bytes are escaped; elsewhere they are
   // written as they are, by code that never asks.
   bool const escaped = console_.outputIsTerminal();
@@ -424,24 +423,23 @@ void ListingPhase::work(PipelineBlock& base) {
     std::size_t const rest = block.count - first;
     group.queries = block.queries.get() + first;
     group.count = rest < kGroupSize ? rest : kGroupSize;
-    if (mapped) {
-      // Located and hinted first, so that the waits for the slots' memory
-      // overlap instead of adding up.
-      for (std::size_t k = 0; k < group.count; ++k) {
-        Query const& query = group.queries[k];
-        if (!query.slotValid()) continue;
-        group.where[k] = data_file_.locate(query.bucket);
-        data_file_.willRead(group.where[k], query.slot - 1);
-      }
-      std::size_t const text_size = block.text_size;
-      std::size_t const miss_count = block.miss_count;
-      std::size_t const errors_size = block.errors_size;
-      group.zeros = false;
-      if (data_file_.guarded(format_group, &group) && !group.zeros) continue;
-      block.text_size = text_size;
-      block.miss_count = miss_count;
-      block.errors_size = errors_size;
+    // Located and hinted first, so that the waits for the slots' memory
+    // overlap instead of adding up.
+    for (std::size_t k = 0; k < group.count; ++k) {
+      Query const& query = group.queries[k];
+      if (!query.slotValid()) continue;
+      group.where[k] = data_file_.locate(query.bucket);
+      data_file_.willRead(group.where[k], query.slot - 1);
     }
+    std::size_t const text_size = block.text_size;
+    std::size_t const miss_count = block.miss_count;
+    std::size_t const errors_size = block.errors_size;
+    group.zeros = false;
+    if (data_file_.guarded(format_group, &group) && !group.zeros) continue;
+    // A fault, a slot of zeros, or a file read without a mapping.
+    block.text_size = text_size;
+    block.miss_count = miss_count;
+    block.errors_size = errors_size;
     format_carefully(data_file_, block, group.queries, group.count);
   }
 }

@@ -60,7 +60,8 @@ class ListingPhase : public PipelinePhase {
   // write, formatted straight from the mapping kGroupSize pairs under one
   // recovery point; a group that meets a fault, or a slot of zeros, is
   // done again one lookup at a time by readSlot, which takes the file's
-  // size afresh.
+  // size afresh, and so is every group of a data file read without a
+  // mapping.
   void work(PipelineBlock& block) override;
   // The block's text on the output; each miss's line through the
   // console, at its place among them where both streams go to one place.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "load/input_not_output.h"
 
-#include "io/escape.h"
 #include "port/console_platform.h"
 
 namespace acesso {
@@ -13,17 +12,11 @@ namespace {
 // goes to the controlling terminal instead, and nowhere when there is none.
 void reportFile(std::string const& path, char const* what, std::FILE* err,
                 Console& console) {
-  std::string message;
-  appendEscapedName(&message, path);
-  message += ": ";
-  message += what;
   if (!streamIsFile(err, path.c_str())) {
-    console.report(message.c_str());
+    console.report(path, what);
     return;
   }
-  std::string const line =
-      std::string(console.program()) + ": " + message + "\n";
-  writeToTerminal(line.c_str());
+  writeToTerminal(console.fileLine(path, what).c_str());
 }
 
 }  // namespace

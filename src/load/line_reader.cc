@@ -6,26 +6,6 @@
 
 namespace acesso {
 
-namespace {
-
-// The kept part of a line of length bytes at data, the LF left out: its first
-// kRecordLineLength bytes, without a final CR and cut at the first NUL.
-std::string_view keptPart(char const* data, std::size_t length, char last) {
-  std::size_t kept = std::min(length, kRecordLineLength);
-  // A final CR belongs to the line end. Past the kept columns it changes
-  // nothing, so only a line that fits in them is shortened.
-  if (last == '\r' && length <= kRecordLineLength) kept = length - 1;
-  char const* nul = static_cast<char const*>(std::memchr(data, '\0', kept));
-  if (nul != nullptr) kept = static_cast<std::size_t>(nul - data);
-  return std::string_view(data, kept);
-}
-
-}  // namespace
-
-std::string_view keptLine(char const* data, std::size_t length) {
-  return keptPart(data, length, length > 0 ? data[length - 1] : '\0');
-}
-
 bool LineReader::nextHeld(std::string_view* line) {
   char const* const first = input_.begin();
   std::size_t const available = static_cast<std::size_t>(input_.end() - first);
@@ -34,7 +14,7 @@ bool LineReader::nextHeld(std::string_view* line) {
   if (lf == nullptr) return false;
   std::size_t const length = static_cast<std::size_t>(lf - first);
   input_.advance(lf + 1);
-  *line = keptPart(first, length, length > 0 ? lf[-1] : '\0');
+  *line = keptLine(first, length);
   return true;
 }
 
@@ -45,7 +25,6 @@ bool LineReader::next(std::string_view* line) {
 
   std::size_t kept = 0;    // bytes of the line held in line_
   std::size_t length = 0;  // bytes of the line seen, up to the LF
-  char last = '\0';        // the line's last byte before the LF
   bool ended = false;
   for (;;) {
     if (input_.begin() == input_.end() && !input_.refill()) break;
@@ -59,7 +38,6 @@ bool LineReader::next(std::string_view* line) {
     std::memcpy(line_ + kept, begin, take);
     kept += take;
     length += n;
-    if (n > 0) last = stop[-1];
     if (lf != nullptr) {
       input_.advance(lf + 1);
       ended = true;
@@ -69,7 +47,9 @@ bool LineReader::next(std::string_view* line) {
   }
   if (!input_.status().ok()) return false;
   if (!ended && length == 0) return false;
-  *line = keptPart(line_, length, last);
+  // line_ holds the line whole when it fits in the kept columns, and its
+  // first kRecordLineLength bytes otherwise: all that keptLine reads.
+  *line = keptLine(line_, length);
   return true;
 }
 

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // LineReader: the lines of an InputFile, each cut to the columns that a record
-// line uses, in constant memory however long the line is.
+// line uses, in constant memory however long the line is; keptLine, the one
+// rule of that cut.
 #ifndef ACESSO_LOAD_LINE_READER_H_
 #define ACESSO_LOAD_LINE_READER_H_
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "io/input_file.h"
@@ -12,32 +14,37 @@
 
 namespace acesso {
 
-// The part of a line that a record takes, for the length bytes of a line at
-// data, its LF left out: its first kRecordLineLength bytes, without a CR
-// that ends the line and cut at the first NUL.
-std::string_view keptLine(char const* data, std::size_t length);
-
-// keptLine for a line known to hold no NUL byte: the same part, found with
-// no search, so that a block of lines with no NUL in it costs none.
-inline std::string_view keptLineWithoutNul(char const* data,
-                                           std::size_t length) {
-  // A final CR belongs to the line end; past the kept columns it changes
-  // nothing.
-  if (length <= kRecordLineLength) {
-    if (length > 0 && data[length - 1] == '\r') --length;
-    return std::string_view(data, length);
+// The kept part of a line, the part that a record takes, for a line of
+// length bytes, its LF left out, whose first bytes are at data (all of them,
+// or at least its first kRecordLineLength): its first kRecordLineLength
+// bytes, without a CR that ends the line, cut at its first NUL. Every record
+// line is cut by this, once: the load, the record and its faults take the
+// part. may_hold_nul false says that the line holds no NUL, so that none is
+// searched for and a block of lines without one costs no search.
+inline std::string_view keptLine(char const* data, std::size_t length,
+                                 bool may_hold_nul = true) {
+  // A final CR belongs to the line end. Past the kept columns it changes
+  // nothing, so only a line that fits in them is shortened.
+  if (length > kRecordLineLength) {
+    length = kRecordLineLength;
+  } else if (length > 0 && data[length - 1] == '\r') {
+    --length;
   }
-  return std::string_view(data, kRecordLineLength);
+  if (may_hold_nul) {
+    if (void const* const nul = std::memchr(data, '\0', length)) {
+      length = static_cast<std::size_t>(static_cast<char const*>(nul) - data);
+    }
+  }
+  return std::string_view(data, length);
 }
 
 class LineReader {
  public:
   explicit LineReader(InputFile& input) : input_(input) {}
 
-  // Reads the next line and sets *line to its first kRecordLineLength bytes,
-  // cut at its first NUL byte. A line ends at LF or at the end of the file;
-  // the LF is not part of it, nor is a CR just before it (or just before the
-  // end of the file). The rest of a long line is skipped unread into memory.
+  // Reads the next line and sets *line to its kept part (keptLine). A line
+  // ends at LF or at the end of the file. The rest of a long line is skipped
+  // unread into memory.
   // Returns false when there is no line left, at the end or on a read error.
   bool next(std::string_view* line);
 

@@ -20,10 +20,12 @@ namespace acesso {
 
 namespace {
 
-// The most bytes that a block's lines take: room for records lines of the
-// most that a line cut to its kept part takes, the part, a NUL and its LF.
-// Whole lines fill it as far as they fit; a line that fits in no block, and
-// a line typed at a terminal, take their kept part.
+// The most bytes that a block's lines take: records lines of all the kept
+// columns and their LF, and a byte more each, so that even a block of one
+// record holds such a line whole and keeps a byte free for the LF of a last
+// line that has none (readLines). Whole lines fill it as far as they fit; a
+// line that fits in no block, and a line typed at a terminal, take their
+// kept part.
 std::size_t lineRoom(std::size_t records) {
   return records * (kRecordLineLength + 2);
 }
@@ -57,7 +59,11 @@ class LoadBlock : public PipelineBlock {
   std::size_t count = 0;     // lines
   bool last = false;         // the block ends the input
   bool read_failed = false;  // and ends it at a read error
-  // The lines, each ended by its LF, as the file holds them.
+  // Whether the lines are kept parts already, as the line reader cut them
+  // (a long line's block, a terminal's lines); otherwise each is as the file
+  // holds it, and work() cuts it.
+  bool cut = false;
+  // The lines, each ended by its LF.
   std::unique_ptr<char[]> lines;
   std::size_t lines_size = 0;
 
@@ -97,13 +103,14 @@ char const* lastLineEnd(char const* begin, std::size_t n) {
 }
 
 // The lines in [begin, end), each ended by its LF, whose kept part is not
-// empty.
-std::uint64_t countNonEmptyLines(char const* begin, char const* end) {
+// empty; cut says that they are kept parts already.
+std::uint64_t countNonEmptyLines(char const* begin, char const* end, bool cut) {
   std::uint64_t count = 0;
   while (begin != end) {
     char const* const lf = static_cast<char const*>(
         std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
-    count += !keptLine(begin, static_cast<std::size_t>(lf - begin)).empty();
+    std::size_t const length = static_cast<std::size_t>(lf - begin);
+    count += cut ? length != 0 : !keptLine(begin, length).empty();
     begin = lf + 1;
   }
   return count;
@@ -145,11 +152,35 @@ void writeEcho(Console& console, char const* echo, std::size_t n) {
   out.flush();
 }
 
+// The data file's bytes handed to its own writer, waited for when this ends
+// unless finish() did: the writer reads the block until then, even when what
+// is written meanwhile throws.
+class PendingAppend {
+ public:
+  PendingAppend(BucketWriter& data, bool pending)
+      : data_(data), pending_(pending) {}
+  ~PendingAppend() {
+    if (pending_) data_.finishAppend();
+  }
+  PendingAppend(PendingAppend const&) = delete;
+  PendingAppend& operator=(PendingAppend const&) = delete;
+
+  // Waits for the bytes; false when any write of the data file failed.
+  bool finish() {
+    pending_ = false;
+    return data_.finishAppend();
+  }
+
+ private:
+  BucketWriter& data_;
+  bool pending_;
+};
+
 }  // namespace
 
 LoadPhase::LoadPhase(InputFile& students, LineReader& lines, Console& console,
                      BucketWriter& data, std::size_t records_per_block,
-                     char const* students_name, bool echo)
+                     char const* students_name, bool echo, int threads)
     : students_(students),
       lines_(lines),
       console_(console),
@@ -157,7 +188,8 @@ LoadPhase::LoadPhase(InputFile& students, LineReader& lines, Console& console,
       records_per_block_(
           std::clamp<std::size_t>(records_per_block, 1, kRecordsPerBlock)),
       students_name_(students_name),
-      echo_(echo) {}
+      echo_(echo),
+      data_aside_(threads >= kAsideThreads && data.regularFile()) {}
 
 std::unique_ptr<PipelineBlock> LoadPhase::newBlock() {
   std::unique_ptr<LoadBlock> block(new (std::nothrow) LoadBlock);
@@ -172,6 +204,7 @@ PipelinePhase::Read LoadPhase::read(PipelineBlock& base) {
   block.lines_size = 0;
   block.last = false;
   block.read_failed = false;
+  block.cut = false;
   Read const read =
       students_.interactive() ? readTyped(block) : readLines(block);
   next_line_ += block.count;
@@ -244,17 +277,19 @@ PipelinePhase::Read LoadPhase::readLines(PipelineBlock& base) {
       return Read::kLast;
     }
     appendKeptLine(block, line);
+    return Read::kBlock;
   }
 }
 
 void LoadPhase::appendKeptLine(PipelineBlock& base, std::string_view line) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
-  // The kept part, then a NUL, which keeps a CR at its end from being taken
-  // for the line's end again.
+  // The block holds only such lines, which work() takes as they are: a CR
+  // at the end of one is part of it.
+  assert(block.count == 0 || block.cut);
+  block.cut = true;
   char* p = block.lines.get() + block.lines_size;
   std::memcpy(p, line.data(), line.size());
   p += line.size();
-  *p++ = '\0';
   *p++ = '\n';
   block.lines_size = static_cast<std::size_t>(p - block.lines.get());
   ++block.count;
@@ -301,6 +336,14 @@ PipelinePhase::Read LoadPhase::readTyped(PipelineBlock& base) {
 
 void LoadPhase::work(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
+  // The echo and the data bytes have room for records_per_block_ records,
+  // and each line of the block, ended by its LF, is one of block.count.
+  // read() keeps the count within the room: readLines ends the block once it
+  // holds that many lines and takeLines takes no more than are wanted, a
+  // line too long for the room is a block alone, and readTyped stops at the
+  // count.
+  assert(block.count <= records_per_block_);
+  assert(block.lines_size <= lineRoom(records_per_block_));
   char* echo = block.echo.get();
   unsigned char* data = block.data.get();
   block.empty_line = 0;
@@ -315,20 +358,23 @@ void LoadPhase::work(PipelineBlock& base) {
   char const* p = block.lines.get();
   char const* const end = p + block.lines_size;
   // A NUL or a tab is rare in a student file: one search of the whole block
-  // for each costs less than a search of every line.
-  bool const nul = std::memchr(p, '\0', block.lines_size) != nullptr;
+  // for each costs less than a search of every line. A block of kept parts
+  // holds no NUL.
+  bool const cut = block.cut;
+  bool const nul = !cut && std::memchr(p, '\0', block.lines_size) != nullptr;
   bool const tab = std::memchr(p, '\t', block.lines_size) != nullptr;
   while (p != end) {
     char const* const lf = static_cast<char const*>(
         std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     std::size_t const length = static_cast<std::size_t>(lf - p);
     std::string_view const line =
-        nul ? keptLine(p, length) : keptLineWithoutNul(p, length);
+        cut ? std::string_view(p, length) : keptLine(p, length, nul);
     p = lf + 1;
     if (line.empty()) {
       block.empty_line = record + 1;
       break;
     }
+    assert(record - block.first < block.count);
     extrairAluno(line, slot.aluno);
     if (echo_) {
       echo += slot.aluno.writeText(echo);
@@ -362,27 +408,36 @@ void LoadPhase::work(PipelineBlock& base) {
   block.echo_size = static_cast<std::size_t>(echo - block.echo.get());
   block.data_size = static_cast<std::size_t>(data - block.data.get());
   // The lines after the empty line are only counted.
-  block.nonempty = countNonEmptyLines(p, end);
+  block.nonempty = countNonEmptyLines(p, end, cut);
 }
 
 bool LoadPhase::write(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
   if (empty_line_ != 0) {
     // The records ended in a block before: this one's lines all come after.
-    lines_after_ += countNonEmptyLines(block.lines.get(),
-                                       block.lines.get() + block.lines_size);
+    lines_after_ += countNonEmptyLines(
+        block.lines.get(), block.lines.get() + block.lines_size, block.cut);
   } else {
     if (block.empty_line != 0) {
       empty_line_ = block.empty_line;
       lines_after_ = block.nonempty;
     }
-    // The records' bytes go first, so that where the two are one stream (a
-    // pipe named as the data file) a block's buckets come before its echo.
-    // The echo follows even when they fail: the failure is reported once
-    // the load is over, after the echo of the block that met it.
-    bool const stored = block.data_size == 0 ||
-                        data_.appendBytes(block.data.get(), block.data_size);
+    // Where the data file is a regular file, its bytes are written by its
+    // own writer while the echo is written here, and the block is kept until
+    // both are. Elsewhere (a pipe named as the data file may be the output)
+    // the records' bytes go first, so that a block's buckets come before its
+    // echo. The echo is written even when they fail: the failure is reported
+    // once the load is over, after the echo of the block that met it.
+    bool const aside = data_aside_ && block.data_size > 0;
+    bool stored = true;
+    if (aside) {
+      data_.startAppend(block.data.get(), block.data_size);
+    } else if (block.data_size > 0) {
+      stored = data_.appendBytes(block.data.get(), block.data_size);
+    }
+    PendingAppend pending(data_, aside);
     writeEchoAndWarnings(block);
+    if (aside) stored = pending.finish();
     if (!stored) return false;
     if ((block.last || block.empty_line != 0) && faults_unnamed_ > 0) {
       std::string message;

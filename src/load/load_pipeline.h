@@ -34,10 +34,17 @@ class LoadPhase : public PipelinePhase {
   // images to data, which is open. A block holds records_per_block records
   // at most, taken as 1 to kRecordsPerBlock, so that memory stays bounded
   // whatever is asked. students_name names the student file in the
-  // warnings, as messages show it.
+  // warnings, as messages show it. threads is the pipeline's thread count
+  // (PipelineShape::threadCount): from kAsideThreads on, the data file's
+  // bytes are written beside the echo (see write()).
   LoadPhase(InputFile& students, LineReader& lines, Console& console,
             BucketWriter& data, std::size_t records_per_block,
-            char const* students_name, bool echo = true);
+            char const* students_name, bool echo = true, int threads = 1);
+
+  // The fewest threads with which the data file gets a writer of its own:
+  // on fewer, the program's own work keeps the processors busy, and the
+  // two writers would only take turns on them at the cost of a switch each.
+  static constexpr int kAsideThreads = 3;
 
   std::unique_ptr<PipelineBlock> newBlock() override;
 
@@ -62,7 +69,11 @@ class LoadPhase : public PipelinePhase {
   void work(PipelineBlock& block) override;
 
   // The bytes appended to the data file, then the echo on the output (a
-  // failure of either is left for the end of the run to report) with a
+  // failure of either is left for the end of the run to report); where the
+  // data file is a regular file (BucketWriter::regularFile) and the pipeline
+  // runs on kAsideThreads or more, its bytes are written by its own
+  // writer at the same time as the echo, and write() returns once both are
+  // written. The echo comes with a
   // warning for each line with a fault, up to kNamedFaults in the run, then
   // in the block that ends the records the count of the lines with a fault
   // that were not named, then the read error that ends the input, reported.
@@ -90,6 +101,9 @@ class LoadPhase : public PipelinePhase {
   std::size_t const records_per_block_;
   char const* const students_name_;
   bool const echo_;
+  // The data file's bytes are written at the same time as the echo: it is
+  // a regular file, and there are threads enough.
+  bool const data_aside_;
 
   // The two ways of read(): whole lines in bulk, and one line at a time at
   // a terminal.

@@ -36,9 +36,9 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   std::size_t const records =
       shape.recordsPerBlock(LoadPhase::kRecordsPerBlock);
   std::optional<InputFile> own_students;
-  // The pipeline hands the writer whole blocks of images (appendBytes), so
-  // its own buffer is the smallest, and it starts no thread.
-  BucketWriter data_file(TAMANHO_BUCKET);
+  BucketWriter data_file(settings.file_system != nullptr
+                             ? *settings.file_system
+                             : FileSystem::system());
 
   if (settings.student_file == nullptr) {
     own_students.emplace();
@@ -60,7 +60,7 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   console.out().reserveSpace();
   LineReader lines(student_file);
   LoadPhase phase(student_file, lines, console, data_file, records, students,
-                  settings.echo);
+                  settings.echo, shape.threadCount());
   runPipeline(phase, shape);
   // A read error is reported in its place among the echo lines.
   if (phase.readFailed()) return false;

@@ -26,6 +26,9 @@ struct LoadSettings {
   // with the mark skipped does): the load reads it, and students_path only
   // names it in the messages.
   InputFile* student_file = nullptr;
+  // When not null, the file system that the data file is made and written
+  // through; otherwise the system's.
+  FileSystem* file_system = nullptr;
 };
 
 // Loads students_path into data_path: each record line, up to the first

@@ -28,12 +28,19 @@ int PipelineShape::threadCount() const {
 
 namespace {
 
+// With more threads, the writers are the run's critical path and the blocks
+// beyond six only wait for them: each costs its first touch of about 3 MiB
+// in page faults (about 700 a block), and the run gains nothing from it.
+constexpr std::size_t kMaxBlocks = 6;
+
 // Blocks in the pool for threads threads: one for each thread to work on,
 // and a few more for the reader to fill and for blocks worked on ahead of
-// the one being written; two at most for each thread.
+// the one being written; two at most for each thread, and kMaxBlocks in
+// all.
 std::size_t poolSize(int threads) {
   std::size_t const n = static_cast<std::size_t>(threads);
-  return n + 4 < 2 * n ? n + 4 : 2 * n;
+  std::size_t const size = n + 4 < 2 * n ? n + 4 : 2 * n;
+  return size < kMaxBlocks ? size : kMaxBlocks;
 }
 
 class Scheduler {

@@ -75,8 +75,8 @@ class PipelinePhase {
 // Runs phase until its input is over and every block read is written, or
 // until a write returns false, on up to shape.threadCount() threads, the
 // caller's one of them. Threads are started only as blocks wait for them,
-// and the pool holds four blocks more than there are threads, and at most
-// two per thread; a thread or a block that
+// and the pool holds four blocks more than there are threads, at most two
+// per thread and six in all; a thread or a block that
 // the system cannot give is done without, down to the caller and one block.
 // Returns false when a write stopped the run. Throws std::bad_alloc when not
 // even one block can be made.

@@ -38,7 +38,6 @@
 #include "port/console_platform.h"
 #include "port/file_system.h"
 #include "port/input_open.h"
-#include "port/mapped_file_testing.h"
 #include "port/signals.h"
 
 namespace acesso {
@@ -359,9 +358,6 @@ int openWithoutWaiting(char const* path) {
   }
   return fd;
 }
-
-// Set by refuseMappingsForTesting.
-std::atomic<bool> g_refuse_mappings{false};
 
 // What an open file tells, taken once when it is opened.
 class PosixFile {
@@ -935,9 +931,9 @@ class PosixFileSystem final : public FileSystem {
     // A build that reads every file without a mapping.
     bool const mappable = false;
 #else
-    bool const mappable = !g_refuse_mappings.load() && info.st_size >= 0 &&
-                          static_cast<std::uint64_t>(info.st_size) <=
-                              std::numeric_limits<std::size_t>::max();
+    bool const mappable =
+        info.st_size >= 0 && static_cast<std::uint64_t>(info.st_size) <=
+                                 std::numeric_limits<std::size_t>::max();
 #endif
     void* base = nullptr;
     if (mappable && info.st_size > 0) {
@@ -1179,8 +1175,6 @@ int availableCores() {
   long const online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<int>(online) : 1;
 }
-
-void refuseMappingsForTesting(bool refuse) { g_refuse_mappings.store(refuse); }
 
 std::FILE* openToRead(char const* path) {
   errno = 0;

@@ -25,7 +25,6 @@
 #include "port/console_platform.h"
 #include "port/file_system.h"
 #include "port/input_open.h"
-#include "port/mapped_file_testing.h"
 #include "port/signals.h"
 #include "port/windows_prologue.h"
 
@@ -492,8 +491,6 @@ int availableCores() {
   }
   return 1;
 }
-
-void refuseMappingsForTesting(bool) {}
 
 // No file name leads to a FIFO here: a plain open never waits, and every
 // file is read as it comes.

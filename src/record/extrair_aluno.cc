@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "record/extrair_aluno.h"
 
+#include <cassert>
+
 namespace acesso {
 
 namespace {
@@ -22,8 +24,9 @@ std::int32_t digitValue(char digit) {
 }  // namespace
 
 void extrairAluno(std::string_view line, Aluno& aluno) {
+  assert(line.size() <= kRecordLineLength);
   // The setters cut each piece at its first NUL, as a C string ends.
-  if (line.size() >= kRecordLineLength) {
+  if (line.size() == kRecordLineLength) {
     // A line of all the columns, the usual case, holds every piece whole.
     char const* const p = line.data();
     aluno.setMatricula(std::string_view(p + kMatriculaColumn, COMPRIMENTO_MAT));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "record/line_fault.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "io/escape.h"
@@ -9,6 +10,7 @@
 namespace acesso {
 
 LineFault findLineFault(std::string_view line) {
+  assert(line.size() <= kRecordLineLength);
   LineFault fault;
   if (void const* const tab = std::memchr(line.data(), '\t', line.size())) {
     fault.tab =

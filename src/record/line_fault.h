@@ -24,9 +24,10 @@ struct LineFault {
   bool any() const { return tab != kNoTab || period >= 0; }
 };
 
-// The faults of a record line as it is cut (see keptLine): a tab in its
-// columns, and a byte other than a digit in its period column. A line that
-// ends before the period column has no period fault: its period is 0.
+// The faults of a record line's kept part (keptLine), which holds at most
+// kRecordLineLength bytes: a tab in its columns, and a byte other than a
+// digit in its period column. A line that ends before the period column has
+// no period fault: its period is 0.
 LineFault findLineFault(std::string_view line);
 
 // What a warning says of a line with fault, which has one, without the
