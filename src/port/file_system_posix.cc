@@ -37,7 +37,6 @@
 
 #include "port/console_platform.h"
 #include "port/file_system.h"
-#include "port/input_open.h"
 #include "port/signals.h"
 
 namespace acesso {
@@ -1174,32 +1173,6 @@ int availableCores() {
 #endif
   long const online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<int>(online) : 1;
-}
-
-std::FILE* openToRead(char const* path) {
-  errno = 0;
-  int const fd = openWithoutWaiting(path);
-  if (fd < 0) return nullptr;
-  errno = 0;
-  std::FILE* const stream = ::fdopen(fd, "rb");
-  if (stream == nullptr) {
-    int const reason = errno;
-    ::close(fd);
-    errno = reason;
-  }
-  return stream;
-}
-
-bool readsNeverWait(std::FILE* stream) {
-  struct stat info;
-  return ::fstat(fileno(stream), &info) == 0 &&
-         (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
-}
-
-void waitForWriter(std::FILE* stream) {
-  struct stat info;
-  if (::fstat(fileno(stream), &info) != 0 || !S_ISFIFO(info.st_mode)) return;
-  waitFor(fileno(stream), POLLIN);
 }
 
 }  // namespace acesso

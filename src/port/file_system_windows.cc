@@ -24,7 +24,6 @@
 
 #include "port/console_platform.h"
 #include "port/file_system.h"
-#include "port/input_open.h"
 #include "port/signals.h"
 #include "port/windows_prologue.h"
 
@@ -491,20 +490,5 @@ int availableCores() {
   }
   return 1;
 }
-
-// No file name leads to a FIFO here: a plain open never waits, and every
-// file is read as it comes.
-std::FILE* openToRead(char const* path) {
-  std::FILE* stream;
-  do {
-    errno = 0;
-    stream = std::fopen(path, "rb");
-  } while (stream == nullptr && errno == EINTR);
-  return stream;
-}
-
-bool readsNeverWait(std::FILE*) { return true; }
-
-void waitForWriter(std::FILE*) {}
 
 }  // namespace acesso
