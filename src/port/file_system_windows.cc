@@ -365,7 +365,9 @@ class WindowsFileSystem final : public FileSystem {
 
   Status openStandardInput(std::string const& name,
                            std::unique_ptr<ReadableFile>* file) override {
-    _setmode(0, _O_BINARY);
+    // A console keeps its text mode, in which Ctrl-Z ends the input; every
+    // other standard input is read as the bytes it holds.
+    if (kindOf(0) != FileKind::kTerminal) _setmode(0, _O_BINARY);
     *file = std::make_unique<WindowsReadableFile>(0, name, false);
     return Status();
   }
