@@ -29,9 +29,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -953,6 +955,20 @@ class PosixFileSystem final : public FileSystem {
     struct stat info;
     if (::stat(path, &info) != 0) return FileIdentity();
     return identityOf(info);
+  }
+
+  bool regularFileSize(char const* path, std::uint64_t* size) override {
+    struct stat info;
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    *size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+  }
+
+  std::string resolvedName(char const* path) override {
+    std::error_code failed;
+    std::filesystem::path const resolved =
+        std::filesystem::weakly_canonical(path, failed);
+    return failed ? std::string() : resolved.string();
   }
 
   ReplaceTarget findReplaceTarget(char const* name) override {

@@ -18,8 +18,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "port/console_platform.h"
@@ -393,6 +395,23 @@ class WindowsFileSystem final : public FileSystem {
     FileIdentity const id = identityOfHandle(named);
     CloseHandle(named);
     return id;
+  }
+
+  bool regularFileSize(char const* path, std::uint64_t* size) override {
+    std::error_code failed;
+    std::filesystem::path const name(path);
+    if (!std::filesystem::is_regular_file(name, failed)) return false;
+    std::uintmax_t const bytes = std::filesystem::file_size(name, failed);
+    if (failed) return false;
+    *size = bytes;
+    return true;
+  }
+
+  std::string resolvedName(char const* path) override {
+    std::error_code failed;
+    std::filesystem::path const resolved =
+        std::filesystem::weakly_canonical(path, failed);
+    return failed ? std::string() : resolved.string();
   }
 
   ReplaceTarget findReplaceTarget(char const* name) override {
