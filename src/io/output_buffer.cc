@@ -21,8 +21,7 @@ std::FILE* unbuffered(std::FILE* stream) {
 
 OutputBuffer::OutputBuffer(std::FILE* stream, std::size_t size,
                            std::string name)
-    : size_(size),
-      buffer_(new char[size]),
+    : buffer_(new char[size]),
       writer_(unbuffered(stream), std::move(name)),
       pos_(buffer_.get()),
       limit_(pos_ + size) {}

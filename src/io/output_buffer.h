@@ -32,7 +32,7 @@ class OutputBuffer {
   // Room for n bytes at the returned pointer, n <= the buffer's size; commit
   // then says how many were written there.
   char* reserve(std::size_t n) {
-    assert(n <= size_);
+    assert(n <= static_cast<std::size_t>(limit_ - buffer_.get()));
     if (static_cast<std::size_t>(limit_ - pos_) < n) flush();
     return pos_;
   }
@@ -63,7 +63,6 @@ class OutputBuffer {
   Status const& status() const { return writer_.status(); }
 
  private:
-  std::size_t const size_;
   std::unique_ptr<char[]> buffer_;
   BlockWriter writer_;
   char* pos_;
