@@ -5,15 +5,43 @@
 // boundary, and asked to be backed by them: a block's first fill then
 // costs a fault per 2 MiB instead of one per 4 KiB. Where a huge page
 // cannot be had, the system backs the piece with small pages as it would
-// have anyway.
+// have anyway. Built with AddressSanitizer, a piece is the heap's, whose
+// ends the sanitizer guards.
 #include "port/large_memory.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ACESSO_HEAP_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ACESSO_HEAP_MEMORY 1
+#endif
+#endif
 
 namespace acesso {
+
+#if defined(ACESSO_HEAP_MEMORY)
+
+bool LargeMemory::allocate(std::size_t size) {
+  release();
+  data_ = static_cast<char*>(std::malloc(size));
+  if (data_ == nullptr) return false;
+  size_ = size;
+  return true;
+}
+
+void LargeMemory::release() {
+  std::free(data_);
+  data_ = nullptr;
+  size_ = 0;
+}
+
+#else
 
 namespace {
 
@@ -80,5 +108,7 @@ void LargeMemory::release() {
   data_ = nullptr;
   size_ = 0;
 }
+
+#endif
 
 }  // namespace acesso
