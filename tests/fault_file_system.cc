@@ -248,6 +248,14 @@ FileIdentity FaultFileSystem::identify(char const* path) {
   return base_.identify(path);
 }
 
+bool FaultFileSystem::regularFileSize(char const* path, std::uint64_t* size) {
+  return base_.regularFileSize(path, size);
+}
+
+std::string FaultFileSystem::resolvedName(char const* path) {
+  return base_.resolvedName(path);
+}
+
 ReplaceTarget FaultFileSystem::findReplaceTarget(char const* name) {
   return base_.findReplaceTarget(name);
 }

@@ -61,6 +61,8 @@ class FaultFileSystem : public FileSystem {
   Status map(ReadableFile& file,
              std::unique_ptr<FileMapping>* mapping) override;
   FileIdentity identify(char const* path) override;
+  bool regularFileSize(char const* path, std::uint64_t* size) override;
+  std::string resolvedName(char const* path) override;
   ReplaceTarget findReplaceTarget(char const* name) override;
   Status checkWritable(ReplaceTarget const& target) override;
   Status checkNotPlanted(ReplaceTarget const& target) override;

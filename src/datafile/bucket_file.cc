@@ -3,12 +3,137 @@
 
 #include <cassert>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <utility>
 
-#include "datafile/mapped_bucket_file.h"
-#include "datafile/stream_bucket_file.h"
+#include "port/file_system.h"
+#include "util/status.h"
 
 namespace acesso {
+
+namespace {
+
+// The BucketFile whose bytes are read through a read-only mapping of the
+// whole file, each copy and each group of reads guarded against the file
+// shrinking under the mapping.
+class MappedBucketFile final : public BucketFile {
+ public:
+  // Reads through mapping; name is the file's name in a failed read's
+  // status.
+  MappedBucketFile(std::string name, std::unique_ptr<FileMapping> mapping);
+
+  bool mapped() const override { return true; }
+  void willRead(Location const& where, int index) override;
+  bool guarded(void (*fn)(void*), void* context) override {
+    return mapping_->guarded(fn, context);
+  }
+
+ private:
+  bool copy(unsigned char* dst, std::uint64_t offset, std::size_t n) override;
+
+  std::unique_ptr<FileMapping> const mapping_;
+};
+
+MappedBucketFile::MappedBucketFile(std::string name,
+                                   std::unique_ptr<FileMapping> mapping)
+    : BucketFile(std::move(name)), mapping_(std::move(mapping)) {
+  setSize(mapping_->size());
+  in_place_ = mapping_->bytes();
+}
+
+void MappedBucketFile::willRead(Location const& where, int index) {
+  assert(index >= 0 && index < SLOTS_POR_BUCKET);
+  if (where.miss != Miss::kNone) return;
+#if defined(__GNUC__)
+  // The hint is made here, in the lookup's own loop, rather than through
+  // the mapping: it costs a few instructions, where a call costs more.
+  unsigned char const* const first =
+      in_place_ + where.start + offsetSlot(index);
+  // One hint for every 64-byte cache line that the slot touches.
+  std::uintptr_t const line = reinterpret_cast<std::uintptr_t>(first) & 63u;
+  for (std::size_t k = 0; k < kSlotSize + line; k += 64) {
+    __builtin_prefetch(first - line + k);
+  }
+#else
+  mapping_->willRead(where.start + offsetSlot(index), kSlotSize);
+#endif
+}
+
+bool MappedBucketFile::copy(unsigned char* dst, std::uint64_t offset,
+                            std::size_t n) {
+  bool const copied = mapping_->read(dst, offset, n);
+  if (copied && !allZero(dst, n)) return true;
+  // A fault means that the file has shrunk. So may bytes that are all zero,
+  // which a stored slot never is: the rest of the page where a shrunk file
+  // now ends stays mapped, and the system supplies zeros there. Either way
+  // the size is taken afresh, and zeros are believed only where the file
+  // still reaches.
+  bool const reaches = mapping_->stillReaches(offset + n);
+  shrinkTo(mapping_->size());
+  if (reaches && copied) return true;
+  fail(EIO);
+  return false;
+}
+
+// The BucketFile whose bytes are read by position, one read of exactly the
+// bytes asked for, with no buffer, which the next lookup elsewhere would
+// throw away; used where no mapping of the file is made.
+class StreamBucketFile final : public BucketFile {
+ public:
+  // Reads file by position, or nothing when it is a FIFO or a socket,
+  // which gives no bytes by position and reads as an empty file; file's
+  // name() is its name in a failed read's status.
+  explicit StreamBucketFile(std::unique_ptr<ReadableFile> file);
+
+  // Takes the file's size; the system's reason when it cannot.
+  Status takeSize();
+
+  bool mapped() const override { return false; }
+  void willRead(Location const&, int) override {}
+  bool guarded(void (*)(void*), void*) override { return false; }
+
+ private:
+  bool copy(unsigned char* dst, std::uint64_t offset, std::size_t n) override;
+
+  std::unique_ptr<ReadableFile> const file_;
+  bool const by_position_;
+  // One read at a time: the file's positional reads are not all safe to
+  // make at once (on Windows a read at an offset is a seek and a read).
+  std::mutex lock_;
+};
+
+StreamBucketFile::StreamBucketFile(std::unique_ptr<ReadableFile> file)
+    : BucketFile(file->name()),
+      file_(std::move(file)),
+      by_position_(file_->kind() != FileKind::kFifo &&
+                   file_->kind() != FileKind::kSocket) {}
+
+Status StreamBucketFile::takeSize() {
+  if (!by_position_) return Status();
+  std::uint64_t size = 0;
+  Status const taken = file_->size(&size);
+  if (taken.ok()) setSize(size);
+  return taken;
+}
+
+bool StreamBucketFile::copy(unsigned char* dst, std::uint64_t offset,
+                            std::size_t n) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::size_t got = 0;
+  Status const read = file_->readAt(offset, dst, n, &got);
+  if (read.ok() && got == n) return true;
+  // Fewer bytes than asked for: the file has shrunk since it was located.
+  fail(read.ok() ? EIO : read.code());
+  std::uint64_t now = 0;
+  if (file_->size(&now).ok()) shrinkTo(now);
+  return false;
+}
+
+}  // namespace
 
 Status BucketFile::status() const {
   int const code = status_code_.load(std::memory_order_acquire);

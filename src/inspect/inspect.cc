@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "inspect/inspect.h"
 
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "datafile/bucket_file.h"
 #include "datafile/bucket_scan.h"
@@ -16,6 +15,7 @@
 #include "inspect/inspect_table.h"
 #include "io/console.h"
 #include "io/input_file.h"
+#include "port/file_system.h"
 
 namespace acesso {
 
@@ -108,11 +108,9 @@ struct FoundBucket {
 // empty as it says (files under /proc say so and hold text).
 bool sizeKnown(std::string const& path) {
   if (InputFile::namesStandardInput(path.c_str())) return false;
-  std::error_code ignored;  // what cannot be asked is read front to back
-  std::filesystem::path const name(path);
-  if (!std::filesystem::is_regular_file(name, ignored)) return false;
-  std::uintmax_t const size = std::filesystem::file_size(name, ignored);
-  return size != 0 && size != static_cast<std::uintmax_t>(-1);
+  // What cannot be asked is read front to back.
+  std::uint64_t size = 0;
+  return FileSystem::system().regularFileSize(path.c_str(), &size) && size != 0;
 }
 
 // Finds bucket number by its position in file, its image read into *copy.

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "load/distinct_files.h"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "io/escape.h"
 #include "port/file_system.h"
@@ -13,17 +11,17 @@ namespace acesso {
 namespace {
 
 bool sameFile(char const* a, char const* b) {
-  namespace fs = std::filesystem;
   if (*a == '\0' || *b == '\0') return false;  // no name, no file
-  std::error_code ignored;  // a name without a file is no other file
-  if (fs::equivalent(a, b, ignored)) return true;
-  if (fs::exists(a, ignored) || fs::exists(b, ignored)) return false;
+  FileSystem& files = FileSystem::system();
+  FileIdentity const one = files.identify(a);
+  FileIdentity const other = files.identify(b);
+  if (one.sameAs(other)) return true;
+  // A name without a file is no other file.
+  if (one.known || other.known) return false;
   // Neither name leads to a file yet: they are one file to be when they are
   // one path, with the links and the dots that lead there resolved.
-  fs::path const one = fs::weakly_canonical(a, ignored);
-  if (ignored) return false;
-  fs::path const other = fs::weakly_canonical(b, ignored);
-  return !ignored && one == other;
+  std::string const resolved = files.resolvedName(a);
+  return !resolved.empty() && resolved == files.resolvedName(b);
 }
 
 // "the data file <data> is the same file as the <role> <other>": the two

@@ -255,6 +255,15 @@ class FileSystem {
   // unknown when it leads to none.
   virtual FileIdentity identify(char const* path) = 0;
 
+  // True when path leads, every link followed, to a regular file, whose
+  // size is then set in *size.
+  virtual bool regularFileSize(char const* path, std::uint64_t* size) = 0;
+
+  // path with its links, "." and ".." resolved as far as it leads to
+  // something, and taken as it is beyond (a file not made yet); "" when
+  // that cannot be told. Two names of one file to be resolve alike.
+  virtual std::string resolvedName(char const* path) = 0;
+
   // The replacement of a file by a new one, step by step (ReplacingFile).
 
   // Follows the symbolic links from name to the name that they end at, and

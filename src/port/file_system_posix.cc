@@ -29,15 +29,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "port/console_platform.h"
 #include "port/file_system.h"
-#include "port/input_open.h"
 #include "port/signals.h"
 
 namespace acesso {
@@ -956,6 +957,20 @@ class PosixFileSystem final : public FileSystem {
     return identityOf(info);
   }
 
+  bool regularFileSize(char const* path, std::uint64_t* size) override {
+    struct stat info;
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    *size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+  }
+
+  std::string resolvedName(char const* path) override {
+    std::error_code failed;
+    std::filesystem::path const resolved =
+        std::filesystem::weakly_canonical(path, failed);
+    return failed ? std::string() : resolved.string();
+  }
+
   ReplaceTarget findReplaceTarget(char const* name) override {
     ReplaceTarget target;
     target.name = name;
@@ -1174,32 +1189,6 @@ int availableCores() {
 #endif
   long const online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<int>(online) : 1;
-}
-
-std::FILE* openToRead(char const* path) {
-  errno = 0;
-  int const fd = openWithoutWaiting(path);
-  if (fd < 0) return nullptr;
-  errno = 0;
-  std::FILE* const stream = ::fdopen(fd, "rb");
-  if (stream == nullptr) {
-    int const reason = errno;
-    ::close(fd);
-    errno = reason;
-  }
-  return stream;
-}
-
-bool readsNeverWait(std::FILE* stream) {
-  struct stat info;
-  return ::fstat(fileno(stream), &info) == 0 &&
-         (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
-}
-
-void waitForWriter(std::FILE* stream) {
-  struct stat info;
-  if (::fstat(fileno(stream), &info) != 0 || !S_ISFIFO(info.st_mode)) return;
-  waitFor(fileno(stream), POLLIN);
 }
 
 }  // namespace acesso

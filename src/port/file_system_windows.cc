@@ -18,13 +18,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "port/console_platform.h"
 #include "port/file_system.h"
-#include "port/input_open.h"
 #include "port/signals.h"
 #include "port/windows_prologue.h"
 
@@ -366,7 +367,9 @@ class WindowsFileSystem final : public FileSystem {
 
   Status openStandardInput(std::string const& name,
                            std::unique_ptr<ReadableFile>* file) override {
-    _setmode(0, _O_BINARY);
+    // A console keeps its text mode, in which Ctrl-Z ends the input; every
+    // other standard input is read as the bytes it holds.
+    if (kindOf(0) != FileKind::kTerminal) _setmode(0, _O_BINARY);
     *file = std::make_unique<WindowsReadableFile>(0, name, false);
     return Status();
   }
@@ -392,6 +395,23 @@ class WindowsFileSystem final : public FileSystem {
     FileIdentity const id = identityOfHandle(named);
     CloseHandle(named);
     return id;
+  }
+
+  bool regularFileSize(char const* path, std::uint64_t* size) override {
+    std::error_code failed;
+    std::filesystem::path const name(path);
+    if (!std::filesystem::is_regular_file(name, failed)) return false;
+    std::uintmax_t const bytes = std::filesystem::file_size(name, failed);
+    if (failed) return false;
+    *size = bytes;
+    return true;
+  }
+
+  std::string resolvedName(char const* path) override {
+    std::error_code failed;
+    std::filesystem::path const resolved =
+        std::filesystem::weakly_canonical(path, failed);
+    return failed ? std::string() : resolved.string();
   }
 
   ReplaceTarget findReplaceTarget(char const* name) override {
@@ -491,20 +511,5 @@ int availableCores() {
   }
   return 1;
 }
-
-// No file name leads to a FIFO here: a plain open never waits, and every
-// file is read as it comes.
-std::FILE* openToRead(char const* path) {
-  std::FILE* stream;
-  do {
-    errno = 0;
-    stream = std::fopen(path, "rb");
-  } while (stream == nullptr && errno == EINTR);
-  return stream;
-}
-
-bool readsNeverWait(std::FILE*) { return true; }
-
-void waitForWriter(std::FILE*) {}
 
 }  // namespace acesso
