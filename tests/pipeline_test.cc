@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -187,6 +189,49 @@ TEST(PipelineTest, OneThreadWritesEachBlockBeforeReadingTheNext) {
             (std::vector<std::string>{"r0", "w0", "r1", "w1", "r2", "w2", "r3",
                                       "w3", "r4", "w4"}));
   EXPECT_EQ(phase.blocksMade(), 1u);
+}
+
+// While a write waits, the other threads read and work every other block of
+// the pool: a block freed by the writer, or by a worker that takes one,
+// wakes a thread for the role that it opens even while the writer writes
+// on. The write waits until every block made besides its own is worked (or
+// the input is), and fails the test when that never comes.
+TEST(PipelineTest, WhileAWriteWaitsTheOtherThreadsFillThePool) {
+  static constexpr std::uint64_t kBlocks = 200;
+  class WaitingWriter : public Numbers {
+   public:
+    WaitingWriter() : Numbers(kBlocks * 3, 3) {}
+    void work(PipelineBlock& block) override {
+      Numbers::work(block);
+      ++worked_;
+    }
+    bool write(PipelineBlock& block) override {
+      auto const deadline =
+          std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!gave_up_) {
+        std::uint64_t const ahead = block.sequence + blocksMade();
+        if (worked_ >= std::min(ahead, kBlocks)) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+          ADD_FAILURE() << "block " << block.sequence << " waits for " << ahead
+                        << " blocks worked, " << worked_ << " are";
+          gave_up_ = true;
+        }
+        std::this_thread::yield();
+      }
+      return Numbers::write(block);
+    }
+
+   private:
+    std::atomic<std::uint64_t> worked_{0};
+    bool gave_up_ = false;  // the writer's: no more waits
+  };
+  for (int threads : {2, 7}) {
+    SCOPED_TRACE(threads);
+    WaitingWriter phase;
+    EXPECT_TRUE(runPipeline(phase, shape(threads)));
+    EXPECT_EQ(phase.written(), squares(600));
+    if (HasFailure()) return;
+  }
 }
 
 // A failure thrown on any thread reaches the caller once all have ended.

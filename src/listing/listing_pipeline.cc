@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 
 #include "format/bucket.h"
 #include "format/bucket_format.h"
 #include "io/escape.h"
+#include "port/large_memory.h"
 #include "record/aluno.h"
 #include "record/decimal.h"
 
@@ -61,33 +63,54 @@ constexpr std::size_t kMaxLineDigits = 20;
 constexpr std::size_t kErrorLineSize =
     kMaxLineDigits + 2 + kMissMessageSize + 1;
 
+// size rounded up to a multiple of 64, so that the buffer after it starts
+// on a cache line of its own.
+std::size_t roundUp(std::size_t size) { return (size + 63) / 64 * 64; }
+
 class ListingBlock : public PipelineBlock {
  public:
-  // pair_text_size is the room of one pair's text.
-  ListingBlock(std::size_t pairs, std::size_t pair_text_size)
-      : queries(new (std::nothrow) Query[pairs]),
-        lines(new (std::nothrow) std::uint64_t[pairs]),
-        text(new (std::nothrow) char[pairs * pair_text_size]),
-        misses(new (std::nothrow) MissLine[pairs]),
-        errors(new (std::nothrow) char[pairs * kErrorLineSize]) {}
-
-  bool made() const {
-    return queries != nullptr && lines != nullptr && text != nullptr &&
-           misses != nullptr && errors != nullptr;
+  // Makes the buffers for pairs pairs, pair_text_size the room of one
+  // pair's text, in one piece of memory, so that a block's first fill
+  // faults in as few pages as the system allows; the error text last,
+  // since only misses touch it. False when memory runs out.
+  bool make(std::size_t pairs, std::size_t pair_text_size) {
+    std::size_t const queries_room = roundUp(pairs * sizeof(Query));
+    std::size_t const lines_room = roundUp(pairs * sizeof(std::uint64_t));
+    std::size_t const misses_room = roundUp(pairs * sizeof(MissLine));
+    std::size_t const text_room = roundUp(pairs * pair_text_size);
+    if (!memory.allocate(queries_room + lines_room + misses_room + text_room +
+                         pairs * kErrorLineSize)) {
+      return false;
+    }
+    char* p = memory.data();
+    queries = reinterpret_cast<Query*>(p);
+    std::uninitialized_default_construct_n(queries, pairs);
+    p += queries_room;
+    lines = reinterpret_cast<std::uint64_t*>(p);
+    std::uninitialized_default_construct_n(lines, pairs);
+    p += lines_room;
+    misses = reinterpret_cast<MissLine*>(p);
+    std::uninitialized_default_construct_n(misses, pairs);
+    p += misses_room;
+    text = p;
+    errors = p + text_room;
+    return true;
   }
 
-  std::unique_ptr<Query[]> const queries;
+  // Where the buffers below lie.
+  LargeMemory memory;
+  Query* queries = nullptr;
   // The line on which each pair begins in the query file, apart from the
   // pairs, which the lookups go through.
-  std::unique_ptr<std::uint64_t[]> const lines;
+  std::uint64_t* lines = nullptr;
   std::size_t count = 0;
-  std::unique_ptr<char[]> const text;
+  char* text = nullptr;
   std::size_t text_size = 0;
-  std::unique_ptr<MissLine[]> const misses;
+  MissLine* misses = nullptr;
   std::size_t miss_count = 0;
   // The misses' lines for the error stream, each from its line number on:
   // the writer puts the program's and the query file's names first.
-  std::unique_ptr<char[]> const errors;
+  char* errors = nullptr;
   std::size_t errors_size = 0;
   // The next pair could wait for input: what this block holds is shown,
   // the gathered error lines too, once it is written.
@@ -195,13 +218,13 @@ char* writeMiss(char* p, ListingBlock& block, Query const& query,
                 char const* reason) {
   *p++ = ' ';
   *p++ = '\n';
-  char* const error = block.errors.get() + block.errors_size;
+  char* const error = block.errors + block.errors_size;
   std::uint64_t const line =
-      block.lines[static_cast<std::size_t>(&query - block.queries.get())];
+      block.lines[static_cast<std::size_t>(&query - block.queries)];
   block.errors_size = static_cast<std::size_t>(
-      writeErrorLine(error, query, line, reason) - block.errors.get());
-  block.misses[block.miss_count++] = MissLine{
-      static_cast<std::size_t>(p - block.text.get()), block.errors_size};
+      writeErrorLine(error, query, line, reason) - block.errors);
+  block.misses[block.miss_count++] =
+      MissLine{static_cast<std::size_t>(p - block.text), block.errors_size};
   return p;
 }
 
@@ -227,7 +250,7 @@ template <RecordLineWriter writeLine>
 void formatGroup(void* context) {
   Group& group = *static_cast<Group*>(context);
   ListingBlock& block = *group.block;
-  char* p = block.text.get() + block.text_size;
+  char* p = block.text + block.text_size;
   for (std::size_t k = 0; k < group.count; ++k) {
     Query const& query = group.queries[k];
     p = writeHeading(p, query);
@@ -247,7 +270,7 @@ void formatGroup(void* context) {
     }
     p = writeLine(p, slot);
   }
-  block.text_size = static_cast<std::size_t>(p - block.text.get());
+  block.text_size = static_cast<std::size_t>(p - block.text);
 }
 
 // Formats the count pairs at queries onto the block one lookup at a time,
@@ -255,7 +278,7 @@ void formatGroup(void* context) {
 template <RecordLineWriter writeLine>
 void formatCarefully(BucketFile& data_file, ListingBlock& block,
                      Query const* queries, std::size_t count) {
-  char* p = block.text.get() + block.text_size;
+  char* p = block.text + block.text_size;
   unsigned char copy[kSlotSize];
   for (std::size_t k = 0; k < count; ++k) {
     Query const& query = queries[k];
@@ -270,7 +293,7 @@ void formatCarefully(BucketFile& data_file, ListingBlock& block,
     p = slot.valid() ? writeLine(p, slot)
                      : writeMiss(p, block, query, describeMiss(miss));
   }
-  block.text_size = static_cast<std::size_t>(p - block.text.get());
+  block.text_size = static_cast<std::size_t>(p - block.text);
 }
 
 // Writes the lines of the block's misses first to last (not included)
@@ -280,7 +303,7 @@ void formatCarefully(BucketFile& data_file, ListingBlock& block,
 void writeMissLines(Console& console, std::string const& prefix, char* lined,
                     ListingBlock const& block, std::size_t first,
                     std::size_t last) {
-  char const* const errors = block.errors.get();
+  char const* const errors = block.errors;
   std::size_t from = first == 0 ? 0 : block.misses[first - 1].error_end;
   char* p = lined;
   for (std::size_t k = first; k < last; ++k) {
@@ -322,10 +345,13 @@ ListingPhase::ListingPhase(QueryReader& pairs, InputFile& input,
 }
 
 std::unique_ptr<PipelineBlock> ListingPhase::newBlock() {
-  std::unique_ptr<ListingBlock> block(new (std::nothrow) ListingBlock(
-      pairs_per_block_,
-      console_.outputIsTerminal() ? kEscapedPairTextSize : kPairTextSize));
-  if (block == nullptr || !block->made()) return nullptr;
+  std::unique_ptr<ListingBlock> block(new (std::nothrow) ListingBlock);
+  if (block == nullptr ||
+      !block->make(pairs_per_block_, console_.outputIsTerminal()
+                                         ? kEscapedPairTextSize
+                                         : kPairTextSize)) {
+    return nullptr;
+  }
   return block;
 }
 
@@ -366,8 +392,8 @@ PipelinePhase::Read ListingPhase::read(PipelineBlock& base) {
   // Counted here, not in the block: each line stored could otherwise be
   // taken to change the block's count, and that to be read again after it.
   std::size_t const size = pairs_per_block_;
-  Query* const queries = block.queries.get();
-  std::uint64_t* const lines = block.lines.get();
+  Query* const queries = block.queries;
+  std::uint64_t* const lines = block.lines;
   std::size_t count = 0;
   Read read = Read::kBlock;
   for (;;) {
@@ -421,7 +447,7 @@ void ListingPhase::work(PipelineBlock& base) {
   group.block = &block;
   for (std::size_t first = 0; first < block.count; first += kGroupSize) {
     std::size_t const rest = block.count - first;
-    group.queries = block.queries.get() + first;
+    group.queries = block.queries + first;
     group.count = rest < kGroupSize ? rest : kGroupSize;
     // Located and hinted first, so that the waits for the slots' memory
     // overlap instead of adding up.
@@ -447,7 +473,7 @@ void ListingPhase::work(PipelineBlock& base) {
 bool ListingPhase::write(PipelineBlock& base) {
   ListingBlock& block = static_cast<ListingBlock&>(base);
   OutputBuffer& out = console_.out();
-  char const* const text = block.text.get();
+  char const* const text = block.text;
   std::size_t written = 0;
   std::size_t misses_written = 0;
   if (console_.interleaved()) {

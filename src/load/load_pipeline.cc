@@ -12,6 +12,7 @@
 #include "format/bucket_format.h"
 #include "io/escape.h"
 #include "io/line_count.h"
+#include "port/large_memory.h"
 #include "record/aluno.h"
 #include "record/extrair_aluno.h"
 #include "record/line_fault.h"
@@ -37,6 +38,10 @@ std::size_t dataRoom(std::size_t records) {
          TAMANHO_BUCKET;
 }
 
+// size rounded up to a multiple of 64, so that the buffer after it starts
+// on a cache line of its own.
+std::size_t roundUp(std::size_t size) { return (size + 63) / 64 * 64; }
+
 // A record line with a fault, as work() notes it for write().
 struct FaultyLine {
   std::uint64_t line;    // from 1
@@ -46,12 +51,19 @@ struct FaultyLine {
 
 class LoadBlock : public PipelineBlock {
  public:
-  // Makes the buffers for records records; false when memory runs out.
+  // Makes the buffers for records records, in one piece of memory, so
+  // that a block's first fill faults in as few pages as the system allows;
+  // false when memory runs out.
   bool make(std::size_t records) {
-    lines.reset(new (std::nothrow) char[lineRoom(records)]);
-    echo.reset(new (std::nothrow) char[records * (kMaxTextLength + 1)]);
-    data.reset(new (std::nothrow) unsigned char[dataRoom(records)]);
-    return lines != nullptr && echo != nullptr && data != nullptr;
+    std::size_t const line_room = roundUp(lineRoom(records));
+    std::size_t const echo_room = roundUp(records * (kMaxTextLength + 1));
+    if (!memory.allocate(line_room + echo_room + dataRoom(records))) {
+      return false;
+    }
+    lines = memory.data();
+    echo = lines + line_room;
+    data = reinterpret_cast<unsigned char*>(echo + echo_room);
+    return true;
   }
 
   // read()'s.
@@ -63,17 +75,19 @@ class LoadBlock : public PipelineBlock {
   // (a long line's block, a terminal's lines); otherwise each is as the file
   // holds it, and work() cuts it.
   bool cut = false;
+  // Where the three buffers below lie.
+  LargeMemory memory;
   // The lines, each ended by its LF.
-  std::unique_ptr<char[]> lines;
+  char* lines = nullptr;
   std::size_t lines_size = 0;
 
   // work()'s.
   std::uint64_t empty_line = 0;  // the number of the empty line, or 0
   std::uint64_t nonempty = 0;    // non-empty lines, after the empty line
                                  // when there is one
-  std::unique_ptr<char[]> echo;
+  char* echo = nullptr;
   std::size_t echo_size = 0;
-  std::unique_ptr<unsigned char[]> data;
+  unsigned char* data = nullptr;
   std::size_t data_size = 0;
   // The first lines with a fault, in order, and how many there are in all.
   FaultyLine faulty[LoadPhase::kNamedFaults];
@@ -214,7 +228,7 @@ PipelinePhase::Read LoadPhase::read(PipelineBlock& base) {
 PipelinePhase::Read LoadPhase::readLines(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
   std::size_t const room = lineRoom(records_per_block_);
-  char* const lines = block.lines.get();
+  char* const lines = block.lines;
   for (;;) {
     if (block.count == records_per_block_) return Read::kBlock;
     // What has come is echoed before a read that could wait.
@@ -287,11 +301,11 @@ void LoadPhase::appendKeptLine(PipelineBlock& base, std::string_view line) {
   // at the end of one is part of it.
   assert(block.count == 0 || block.cut);
   block.cut = true;
-  char* p = block.lines.get() + block.lines_size;
+  char* p = block.lines + block.lines_size;
   std::memcpy(p, line.data(), line.size());
   p += line.size();
   *p++ = '\n';
-  block.lines_size = static_cast<std::size_t>(p - block.lines.get());
+  block.lines_size = static_cast<std::size_t>(p - block.lines);
   ++block.count;
 }
 
@@ -344,8 +358,8 @@ void LoadPhase::work(PipelineBlock& base) {
   // count.
   assert(block.count <= records_per_block_);
   assert(block.lines_size <= lineRoom(records_per_block_));
-  char* echo = block.echo.get();
-  unsigned char* data = block.data.get();
+  char* echo = block.echo;
+  unsigned char* data = block.data;
   block.empty_line = 0;
   block.nonempty = 0;
   block.faulty_noted = 0;
@@ -355,7 +369,7 @@ void LoadPhase::work(PipelineBlock& base) {
   Slot slot;
   slot.status = SLOT_OCUPADO;
   std::uint64_t record = block.first;
-  char const* p = block.lines.get();
+  char const* p = block.lines;
   char const* const end = p + block.lines_size;
   // A NUL or a tab is rare in a student file: one search of the whole block
   // for each costs less than a search of every line. A block of kept parts
@@ -386,7 +400,7 @@ void LoadPhase::work(PipelineBlock& base) {
         (slot.aluno.getPeriodo() == 0 && line.size() == kRecordLineLength &&
          line[kPeriodoColumn] != '0')) {
       noteFault(block, line, record,
-                static_cast<std::size_t>(echo - block.echo.get()));
+                static_cast<std::size_t>(echo - block.echo));
     }
     if (record % SLOTS_POR_BUCKET == 0) {
       encodeReservedWord(data);
@@ -405,8 +419,8 @@ void LoadPhase::work(PipelineBlock& base) {
       data += kSlotSize;
     }
   }
-  block.echo_size = static_cast<std::size_t>(echo - block.echo.get());
-  block.data_size = static_cast<std::size_t>(data - block.data.get());
+  block.echo_size = static_cast<std::size_t>(echo - block.echo);
+  block.data_size = static_cast<std::size_t>(data - block.data);
   // The lines after the empty line are only counted.
   block.nonempty = countNonEmptyLines(p, end, cut);
 }
@@ -416,7 +430,7 @@ bool LoadPhase::write(PipelineBlock& base) {
   if (empty_line_ != 0) {
     // The records ended in a block before: this one's lines all come after.
     lines_after_ += countNonEmptyLines(
-        block.lines.get(), block.lines.get() + block.lines_size, block.cut);
+        block.lines, block.lines + block.lines_size, block.cut);
   } else {
     if (block.empty_line != 0) {
       empty_line_ = block.empty_line;
@@ -431,9 +445,9 @@ bool LoadPhase::write(PipelineBlock& base) {
     bool const aside = data_aside_ && block.data_size > 0;
     bool stored = true;
     if (aside) {
-      data_.startAppend(block.data.get(), block.data_size);
+      data_.startAppend(block.data, block.data_size);
     } else if (block.data_size > 0) {
-      stored = data_.appendBytes(block.data.get(), block.data_size);
+      stored = data_.appendBytes(block.data, block.data_size);
     }
     PendingAppend pending(data_, aside);
     writeEchoAndWarnings(block);
@@ -459,7 +473,7 @@ void LoadPhase::writeEchoAndWarnings(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
   // A failure of the output is kept there and reported once the run is
   // over: the load goes on.
-  char const* const echo = block.echo.get();
+  char const* const echo = block.echo;
   std::size_t written = 0;
   std::size_t named = 0;
   for (; named < block.faulty_noted && faults_named_ < kNamedFaults; ++named) {

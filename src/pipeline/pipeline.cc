@@ -5,6 +5,10 @@
 // block is free; a worker's, when a block waits. One lock guards the roles
 // and the queues; the roles' calls run outside it. The blocks are large
 // enough that the lock is taken a few times per block, never per record.
+// A thread that ends a role looks for the next one itself before it sleeps,
+// so no role stays open while every thread sleeps; an idle thread is woken
+// only for a role that opens while the thread that opened it is busy with
+// another, one thread a role, and every thread once the run is over.
 #include "pipeline/pipeline.h"
 
 #include <condition_variable>
@@ -83,7 +87,7 @@ class Scheduler {
     Lock lock(mu_);
     try {
       for (;;) {
-        if (stopped_ || (input_over_ && written_ == read_)) {
+        if (over()) {
           break;
         } else if (!writing_ && nextToWrite() != nullptr) {
           writeInOrder(lock);
@@ -108,6 +112,9 @@ class Scheduler {
   }
 
   int running() const { return 1 + static_cast<int>(threads_.size()); }
+
+  // Whether every thread's loop ends.
+  bool over() const { return stopped_ || (input_over_ && written_ == read_); }
 
   // Reading goes ahead while fewer blocks wait for work than there are
   // threads to take them, so a run on one thread writes each block before
@@ -160,20 +167,28 @@ class Scheduler {
       block->sequence = read_++;
       ready_[(ready_first_ + ready_count_++) % max_blocks_] = block;
       if (read == PipelinePhase::Read::kLast) input_over_ = true;
-      startThreadIfWanted();
+      // The block is one role for an idle thread, or for one started.
+      if (idle_ > 0) {
+        changed_.notify_one();
+      } else {
+        startThreadIfWanted();
+      }
     }
-    changed_.notify_all();
+    if (over()) changed_.notify_all();
   }
 
   void workOne(Lock& lock) {
     PipelineBlock* const block = ready_[ready_first_];
     ready_first_ = (ready_first_ + 1) % max_blocks_;
     --ready_count_;
+    // With one block fewer waiting, the reader's role may open.
+    if (idle_ > 0 && mayRead()) changed_.notify_one();
     lock.unlock();
     phase_.work(*block);
     lock.lock();
+    // The writer's role, if this is the next block and no one writes, is
+    // this thread's next.
     done_[block->sequence % max_blocks_] = block;
-    changed_.notify_all();
   }
 
   // Writes blocks in input order for as long as the next one is worked on.
@@ -196,10 +211,14 @@ class Scheduler {
       ++written_;
       free_.push_back(block);
       if (!written) stopped_ = true;
-      changed_.notify_all();
+      if (over()) {
+        changed_.notify_all();
+      } else if (idle_ > 0 && mayRead()) {
+        // A free block opens the reader's role while this thread writes on.
+        changed_.notify_one();
+      }
     }
     writing_ = false;
-    changed_.notify_all();
   }
 
   // A block waits and no thread is idle to take it: one more thread, while
