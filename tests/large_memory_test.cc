@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "port/large_memory.h"
+#include "port/process.h"
 
 #include <gtest/gtest.h>
 

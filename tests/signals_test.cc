@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "port/signals.h"
+#include "port/process.h"
 
 #include <gtest/gtest.h>
 

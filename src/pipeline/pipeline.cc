@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "port/file_system.h"
+#include "port/process.h"
 
 namespace acesso {
 

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "port/console_platform.h"
-#include "port/signals.h"
+#include "port/process.h"
 
 namespace acesso {
 

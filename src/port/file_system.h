@@ -337,11 +337,6 @@ class FileSystem {
   FileSystem() = default;
 };
 
-// The number of processors that the process may run on, from its affinity
-// (sched_getaffinity; the process affinity mask on Windows), so that a run
-// pinned to two cores counts two. At least 1.
-int availableCores();
-
 }  // namespace acesso
 
 #endif  // ACESSO_PORT_FILE_SYSTEM_H_

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -26,7 +27,7 @@
 
 #include "port/console_platform.h"
 #include "port/file_system.h"
-#include "port/signals.h"
+#include "port/process.h"
 #include "port/windows_prologue.h"
 
 namespace acesso {
@@ -510,6 +511,23 @@ int availableCores() {
     return count;
   }
   return 1;
+}
+
+// LargeMemory: the heap's memory: large pages on Windows need a privilege that
+// a program run by a user does not hold.
+
+bool LargeMemory::allocate(std::size_t size) {
+  release();
+  data_ = static_cast<char*>(std::malloc(size));
+  if (data_ == nullptr) return false;
+  size_ = size;
+  return true;
+}
+
+void LargeMemory::release() {
+  std::free(data_);
+  data_ = nullptr;
+  size_ = 0;
 }
 
 }  // namespace acesso
