@@ -68,40 +68,14 @@ bool standardOutputReaderGone(int code);
 // done. Returns only where the system has no SIGPIPE (Windows).
 void endAsBrokenPipe();
 
-// Makes standard input give its bytes as they are, as a file opened in
-// binary mode does: on Windows no CR LF is read as LF and no Ctrl-Z ends a
-// pipe early. Call before the first read from it; elsewhere it does
-// nothing.
-void readStandardInputAsBytes();
-
 // True when stream is open on a terminal (a console on Windows), false for a
 // file, a pipe or a device such as the null device.
 bool isTerminal(std::FILE* stream);
 
-// True when stream is open on a regular file, whose reads never wait for
-// bytes to come.
-bool isRegularFile(std::FILE* stream);
-
-// True when a read of stream could now wait for bytes that are not there
-// yet: a pipe, FIFO, socket or terminal with nothing to read at this moment.
-// False for a regular file, and where the bytes (or the end) are ready.
-bool readMayWait(std::FILE* stream);
-
-// Reads up to room bytes of stream into at with one read of the system,
-// which gives what has come so far and waits only while nothing has: what a
-// pipe holds, a line typed at a terminal. A read that a signal interrupts is
-// made again, and a stream set not to wait (O_NONBLOCK) is waited on until
-// bytes come. Returns how many bytes it read, 0 at the end, -1 on failure
-// with errno set. The stream is unbuffered, so that it holds nothing read
-// ahead.
-std::ptrdiff_t readSome(std::FILE* stream, char* at, std::size_t room);
-
 // Waits until stream, set not to wait (O_NONBLOCK) and found full, can take
-// a write again; waitUntilReadable, until one found empty has bytes or its
-// end. False, at once, when the system gives no such wait: the failed call
-// then stands.
+// a write again. False, at once, when the system gives no such wait: the
+// failed call then stands.
 bool waitUntilWritable(std::FILE* stream);
-bool waitUntilReadable(std::FILE* stream);
 
 // Writes text on the process's controlling terminal (/dev/tty; the console,
 // CONOUT$, on Windows), whatever its standard streams lead to. False when it

@@ -53,27 +53,7 @@ bool standardOutputReaderGone(int code) { return code == EPIPE; }
 
 void endAsBrokenPipe() { Signals::endAsBrokenPipe(); }
 
-void readStandardInputAsBytes() {}
-
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
-
-bool isRegularFile(std::FILE* stream) {
-  struct stat info;
-  return ::fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool readMayWait(std::FILE* stream) {
-  struct pollfd ready;
-  ready.fd = fileno(stream);
-  ready.events = POLLIN;
-  ready.revents = 0;
-  // A regular file always polls ready; so does the end of a pipe.
-  int n;
-  do {
-    n = ::poll(&ready, 1, 0);
-  } while (n < 0 && errno == EINTR);
-  return n == 0;
-}
 
 namespace {
 
@@ -95,24 +75,8 @@ bool startedClosed(std::FILE* stream) {
   return fd >= 0 && fd <= 2 && g_started_closed[fd];
 }
 
-std::ptrdiff_t readSome(std::FILE* stream, char* at, std::size_t room) {
-  int const fd = fileno(stream);
-  for (;;) {
-    ssize_t const n = ::read(fd, at, room);
-    if (n >= 0) return n;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-    waitFor(fd, POLLIN);
-  }
-}
-
 bool waitUntilWritable(std::FILE* stream) {
   waitFor(fileno(stream), POLLOUT);
-  return true;
-}
-
-bool waitUntilReadable(std::FILE* stream) {
-  waitFor(fileno(stream), POLLIN);
   return true;
 }
 

@@ -70,8 +70,6 @@ bool standardOutputReaderGone(int code) {
 
 void endAsBrokenPipe() {}
 
-void readStandardInputAsBytes() { _setmode(_fileno(stdin), _O_BINARY); }
-
 bool isTerminal(std::FILE* stream) {
   int const fd = _fileno(stream);
   if (fd < 0) return false;
@@ -81,47 +79,9 @@ bool isTerminal(std::FILE* stream) {
   return GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
 }
 
-bool isRegularFile(std::FILE* stream) {
-  int const fd = _fileno(stream);
-  if (fd < 0) return false;
-  HANDLE const handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  return handle != INVALID_HANDLE_VALUE &&
-         GetFileType(handle) == FILE_TYPE_DISK;
-}
-
-bool readMayWait(std::FILE* stream) {
-  int const fd = _fileno(stream);
-  if (fd < 0) return false;
-  HANDLE const handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  switch (GetFileType(handle)) {
-    case FILE_TYPE_DISK:
-      return false;
-    case FILE_TYPE_PIPE: {
-      DWORD available = 0;
-      // A pipe whose writer has gone fails here: its end is ready.
-      if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr)) {
-        return false;
-      }
-      return available == 0;
-    }
-    default:
-      return true;  // a console, which tells no more here
-  }
-}
-
-std::ptrdiff_t readSome(std::FILE* stream, char* at, std::size_t room) {
-  // A pipe's read gives what the pipe holds, and a console's one line; the
-  // C runtime reads a pipe whose writer has gone as its end.
-  unsigned const asked =
-      room < (1u << 30) ? static_cast<unsigned>(room) : 1u << 30;
-  return _read(_fileno(stream), at, asked);
-}
-
 // Windows has no O_NONBLOCK to wait out: a read or a write that the C
 // runtime fails for want of bytes or room stays failed.
 bool waitUntilWritable(std::FILE*) { return false; }
-bool waitUntilReadable(std::FILE*) { return false; }
 
 bool writeToTerminal(char const* text) {
   HANDLE const console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
