@@ -48,19 +48,8 @@ MappedBucketFile::MappedBucketFile(std::string name,
 void MappedBucketFile::willRead(Location const& where, int index) {
   assert(index >= 0 && index < SLOTS_POR_BUCKET);
   if (where.miss != Miss::kNone) return;
-#if defined(__GNUC__)
-  // The hint is made here, in the lookup's own loop, rather than through
-  // the mapping: it costs a few instructions, where a call costs more.
-  unsigned char const* const first =
-      in_place_ + where.start + offsetSlot(index);
-  // One hint for every 64-byte cache line that the slot touches.
-  std::uintptr_t const line = reinterpret_cast<std::uintptr_t>(first) & 63u;
-  for (std::size_t k = 0; k < kSlotSize + line; k += 64) {
-    __builtin_prefetch(first - line + k);
-  }
-#else
+  // Inline, in the lookup's own loop: a few instructions, no call.
   mapping_->willRead(where.start + offsetSlot(index), kSlotSize);
-#endif
 }
 
 bool MappedBucketFile::copy(unsigned char* dst, std::uint64_t offset,
