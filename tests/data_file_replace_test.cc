@@ -331,6 +331,10 @@ TEST_F(DataFileReplaceTest, InterruptedLoadLeavesTheOldDataFile) {
         (signo == SIGSEGV || signo == SIGBUS || signo == SIGFPE)) {
       continue;
     }
+    if (kSanitizerRunsHandlersAtOnce && (signo == SIGILL || signo == SIGTRAP ||
+                                         signo == SIGABRT || signo == SIGSYS)) {
+      continue;
+    }
     writeFile(query_file(), kQueries);
     writeFile(data_file(), kOldData);
     RunResult const r = interruptedRun(root_.path(), signo, {});

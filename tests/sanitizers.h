@@ -39,6 +39,17 @@ constexpr bool kSanitizerTakesSignals = true;
 constexpr bool kSanitizerTakesSignals = false;
 #endif
 
+// ThreadSanitizer takes SIGILL, SIGTRAP, SIGABRT, SIGFPE, SIGSEGV, SIGBUS,
+// SIGPIPE and SIGSYS for signals that the thread raised itself, and runs
+// the program's handler at once, wherever the thread is, inside its own
+// runtime too; the same signal sent by another process can then end the
+// program with a fault of the runtime's instead.
+#if defined(ACESSO_TEST_TSAN)
+constexpr bool kSanitizerRunsHandlersAtOnce = true;
+#else
+constexpr bool kSanitizerRunsHandlersAtOnce = false;
+#endif
+
 }  // namespace acesso
 
 #endif  // ACESSO_TESTS_SANITIZERS_H_
