@@ -1289,7 +1289,8 @@ void* mapOnHugePages(std::size_t size) {
 
 #if defined(MADV_HUGEPAGE)
 // The pieces given back and kept, at most as many as the pipeline holds at
-// once. A std::mutex needs no destructor to run at exit.
+// once. Every block is given back before main returns, so the list outlives
+// its last use; the kept pieces go with the process.
 struct KeptPieces {
   static constexpr int kMost = 8;
   std::mutex lock;
