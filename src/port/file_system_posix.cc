@@ -1329,10 +1329,6 @@ bool keep(void* at, std::size_t size) {
 }
 #endif
 
-}  // namespace
-
-namespace {
-
 void dropKeptMemory() {
 #if defined(MADV_HUGEPAGE)
   std::lock_guard<std::mutex> hold(kept.lock);
