@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -296,6 +297,10 @@ bool Signals::guarded(void (*fn)(void*), void* context) {
 }
 
 namespace {
+
+// Gives back to the system the blocks' memory kept for the next block
+// (LargeMemory, below).
+void dropKeptMemory();
 
 FileKind kindOf(struct stat const& info, int fd) {
   if (S_ISREG(info.st_mode)) return FileKind::kRegular;
@@ -941,6 +946,12 @@ class PosixFileSystem final : public FileSystem {
     if (mappable && info.st_size > 0) {
       base = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
                     MAP_SHARED, fd, 0);
+      if (base == MAP_FAILED && errno == ENOMEM) {
+        // The blocks' kept memory may hold the room that the mapping needs.
+        dropKeptMemory();
+        base = ::mmap(nullptr, static_cast<std::size_t>(info.st_size),
+                      PROT_READ, MAP_SHARED, fd, 0);
+      }
     }
     if (!mappable || base == MAP_FAILED) {
       // No mapping: the file is read with readAt instead.
@@ -1198,8 +1209,12 @@ int availableCores() {
 // boundary, and asked to be backed by them: a block's first fill then
 // costs a fault per 2 MiB instead of one per 4 KiB. Where a huge page
 // cannot be had, the system backs the piece with small pages as it would
-// have anyway. Built with AddressSanitizer, a piece is the heap's, whose
-// ends the sanitizer guards.
+// have anyway. A piece of whole huge pages that is given back is kept, its
+// pages in place, for the next piece of the same size (the listing's
+// blocks take the load's), so that no block's pages are faulted in and
+// cleared twice in a run; the kept pieces go back to the system as soon
+// as a piece of another size, or a mapping, needs the room. Built with
+// AddressSanitizer, a piece is the heap's, whose ends the sanitizer guards.
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ACESSO_HEAP_MEMORY 1
@@ -1210,6 +1225,13 @@ int availableCores() {
 #endif
 
 #if defined(ACESSO_HEAP_MEMORY)
+
+namespace {
+
+// The heap keeps no piece for the next.
+void dropKeptMemory() {}
+
+}  // namespace
 
 bool LargeMemory::allocate(std::size_t size) {
   release();
@@ -1265,6 +1287,56 @@ void* mapOnHugePages(std::size_t size) {
 }
 #endif
 
+#if defined(MADV_HUGEPAGE)
+// The pieces given back and kept, at most as many as the pipeline holds at
+// once. Every block is given back before main returns, so the list outlives
+// its last use; the kept pieces go with the process.
+struct KeptPieces {
+  static constexpr int kMost = 8;
+  std::mutex lock;
+  void* at[kMost] = {};
+  std::size_t size[kMost] = {};
+  int count = 0;
+};
+KeptPieces kept;
+
+// A kept piece of size bytes, or null; the others go back to the system
+// when none has that size, so that the new piece finds their room.
+void* takeKept(std::size_t size) {
+  std::lock_guard<std::mutex> hold(kept.lock);
+  for (int k = 0; k < kept.count; ++k) {
+    if (kept.size[k] != size) continue;
+    void* const at = kept.at[k];
+    --kept.count;
+    kept.at[k] = kept.at[kept.count];
+    kept.size[k] = kept.size[kept.count];
+    return at;
+  }
+  for (int k = 0; k < kept.count; ++k) munmap(kept.at[k], kept.size[k]);
+  kept.count = 0;
+  return nullptr;
+}
+
+// Keeps a piece of whole huge pages, or false when there are enough kept.
+bool keep(void* at, std::size_t size) {
+  if (size % kHugePage != 0) return false;
+  std::lock_guard<std::mutex> hold(kept.lock);
+  if (kept.count == KeptPieces::kMost) return false;
+  kept.at[kept.count] = at;
+  kept.size[kept.count] = size;
+  ++kept.count;
+  return true;
+}
+#endif
+
+void dropKeptMemory() {
+#if defined(MADV_HUGEPAGE)
+  std::lock_guard<std::mutex> hold(kept.lock);
+  for (int k = 0; k < kept.count; ++k) munmap(kept.at[k], kept.size[k]);
+  kept.count = 0;
+#endif
+}
+
 }  // namespace
 
 bool LargeMemory::allocate(std::size_t size) {
@@ -1275,8 +1347,11 @@ bool LargeMemory::allocate(std::size_t size) {
 #if defined(MADV_HUGEPAGE)
   if (size >= kHugePage) {
     std::size_t const whole = roundUp(size, kHugePage);
-    at = mapOnHugePages(whole);
+    at = takeKept(whole);
+    if (at == nullptr) at = mapOnHugePages(whole);
     if (at != nullptr) taken = whole;
+  } else {
+    dropKeptMemory();
   }
 #endif
   // Where the wider mapping finds no room, the piece as it is.
@@ -1288,7 +1363,13 @@ bool LargeMemory::allocate(std::size_t size) {
 }
 
 void LargeMemory::release() {
-  if (data_ != nullptr) munmap(data_, size_);
+  if (data_ != nullptr) {
+#if defined(MADV_HUGEPAGE)
+    if (!keep(data_, size_)) munmap(data_, size_);
+#else
+    munmap(data_, size_);
+#endif
+  }
   data_ = nullptr;
   size_ = 0;
 }

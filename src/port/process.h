@@ -77,7 +77,9 @@ class Signals {
 // from the system as a whole and given back as a whole. Where the system
 // backs memory with large pages on request, a piece of at least one large
 // page asks for them, so that filling a block faults in a few large pages
-// instead of hundreds of small ones.
+// instead of hundreds of small ones; such a piece, given back, may be kept
+// for the next piece of its size, with its pages in place, until a piece
+// of another size needs the room.
 class LargeMemory {
  public:
   // No memory: data() is null.
