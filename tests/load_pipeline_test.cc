@@ -363,6 +363,20 @@ TEST(LoadPipelineTest, AFailedWriteOfARegularDataFileStopsTheLoadAtItsBlock) {
 }
 
 #ifndef _WIN32
+// Everything that from gives up to its end, taken piece_size bytes at a time
+// with a pause after each, as a slow reader takes it.
+std::string readSlowly(std::FILE* from, std::size_t piece_size) {
+  std::setvbuf(from, nullptr, _IONBF, 0);
+  std::vector<char> piece(piece_size);
+  std::string got;
+  for (std::size_t n;
+       (n = std::fread(piece.data(), 1, piece.size(), from)) > 0;) {
+    got.append(piece.data(), n);
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return got;
+}
+
 // Standard output that takes its bytes slowly (a pipe read a little at a
 // time) while the data file's own writer goes ahead of it: the pipe gets the
 // model's echo and the data file the model's bytes, in every shape.
@@ -386,15 +400,8 @@ TEST(LoadPipelineTest, ASlowOutputGetsEveryLineBesideTheDataFile) {
     std::FILE* const in = temporaryFile();
     ASSERT_TRUE(from != nullptr && out != nullptr && err != nullptr &&
                 in != nullptr);
-    std::setvbuf(from, nullptr, _IONBF, 0);
     std::string got;
-    std::thread reader([&got, from] {
-      char piece[509];
-      for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, from)) > 0;) {
-        got.append(piece, n);
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-      }
-    });
+    std::thread reader([&got, from] { got = readSlowly(from, 509); });
     {
       OutputBuffer buffer(out);
       Console console(kProgramName, buffer, err, in, true);
@@ -456,12 +463,7 @@ TEST(LoadPipelineTest, ASlowDataFileGetsEveryByteInOrder) {
     std::thread reader([&got_data, &fifo] {
       std::FILE* const f = std::fopen(fifo.c_str(), "rb");
       if (f == nullptr) return;
-      std::setvbuf(f, nullptr, _IONBF, 0);
-      char piece[211];
-      for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;) {
-        got_data.append(piece, n);
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-      }
+      got_data = readSlowly(f, 211);
       std::fclose(f);
     });
     Loaded const got = load(file, shape, fifo);

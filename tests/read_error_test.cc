@@ -57,6 +57,16 @@ std::string const kReason = std::strerror(EIO);
 // The block that the first read gives: where the failed read cuts the file.
 constexpr std::size_t kBlock = InputFile::kDefaultBufferSize;
 
+// An input on a file system whose second read, the one after the first
+// block, fails with EIO.
+struct FailingAfterFirstBlock {
+  FailingAfterFirstBlock() {
+    file_system.failCall(FaultFileSystem::Call::kRead, 2, EIO);
+  }
+  FaultFileSystem file_system;
+  InputFile input{InputFile::kDefaultBufferSize, file_system};
+};
+
 TEST(ReadErrorTest, LoadStopsAtAStudentFileThatFailsAfterItsFirstBlock) {
   std::string const line = recordLine("2020001", "Ana", "Rua A", '1');
   std::string const text =
@@ -85,9 +95,8 @@ TEST(ReadErrorTest, LoadStopsAtAStudentFileThatFailsAfterItsFirstBlock) {
     Stream out;
     Stream err;
     Stream in;
-    FaultFileSystem file_system;
-    file_system.failCall(FaultFileSystem::Call::kRead, 2, EIO);
-    InputFile input(InputFile::kDefaultBufferSize, file_system);
+    FailingAfterFirstBlock failing;
+    InputFile& input = failing.input;
     ASSERT_TRUE(input
                     .open(student_file.string().c_str(),
                           InputFile::ByteOrderMark::kSkipped)
@@ -147,9 +156,8 @@ TEST(ReadErrorTest, ListingStopsAtAQueryFileThatFailsAfterItsFirstBlock) {
     Stream out;
     Stream err;
     Stream in;
-    FaultFileSystem file_system;
-    file_system.failCall(FaultFileSystem::Call::kRead, 2, EIO);
-    InputFile input(InputFile::kDefaultBufferSize, file_system);
+    FailingAfterFirstBlock failing;
+    InputFile& input = failing.input;
     ASSERT_TRUE(input
                     .open(query_file.string().c_str(),
                           InputFile::ByteOrderMark::kSkipped)

@@ -118,6 +118,14 @@ std::size_t terminalColumns(std::FILE* stream);
 // first, and false when it cannot.
 bool terminalTakesColour(std::FILE* stream);
 
+#ifndef _WIN32
+// Waits, without a time limit, until the descriptor fd, set not to wait,
+// has one of events (POLLIN, POLLOUT) or an error or a hang-up, which the
+// next call then meets. The console's waits and the file system's reads
+// and writes share it; POSIX systems only.
+void waitForDescriptor(int fd, short events);
+#endif
+
 }  // namespace acesso
 
 #endif  // ACESSO_PORT_CONSOLE_PLATFORM_H_

@@ -55,11 +55,7 @@ void endAsBrokenPipe() { Signals::endAsBrokenPipe(); }
 
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
-namespace {
-
-// Waits, without a time limit, until fd has one of events (or an error or
-// a hang-up, which the next call then meets).
-void waitFor(int fd, short events) {
+void waitForDescriptor(int fd, short events) {
   struct pollfd ready;
   ready.fd = fd;
   ready.events = events;
@@ -68,15 +64,13 @@ void waitFor(int fd, short events) {
   }
 }
 
-}  // namespace
-
 bool startedClosed(std::FILE* stream) {
   int const fd = fileno(stream);
   return fd >= 0 && fd <= 2 && g_started_closed[fd];
 }
 
 bool waitUntilWritable(std::FILE* stream) {
-  waitFor(fileno(stream), POLLOUT);
+  waitForDescriptor(fileno(stream), POLLOUT);
   return true;
 }
 

@@ -322,17 +322,6 @@ FileIdentity identityOf(struct stat const& info) {
   return id;
 }
 
-// Waits, without a time limit, until fd has one of events (or an error or
-// a hang-up, which the next call then meets).
-void waitFor(int fd, short events) {
-  struct pollfd ready;
-  ready.fd = fd;
-  ready.events = events;
-  ready.revents = 0;
-  while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
-  }
-}
-
 // Whether a read of fd could now wait: nothing to read at this moment. A
 // regular file always polls ready; so does the end of a pipe.
 bool nothingToRead(int fd) {
@@ -429,7 +418,7 @@ class PosixReadableFile final : public ReadableFile {
         return Status::Error(errno, file_.name_);
       }
       // Set not to wait by whoever shares it: waited on here.
-      waitFor(file_.fd_, POLLIN);
+      waitForDescriptor(file_.fd_, POLLIN);
     }
   }
 
@@ -469,7 +458,7 @@ class PosixReadableFile final : public ReadableFile {
   // file were over; poll() reports a FIFO opened without waiting only once
   // a writer has written or gone.
   void waitForWriter() override {
-    if (file_.kind_ == FileKind::kFifo) waitFor(file_.fd_, POLLIN);
+    if (file_.kind_ == FileKind::kFifo) waitForDescriptor(file_.fd_, POLLIN);
   }
 
  private:
@@ -500,7 +489,7 @@ class PosixWritableFile final : public WritableFile {
       if (count < 0 && errno == EINTR) continue;
       // A file set not to wait (O_NONBLOCK) that is full is waited on.
       if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        waitFor(file_.fd_, POLLOUT);
+        waitForDescriptor(file_.fd_, POLLOUT);
         continue;
       }
       return Status::Error(count < 0 ? errno : EIO, file_.name_);
