@@ -28,13 +28,20 @@ inline constexpr char kDigitPairs[] =
     "3536373839404142434445464748495051525354555657585960616263646566676869"
     "707172737475767778798081828384858687888990919293949596979899";
 
-// How many decimal digits value has; a comparison a digit, so that the
-// small numbers of the outputs take few.
+// How many decimal digits value has: the outputs' numbers, mostly of five
+// digits or fewer, in three comparisons or fewer, the longer in one a
+// digit more.
 inline std::size_t decimalLength(std::uint64_t value) {
-  std::size_t n = 1;
+  if (value < 100000) {
+    if (value < 100) return value < 10 ? 1 : 2;
+    return value < 1000 ? 3 : value < 10000 ? 4 : 5;
+  }
+  std::size_t n = 6;
   // The bound wraps after 10^19, once n has reached the 20 digits of the
   // largest value and the loop ends.
-  for (std::uint64_t bound = 10; n < 20 && value >= bound; bound *= 10) ++n;
+  for (std::uint64_t bound = 1000000; n < 20 && value >= bound; bound *= 10) {
+    ++n;
+  }
   return n;
 }
 
@@ -44,6 +51,11 @@ inline std::size_t decimalLength(std::uint64_t value) {
 // conversion writes it. The digits are written from the last, two at a
 // time.
 inline std::size_t writeDecimal(char* dst, std::uint64_t value) {
+  // A slot's number and a period are one digit.
+  if (value < 10) {
+    *dst = static_cast<char>('0' + value);
+    return 1;
+  }
   std::size_t const n = decimalLength(value);
   char* p = dst + n;
   for (; value >= 100; value /= 100) {

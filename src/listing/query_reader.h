@@ -99,7 +99,7 @@ class QueryReader {
     }
     std::int64_t const magnitude = readDigits();
     // A number that a read error cut is no number: its end is not known.
-    if (!input_.status().ok()) {
+    if (magnitude < 0) {
       stop_ = Stop::kEnd;
       return false;
     }
@@ -119,8 +119,11 @@ class QueryReader {
       char const* p = input_.begin();
       char const* const end = input_.end();
       std::uint64_t lines = 0;
-      for (; p != end && isSpace(static_cast<unsigned char>(*p)); ++p) {
-        lines += *p == '\n';
+      for (; p != end; ++p) {
+        unsigned const c = static_cast<unsigned char>(*p);
+        if (c == ' ') continue;
+        if (c - '\t' > '\r' - '\t') break;
+        lines += c == '\n';
       }
       line_ += lines;
       input_.advance(p);
@@ -133,9 +136,10 @@ class QueryReader {
   }
   // The value of the digits that start at the current byte, up to the
   // first byte that is not one, or kLimit + 1 when it is larger: kept
-  // below that, it cannot overflow however many digits follow. Ten digits
-  // cannot pass 10^10 either: where the block holds them and a byte after,
-  // they are read with no look at the block's end or at the limit.
+  // below that, it cannot overflow however many digits follow. -1 when a
+  // read error cuts them. Ten digits cannot pass 10^10 either: where the
+  // block holds them and a byte after, they are read with no look at the
+  // block's end or at the limit.
   std::int64_t readDigits() {
     std::int64_t magnitude = 0;
     char const* p = input_.begin();
@@ -156,7 +160,8 @@ class QueryReader {
         if (magnitude > kLimit) magnitude = kLimit + 1;
       }
       input_.advance(p);
-      if (p != end || !refillInItem()) return magnitude;
+      if (p != end) return magnitude;
+      if (!refillInItem()) return input_.status().ok() ? magnitude : -1;
       p = input_.begin();
     }
   }
