@@ -323,7 +323,6 @@ PipelinePhase::Read LoadPhase::read(PipelineBlock& base) {
 PipelinePhase::Read LoadPhase::readLines(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
   std::size_t const room = lineRoom(records_per_block_);
-  char* const lines = block.lines;
   for (;;) {
     if (block.count == records_per_block_) return Read::kBlock;
     // What has come is echoed before a read that could wait.
@@ -331,63 +330,74 @@ PipelinePhase::Read LoadPhase::readLines(PipelineBlock& base) {
     // One byte stays free for the LF of a last line that has none.
     std::size_t const space = room - block.lines_size;
     if (space < 2) return Read::kBlock;
-    char* const at = lines + block.lines_size;
+    char* const at = block.lines + block.lines_size;
     // No more than the input's buffer holds, so that the bytes after the
     // last whole line can be put back there, and a pipe is read as far as
     // it has come.
     std::size_t const want =
         space - 1 < students_.capacity() ? space - 1 : students_.capacity();
-    std::size_t got = students_.read(at, want);
-    char const* lf = lastLineEnd(at, got);
-    // Input that comes as it is written gives a read at a time (a regular
-    // file fills the room at once): a line that a read cuts is read on to
-    // its end, or as far as the room goes.
-    while (lf == nullptr && got < want && students_.status().ok() &&
-           !students_.atEnd()) {
-      std::size_t const more = students_.read(at + got, want - got);
-      lf = lastLineEnd(at + got, more);
-      got += more;
-    }
+    char const* lf = nullptr;
+    std::size_t const got = readToLineEnd(at, want, &lf);
     if (!students_.status().ok()) {
       // The whole lines read before the error are loaded first.
       block.last = block.read_failed = true;
       if (lf != nullptr) takeLines(block, at, lf, got);
       return Read::kLast;
     }
-    if (lf != nullptr) {
-      takeLines(block, at, lf, got);
-      // Input that comes as it is written (a pipe, a terminal) is echoed a
-      // read at a time, as it comes.
-      if (block.count == records_per_block_ || want == space - 1 ||
-          !students_.regular()) {
-        return Read::kBlock;
-      }
-      continue;
+    if (lf == nullptr) return readWithoutLineEnd(block, at, got, want);
+    takeLines(block, at, lf, got);
+    // Input that comes as it is written (a pipe, a terminal) is echoed a
+    // read at a time, as it comes.
+    if (block.count == records_per_block_ || want == space - 1 ||
+        !students_.regular()) {
+      return Read::kBlock;
     }
-    if (got < want) {
-      // The end of the file: a last line without its LF is a line all the
-      // same, and even empty the last block completes the last bucket.
-      if (got > 0) {
-        at[got] = '\n';
-        block.lines_size += got + 1;
-        ++block.count;
-      }
-      block.last = true;
-      return Read::kLast;
-    }
-    // No line ends in all that the block has room for: the line goes to
-    // a block of its own, which the line reader cuts to its kept part.
-    students_.unread(at, got);
-    if (block.count > 0) return Read::kBlock;
-    std::string_view line;
-    if (!lines_.next(&line)) {
-      block.last = true;
-      block.read_failed = !students_.status().ok();
-      return Read::kLast;
-    }
-    appendKeptLine(block, line);
-    return Read::kBlock;
   }
+}
+
+std::size_t LoadPhase::readToLineEnd(char* at, std::size_t want,
+                                     char const** lf) {
+  std::size_t got = students_.read(at, want);
+  *lf = lastLineEnd(at, got);
+  // Input that comes as it is written gives a read at a time (a regular
+  // file fills the room at once): a line that a read cuts is read on to
+  // its end, or as far as the room goes.
+  while (*lf == nullptr && got < want && students_.status().ok() &&
+         !students_.atEnd()) {
+    std::size_t const more = students_.read(at + got, want - got);
+    *lf = lastLineEnd(at + got, more);
+    got += more;
+  }
+  return got;
+}
+
+PipelinePhase::Read LoadPhase::readWithoutLineEnd(PipelineBlock& base,
+                                                  char* at, std::size_t got,
+                                                  std::size_t want) {
+  LoadBlock& block = static_cast<LoadBlock&>(base);
+  if (got < want) {
+    // The end of the file: a last line without its LF is a line all the
+    // same, and even empty the last block completes the last bucket.
+    if (got > 0) {
+      at[got] = '\n';
+      block.lines_size += got + 1;
+      ++block.count;
+    }
+    block.last = true;
+    return Read::kLast;
+  }
+  // No line ends in all that the block has room for: the line goes to a
+  // block of its own, which the line reader cuts to its kept part.
+  students_.unread(at, got);
+  if (block.count > 0) return Read::kBlock;
+  std::string_view line;
+  if (!lines_.next(&line)) {
+    block.last = true;
+    block.read_failed = !students_.status().ok();
+    return Read::kLast;
+  }
+  appendKeptLine(block, line);
+  return Read::kBlock;
 }
 
 void LoadPhase::appendKeptLine(PipelineBlock& base, std::string_view line) {
