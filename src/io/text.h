@@ -45,11 +45,26 @@ inline std::size_t decimalLength(std::uint64_t value) {
   return n;
 }
 
+// Writes the decimal digits of value so that they end at end, from the
+// last, two at a time.
+template <typename Unsigned>
+inline void writeDigitsBackward(char* end, Unsigned value) {
+  for (; value >= 100; value /= 100) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + value % 100 * 2, 2);
+  }
+  if (value >= 10) {
+    std::memcpy(end - 2, kDigitPairs + value * 2, 2);
+  } else {
+    end[-1] = static_cast<char>('0' + value);
+  }
+}
+
 // Writes value's decimal digits to dst, which has room for
 // kMaxWideDecimalLength bytes, with no terminator, and returns their
 // number: base 10, no leading zeros or spaces, as the C runtime's integer
-// conversion writes it. The digits are written from the last, two at a
-// time.
+// conversion writes it. A value that fits 32 bits, as the outputs' numbers
+// do, is divided in 32 bits, which costs less.
 inline std::size_t writeDecimal(char* dst, std::uint64_t value) {
   // A slot's number and a period are one digit.
   if (value < 10) {
@@ -57,15 +72,10 @@ inline std::size_t writeDecimal(char* dst, std::uint64_t value) {
     return 1;
   }
   std::size_t const n = decimalLength(value);
-  char* p = dst + n;
-  for (; value >= 100; value /= 100) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + value % 100 * 2, 2);
-  }
-  if (value >= 10) {
-    std::memcpy(p - 2, kDigitPairs + value * 2, 2);
+  if (value <= 0xffffffffu) {
+    writeDigitsBackward(dst + n, static_cast<std::uint32_t>(value));
   } else {
-    p[-1] = static_cast<char>('0' + value);
+    writeDigitsBackward(dst + n, value);
   }
   return n;
 }

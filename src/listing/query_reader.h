@@ -145,8 +145,10 @@ class QueryReader {
     char const* p = input_.begin();
     if (input_.end() - p > 10) {
       char const* const stop = p + 10;
-      for (; p != stop && isDigit(static_cast<unsigned char>(*p)); ++p) {
-        magnitude = magnitude * 10 + (*p - '0');
+      for (; p != stop; ++p) {
+        unsigned const digit = digitValue(*p);
+        if (digit > 9) break;
+        magnitude = magnitude * 10 + digit;
       }
       if (!isDigit(static_cast<unsigned char>(*p))) {
         input_.advance(p);
@@ -155,8 +157,10 @@ class QueryReader {
     }
     for (;;) {
       char const* const end = input_.end();
-      for (; p != end && isDigit(static_cast<unsigned char>(*p)); ++p) {
-        magnitude = magnitude * 10 + (*p - '0');
+      for (; p != end; ++p) {
+        unsigned const digit = digitValue(*p);
+        if (digit > 9) break;
+        magnitude = magnitude * 10 + digit;
         if (magnitude > kLimit) magnitude = kLimit + 1;
       }
       input_.advance(p);
@@ -170,6 +174,10 @@ class QueryReader {
     return c == ' ' || static_cast<unsigned>(c - '\t') <= '\r' - '\t';
   }
   static bool isDigit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
+  // The value of the digit c, or a value above 9 for any other byte.
+  static unsigned digitValue(char c) {
+    return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+  }
   // The next unread byte of the item being read, refilling as needed; -1 at
   // the end or on error.
   int peek();
