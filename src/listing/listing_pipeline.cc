@@ -10,9 +10,9 @@
 #include "format/bucket.h"
 #include "format/bucket_format.h"
 #include "io/escape.h"
+#include "io/text.h"
 #include "port/process.h"
 #include "record/aluno.h"
-#include "io/text.h"
 
 namespace acesso {
 
