@@ -13,6 +13,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "app/command_line.h"
 #include "console_capture.h"
@@ -205,8 +207,14 @@ class CutBeforeFirstRead : public FaultFileSystem {
   void cut() {
     if (cut_) return;
     cut_ = true;
-    fs::resize_file(path_, size_);
+    std::error_code error;
+    fs::resize_file(path_, size_, error);
+    refused_ = static_cast<bool>(error);
   }
+
+  // Whether the system refused the cut, as Windows does while the file is
+  // mapped.
+  bool refused() const { return refused_; }
 
   Status openToRead(char const* path, std::string const& name,
                     std::unique_ptr<ReadableFile>* file) override {
@@ -257,6 +265,7 @@ class CutBeforeFirstRead : public FaultFileSystem {
   fs::path const path_;
   std::uint64_t const size_;
   bool cut_ = false;
+  bool refused_ = false;
 };
 
 // What one run of acesso-inspect gives.
@@ -306,6 +315,8 @@ TEST(ReadErrorTest, InspectedBucketOfAFileThatShrinksIsToldAsTheFileNowEnds) {
       CutBeforeFirstRead shrinking(path, c.cut);
       shrinking.refuseMappings(refuse_mappings);
       Inspected const shrunk = inspectBucket(path, 3, shrinking);
+      // Windows keeps a mapped file from shrinking: nothing to tell there.
+      if (shrinking.refused()) continue;
       EXPECT_EQ(shrunk.err, short_file.err);
       EXPECT_EQ(shrunk.out, short_file.out);
       EXPECT_EQ(shrunk.status, short_file.status);
