@@ -26,6 +26,9 @@ int runAcessoDireto(Options const& options) {
   // one place; elsewhere they cost no flush of the output.
   Console console(kProgramName, output, stderr, stdin,
                   sameDestination(stdout, stderr));
+  // One file: the error lines go into the output's buffer, with no writes
+  // of their own.
+  if (sameRegularFile(stdout, stderr)) console.mergeErrorLines();
   console.setOutputIsTerminal(isTerminal(stdout));
   // Standard input that carried the students or the queries has been read
   // for them: it holds no answer to a pause.

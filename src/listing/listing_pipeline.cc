@@ -295,6 +295,24 @@ void writeMissLines(Console& console, std::string const& prefix, char* lined,
   }
 }
 
+// Appends the block's text to out with each miss's line, prefix put first,
+// after its record line: the whole of a listing whose error lines go into
+// the output's own buffer (Console::mergeErrorLines).
+void appendMerged(OutputBuffer& out, std::string const& prefix,
+                  ListingBlock const& block) {
+  std::size_t written = 0;
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < block.miss_count; ++k) {
+    MissLine const& miss = block.misses[k];
+    out.append(block.text + written, miss.end - written);
+    written = miss.end;
+    out.append(prefix.data(), prefix.size());
+    out.append(block.errors + from, miss.error_end - from);
+    from = miss.error_end;
+  }
+  out.append(block.text + written, block.text_size - written);
+}
+
 }  // namespace
 
 ListingPhase::ListingPhase(QueryReader& pairs, InputFile& input,
@@ -441,7 +459,12 @@ bool ListingPhase::write(PipelineBlock& base) {
   char const* const text = block.text;
   std::size_t written = 0;
   std::size_t misses_written = 0;
-  if (console_.interleaved()) {
+  if (console_.merged() && block.miss_count > 0) {
+    // A block of hits only goes out as it is, without a copy.
+    appendMerged(out, miss_prefix_, block);
+    written = block.text_size;
+    misses_written = block.miss_count;
+  } else if (console_.interleaved()) {
     // Each miss's line follows its record line, as a run that wrote them
     // one by one would show them.
     for (; misses_written < block.miss_count; ++misses_written) {
