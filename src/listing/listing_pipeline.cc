@@ -11,6 +11,7 @@
 #include "format/bucket_format.h"
 #include "io/escape.h"
 #include "io/text.h"
+#include "listing/slot_text.h"
 #include "port/process.h"
 #include "record/aluno.h"
 
@@ -148,7 +149,7 @@ char* writeRecordLine(char* p, SlotView slot, bool escaped) {
     std::size_t const n = writeSlotText(text, slot);
     p = writeEscaped(p, std::string_view(text, n));
   } else {
-    p += writeSlotText(p, slot);
+    p += writeListedSlotText(p, slot);
   }
   *p++ = ' ';
   *p++ = '\n';
