@@ -112,6 +112,7 @@ void Console::writeErrorLines(char const* text, std::size_t n) {
 
 void Console::warn(char const* file, std::uint64_t line,
                    std::string_view message) {
+  ++warnings_;
   report(aboutFile(file, ":" + std::to_string(line) + ": ", message).c_str());
 }
 

@@ -13,6 +13,7 @@
 #include "port/process.h"
 #include "record/aluno.h"
 #include "record/decimal.h"
+#include "record/displayed_text.h"
 
 namespace acesso {
 
@@ -44,11 +45,27 @@ constexpr std::size_t kPairTextSize = kHeadingSize + kMaxTextLength + 2;
 constexpr std::size_t kEscapedPairTextSize =
     kHeadingSize + escapedSize(kMaxTextLength) + 2;
 
+// The same shown in UTF-8 (writeDisplayedFieldsText), and escaped after.
+constexpr std::size_t kDisplayedPairTextSize =
+    kHeadingSize + kMaxDisplayedTextLength + 2;
+constexpr std::size_t kEscapedDisplayedPairTextSize =
+    kHeadingSize + escapedSize(kMaxDisplayedTextLength) + 2;
+
+// The room of a pair's text on console.
+std::size_t pairTextSize(Console const& console) {
+  if (console.showsUtf8()) {
+    return console.outputIsTerminal() ? kEscapedDisplayedPairTextSize
+                                      : kDisplayedPairTextSize;
+  }
+  return console.outputIsTerminal() ? kEscapedPairTextSize : kPairTextSize;
+}
+
 // The pairs of a block at a terminal, where each pair's text takes the room
-// of its escaped bytes: as many as fit in the text's room of pairs pairs
-// elsewhere, so that a block takes no more memory there. At least 1.
-std::size_t pairsAtTerminal(std::size_t pairs) {
-  std::size_t const fit = pairs * kPairTextSize / kEscapedPairTextSize;
+// of its escaped bytes, pair_text_size: as many as fit in the text's room of
+// pairs pairs elsewhere, so that a block takes no more memory there. At
+// least 1.
+std::size_t pairsAtTerminal(std::size_t pairs, std::size_t pair_text_size) {
+  std::size_t const fit = pairs * kPairTextSize / pair_text_size;
   return fit > 0 ? fit : 1;
 }
 
@@ -161,7 +178,26 @@ char* writeEscapedRecordLine(char* p, SlotView slot) {
   return p;
 }
 
-// The two ways of writing a record line, chosen once a block.
+// writeRecordLine and writeEscapedRecordLine with the record's text shown
+// in UTF-8 (writeDisplayedFieldsText).
+char* writeDisplayedRecordLine(char* p, SlotView slot) {
+  p += writeDisplayedFieldsText(p, slot.matricula(), slot.nome(),
+                                slot.endereco(), slot.periodo());
+  *p++ = ' ';
+  *p++ = '\n';
+  return p;
+}
+char* writeEscapedDisplayedRecordLine(char* p, SlotView slot) {
+  char text[kMaxDisplayedTextLength];
+  std::size_t const n = writeDisplayedFieldsText(
+      text, slot.matricula(), slot.nome(), slot.endereco(), slot.periodo());
+  p = writeEscaped(p, std::string_view(text, n));
+  *p++ = ' ';
+  *p++ = '\n';
+  return p;
+}
+
+// The ways of writing a record line, chosen once a block.
 using RecordLineWriter = char* (*)(char*, SlotView);
 
 // The decimal digits of value, at most kMaxLineDigits of them, two at a
@@ -333,9 +369,10 @@ ListingPhase::ListingPhase(QueryReader& pairs, InputFile& input,
       queries_name_(queries_name),
       data_file_(data_file),
       console_(console),
-      pairs_per_block_(console.outputIsTerminal()
-                           ? pairsAtTerminal(pairs_per_block)
-                           : pairs_per_block) {
+      pairs_per_block_(
+          console.outputIsTerminal()
+              ? pairsAtTerminal(pairs_per_block, pairTextSize(console))
+              : pairs_per_block) {
   miss_prefix_ = console.program();
   miss_prefix_ += ": ";
   appendEscapedName(&miss_prefix_, queries_name);
@@ -347,9 +384,7 @@ ListingPhase::ListingPhase(QueryReader& pairs, InputFile& input,
 std::unique_ptr<PipelineBlock> ListingPhase::newBlock() {
   std::unique_ptr<ListingBlock> block(new (std::nothrow) ListingBlock);
   if (block == nullptr ||
-      !block->make(pairs_per_block_, console_.outputIsTerminal()
-                                         ? kEscapedPairTextSize
-                                         : kPairTextSize)) {
+      !block->make(pairs_per_block_, pairTextSize(console_))) {
     return nullptr;
   }
   return block;
@@ -434,14 +469,20 @@ void ListingPhase::work(PipelineBlock& base) {
   block.errors_size = 0;
   // At a terminal the records' bytes are escaped; elsewhere they are
   // written as they are, by code that never asks.
+  // Shown in UTF-8, each field is converted first.
   bool const escaped = console_.outputIsTerminal();
-  void (*const format_group)(void*) = escaped
-                                          ? formatGroup<writeEscapedRecordLine>
-                                          : formatGroup<writeRecordLine>;
+  bool const utf8 = console_.showsUtf8();
+  void (*const format_group)(void*) =
+      utf8 ? (escaped ? formatGroup<writeEscapedDisplayedRecordLine>
+                      : formatGroup<writeDisplayedRecordLine>)
+           : (escaped ? formatGroup<writeEscapedRecordLine>
+                      : formatGroup<writeRecordLine>);
   void (*const format_carefully)(BucketFile&, ListingBlock&, Query const*,
                                  std::size_t) =
-      escaped ? formatCarefully<writeEscapedRecordLine>
-              : formatCarefully<writeRecordLine>;
+      utf8 ? (escaped ? formatCarefully<writeEscapedDisplayedRecordLine>
+                      : formatCarefully<writeDisplayedRecordLine>)
+           : (escaped ? formatCarefully<writeEscapedRecordLine>
+                      : formatCarefully<writeRecordLine>);
   Group group;
   group.data_file = &data_file_;
   group.block = &block;

@@ -12,8 +12,11 @@
 #include "format/bucket_format.h"
 #include "io/escape.h"
 #include "io/line_count.h"
+#include "io/text_encoding.h"
 #include "port/process.h"
 #include "record/aluno.h"
+#include "record/character_line.h"
+#include "record/displayed_text.h"
 #include "record/extrair_aluno.h"
 #include "record/line_fault.h"
 
@@ -26,9 +29,9 @@ namespace {
 // record holds such a line whole and keeps a byte free for the LF of a last
 // line that has none (readLines). Whole lines fill it as far as they fit; a
 // line that fits in no block, and a line typed at a terminal, take their
-// kept part.
+// kept part, and room is left for one more kept part in characters.
 std::size_t lineRoom(std::size_t records) {
-  return records * (kRecordLineLength + 2);
+  return records * (kRecordLineLength + 2) + kMaxColumnBytes + 1;
 }
 
 // The room that a block's data bytes need at most: its records may touch
@@ -54,9 +57,10 @@ class LoadBlock : public PipelineBlock {
   // Makes the buffers for records records, in one piece of memory, so
   // that a block's first fill faults in as few pages as the system allows;
   // false when memory runs out.
-  bool make(std::size_t records) {
+  // echo_line is the room of one record's echo line.
+  bool make(std::size_t records, std::size_t echo_line) {
     std::size_t const line_room = roundUp(lineRoom(records));
-    std::size_t const echo_room = roundUp(records * (kMaxTextLength + 1));
+    std::size_t const echo_room = roundUp(records * echo_line);
     if (!memory.allocate(line_room + echo_room + dataRoom(records))) {
       return false;
     }
@@ -97,9 +101,10 @@ class LoadBlock : public PipelineBlock {
 
 // Notes the record line of index record, whose echo ends at echo_end, when
 // it has a fault.
+// text_fault holds what the reading of its text found.
 void noteFault(LoadBlock& block, std::string_view line, std::uint64_t record,
-               std::size_t echo_end) {
-  LineFault const fault = findLineFault(line);
+               std::size_t echo_end, LineFault fault) {
+  findLineFault(line, record == 0, &fault);
   if (!fault.any()) return;
   if (block.faulty_noted < LoadPhase::kNamedFaults) {
     block.faulty[block.faulty_noted++] = {record + 1, fault, echo_end};
@@ -151,12 +156,13 @@ void writeEcho(Console& console, char const* echo, std::size_t n) {
     out.writeThrough(echo, n);
     return;
   }
-  char line[escapedSize(kMaxTextLength) + 1];
+  char line[escapedSize(kMaxDisplayedTextLength) + 1];
   char const* const end = echo + n;
   while (echo != end) {
     char const* const lf = static_cast<char const*>(
         std::memchr(echo, '\n', static_cast<std::size_t>(end - echo)));
-    assert(lf != nullptr && lf - echo <= std::ptrdiff_t{kMaxTextLength});
+    assert(lf != nullptr &&
+           lf - echo <= std::ptrdiff_t{kMaxDisplayedTextLength});
     char* p = writeEscaped(
         line, std::string_view(echo, static_cast<std::size_t>(lf - echo)));
     *p++ = '\n';
@@ -207,7 +213,14 @@ LoadPhase::LoadPhase(InputFile& students, LineReader& lines, Console& console,
 
 std::unique_ptr<PipelineBlock> LoadPhase::newBlock() {
   std::unique_ptr<LoadBlock> block(new (std::nothrow) LoadBlock);
-  if (block == nullptr || !block->make(records_per_block_)) return nullptr;
+  // Shown in UTF-8, a record's echo may take the room of its fields
+  // converted.
+  std::size_t const echo_line = (console_.showsUtf8() ? kMaxDisplayedTextLength
+                                                      : kMaxTextLength) +
+                                1;
+  if (block == nullptr || !block->make(records_per_block_, echo_line)) {
+    return nullptr;
+  }
   return block;
 }
 
@@ -328,7 +341,9 @@ void LoadPhase::takeLines(PipelineBlock& base, char const* at, char const* lf,
 PipelinePhase::Read LoadPhase::readTyped(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
   std::string_view line;
-  while (block.count < records_per_block_) {
+  std::size_t const room = lineRoom(records_per_block_);
+  while (block.count < records_per_block_ &&
+         block.lines_size + kMaxColumnBytes + 1 <= room) {
     if (!lines_.nextHeld(&line)) {
       // What was typed so far is answered before the next line is waited
       // for.
@@ -377,12 +392,26 @@ void LoadPhase::work(PipelineBlock& base) {
   bool const cut = block.cut;
   bool const nul = !cut && std::memchr(p, '\0', block.lines_size) != nullptr;
   bool const tab = std::memchr(p, '\t', block.lines_size) != nullptr;
+  // So is a byte of 0x80 or more, which only a line of such bytes reads
+  // by characters (readRecordColumns).
+  bool const high = encoding_ != Encoding::kBytes &&
+                    holdsHighByte(p, block.lines_size);
+  bool const shown_utf8 = high && console_.showsUtf8();
+  char columns[kRecordLineLength];
   while (p != end) {
     char const* const lf = static_cast<char const*>(
         std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     std::size_t const length = static_cast<std::size_t>(lf - p);
-    std::string_view const line =
-        cut ? std::string_view(p, length) : keptLine(p, length, nul);
+    std::string_view line =
+        cut ? std::string_view(p, length).substr(0, kRecordLineLength)
+            : keptLine(p, length, nul);
+    LineFault text_fault;
+    if (high && holdsHighByte(line)) {
+      line = readRecordColumns(
+          cut ? std::string_view(p, length)
+              : keptLine(p, length, nul, kMaxColumnBytes),
+          encoding_, columns, &text_fault);
+    }
     p = lf + 1;
     if (line.empty()) {
       block.empty_line = record + 1;
@@ -391,16 +420,20 @@ void LoadPhase::work(PipelineBlock& base) {
     assert(record - block.first < block.count);
     extrairAluno(line, slot.aluno);
     if (echo_) {
-      echo += slot.aluno.writeText(echo);
+      echo += shown_utf8 && holdsHighByte(line)
+                  ? writeDisplayedText(echo, slot.aluno)
+                  : slot.aluno.writeText(echo);
       *echo++ = '\n';
     }
     // A period of 0 from anything but a '0' in a line that reaches the
-    // period column is a fault, and so is a tab in the block.
-    if (tab ||
-        (slot.aluno.getPeriodo() == 0 && line.size() == kRecordLineLength &&
-         line[kPeriodoColumn] != '0')) {
+    // period column is a fault, and so are a tab in the block, a line short
+    // of that column, the first line (which may be headings) and a fault of
+    // the line's text.
+    if (tab || line.size() < kRecordLineLength || record == 0 ||
+        text_fault.any() ||
+        (slot.aluno.getPeriodo() == 0 && line[kPeriodoColumn] != '0')) {
       noteFault(block, line, record,
-                static_cast<std::size_t>(echo - block.echo));
+                static_cast<std::size_t>(echo - block.echo), text_fault);
     }
     if (record % SLOTS_POR_BUCKET == 0) {
       encodeReservedWord(data);
@@ -482,7 +515,9 @@ void LoadPhase::writeEchoAndWarnings(PipelineBlock& base) {
       writeEcho(console_, echo + written, faulty.echo_end - written);
       written = faulty.echo_end;
     }
-    console_.warn(students_name_, faulty.line, describeLineFault(faulty.fault));
+    console_.warn(students_name_, faulty.line,
+                  describeLineFault(faulty.fault, students_name_,
+                                    console_.showsUtf8()));
     ++faults_named_;
     last_named_line_ = faulty.line;
   }

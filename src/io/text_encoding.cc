@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: MIT
+#include "io/text_encoding.h"
+
+#include <cctype>
+
+
+namespace acesso {
+
+namespace {
+
+// The code points of the Windows-1252 bytes 0x80 to 0x9F; the rest of the
+// bytes are the code points of the same value (Latin-1).
+constexpr char32_t kHighRow[32] = {
+    0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021,
+    0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008d, 0x017d, 0x008f,
+    0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,
+    0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178,
+};
+
+bool isContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
+
+bool sameName(std::string_view a, char const* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+}  // namespace
+
+std::optional<Encoding> encodingNamed(std::string_view name) {
+  struct Named {
+    char const* name;
+    Encoding encoding;
+  };
+  static constexpr Named kNames[] = {
+      {"auto", Encoding::kAuto},
+      {"utf-8", Encoding::kUtf8},
+      {"utf8", Encoding::kUtf8},
+      {"windows-1252", Encoding::kWindows1252},
+      {"cp1252", Encoding::kWindows1252},
+      {"latin1", Encoding::kWindows1252},
+      {"iso-8859-1", Encoding::kWindows1252},
+      {"bytes", Encoding::kBytes},
+  };
+  for (Named const& named : kNames) {
+    if (sameName(name, named.name)) return named.encoding;
+  }
+  return std::nullopt;
+}
+
+Utf8Char decodeUtf8(std::string_view bytes) {
+  unsigned char const lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return {1, lead};
+  std::size_t length = 0;
+  char32_t code = 0;
+  char32_t least = 0;  // the smallest code point that needs this length
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    code = lead & 0x1fu;
+    least = 0x80;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    code = lead & 0x0fu;
+    least = 0x800;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    code = lead & 0x07u;
+    least = 0x10000;
+  } else {
+    return {0, 0};
+  }
+  if (bytes.size() < length) return {0, 0};
+  for (std::size_t i = 1; i < length; ++i) {
+    unsigned char const byte = static_cast<unsigned char>(bytes[i]);
+    if (!isContinuation(byte)) return {0, 0};
+    code = (code << 6) | (byte & 0x3fu);
+  }
+  if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
+    return {0, 0};
+  }
+  return {length, code};
+}
+
+bool isValidUtf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (static_cast<unsigned char>(bytes[0]) < 0x80) {
+      bytes.remove_prefix(1);
+      continue;
+    }
+    Utf8Char const decoded = decodeUtf8(bytes);
+    if (decoded.length == 0) return false;
+    bytes.remove_prefix(decoded.length);
+  }
+  return true;
+}
+
+int windows1252Byte(char32_t code) {
+  if (code < 0x80 || (code >= 0xa0 && code <= 0xff)) {
+    return static_cast<int>(code);
+  }
+  for (int i = 0; i < 32; ++i) {
+    if (kHighRow[i] == code) return 0x80 + i;
+  }
+  return -1;
+}
+
+char32_t windows1252Code(unsigned char byte) {
+  return byte >= 0x80 && byte < 0xa0 ? kHighRow[byte - 0x80] : byte;
+}
+
+char* writeUtf8(char* dst, char32_t code) {
+  if (code < 0x80) {
+    *dst++ = static_cast<char>(code);
+  } else if (code < 0x800) {
+    *dst++ = static_cast<char>(0xc0 | (code >> 6));
+    *dst++ = static_cast<char>(0x80 | (code & 0x3f));
+  } else if (code < 0x10000) {
+    *dst++ = static_cast<char>(0xe0 | (code >> 12));
+    *dst++ = static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+    *dst++ = static_cast<char>(0x80 | (code & 0x3f));
+  } else {
+    *dst++ = static_cast<char>(0xf0 | (code >> 18));
+    *dst++ = static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+    *dst++ = static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+    *dst++ = static_cast<char>(0x80 | (code & 0x3f));
+  }
+  return dst;
+}
+
+char* writeDisplayed(char* dst, std::string_view field) {
+  if (!holdsHighByte(field) || isValidUtf8(field)) {
+    if (!field.empty()) std::memcpy(dst, field.data(), field.size());
+    return dst + field.size();
+  }
+  for (char const c : field) {
+    dst = writeUtf8(dst, windows1252Code(static_cast<unsigned char>(c)));
+  }
+  return dst;
+}
+
+void appendDisplayed(std::string* dst, std::string_view field) {
+  std::size_t const start = dst->size();
+  dst->resize(start + displayedSize(field.size()));
+  char* const end = writeDisplayed(&(*dst)[start], field);
+  dst->resize(static_cast<std::size_t>(end - dst->data()));
+}
+
+std::string codePointName(char32_t code) {
+  std::string name = "U+";
+  int digits = code > 0xffff ? (code > 0xfffff ? 6 : 5) : 4;
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+    name += "0123456789ABCDEF"[(code >> shift) & 0xf];
+  }
+  return name;
+}
+
+}  // namespace acesso

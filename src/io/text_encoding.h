@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+// Text encodings of the student file and of what is shown: UTF-8 decoded
+// a character at a time, Windows-1252 (the data file's text, one byte a
+// character) to and from code points, the names that --encoding takes, and
+// record text shown in UTF-8.
+#ifndef ACESSO_IO_TEXT_ENCODING_H_
+#define ACESSO_IO_TEXT_ENCODING_H_
+
+#include <cstddef>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace acesso {
+
+// How the lines of the student file are read, and whether record text is
+// converted for display (see --encoding).
+enum class Encoding {
+  kAuto,         // each line by characters where it is UTF-8, else by bytes
+  kUtf8,         // every line by characters; one that is not UTF-8 by bytes
+  kWindows1252,  // every line by bytes
+  kBytes,        // every line by bytes, and bytes shown as they stand
+};
+
+// The encoding that name stands for, in any case: "auto", "utf-8" (or
+// "utf8"), "windows-1252" (or "cp1252", "latin1", "iso-8859-1") and
+// "bytes"; none for any other name.
+std::optional<Encoding> encodingNamed(std::string_view name);
+
+// The valid UTF-8 sequence at the start of bytes (not empty): its length
+// and code point, or length 0 when it starts none (an overlong form, a
+// surrogate, past U+10FFFF, a stray or missing continuation byte).
+struct Utf8Char {
+  std::size_t length;
+  char32_t code;
+};
+Utf8Char decodeUtf8(std::string_view bytes);
+
+// Whether every byte of bytes forms part of a valid UTF-8 sequence.
+bool isValidUtf8(std::string_view bytes);
+
+// Whether any of the n bytes at data is 0x80 or above: text that is not
+// ASCII. A word at a time, since the load asks it of every block.
+inline bool holdsHighByte(char const* data, std::size_t n) {
+  std::size_t i = 0;
+  unsigned long long word;
+  unsigned long long any = 0;
+  for (; i + sizeof word <= n; i += sizeof word) {
+    std::memcpy(&word, data + i, sizeof word);
+    any |= word;
+  }
+  for (; i < n; ++i) any |= static_cast<unsigned char>(data[i]);
+  return (any & 0x8080808080808080ull) != 0;
+}
+inline bool holdsHighByte(std::string_view text) {
+  return holdsHighByte(text.data(), text.size());
+}
+
+// The Windows-1252 byte of code, or -1 when Windows-1252 holds no such
+// character. The five bytes that Windows-1252 leaves undefined (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D) stand for the C1 controls of the same value, as the
+// system's own conversion takes them.
+int windows1252Byte(char32_t code);
+
+// The code point of a Windows-1252 byte.
+char32_t windows1252Code(unsigned char byte);
+
+// The most bytes that a field of n bytes takes once shown in UTF-8.
+constexpr std::size_t displayedSize(std::size_t n) { return 3 * n; }
+
+// Writes field to dst as it is shown under a UTF-8 character set and
+// returns the end of what it wrote: bytes that are valid UTF-8 as they
+// are, any other field as Windows-1252 text converted to UTF-8. dst has
+// room for displayedSize(field.size()) bytes.
+char* writeDisplayed(char* dst, std::string_view field);
+
+// Appends field to dst as writeDisplayed writes it.
+void appendDisplayed(std::string* dst, std::string_view field);
+
+// Writes code in UTF-8 to dst (room for 4 bytes) and returns the end.
+char* writeUtf8(char* dst, char32_t code);
+
+// "U+0141": how messages name a character.
+std::string codePointName(char32_t code);
+
+}  // namespace acesso
+
+#endif  // ACESSO_IO_TEXT_ENCODING_H_

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#include "record/displayed_text.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "record/decimal.h"
+
+namespace acesso {
+
+std::size_t writeDisplayedFieldsText(char* dst, StoredField matricula,
+                                     StoredField nome, StoredField endereco,
+                                     std::int32_t periodo) {
+  if (matricula.length == COMPRIMENTO_MAT &&
+      std::memcmp(matricula.bytes, kEmptyMarker, COMPRIMENTO_MAT) == 0) {
+    return 0;
+  }
+  char* p = writeDisplayed(dst, {matricula.bytes, matricula.length});
+  *p++ = ' ';
+  p = writeDisplayed(p, {nome.bytes, nome.length});
+  *p++ = ' ';
+  p = writeDisplayed(p, {endereco.bytes, endereco.length});
+  *p++ = ' ';
+  p += writeDecimal(p, periodo);
+  return static_cast<std::size_t>(p - dst);
+}
+
+std::size_t writeDisplayedText(char* dst, Aluno const& aluno) {
+  auto const field = [](char const* text) {
+    return StoredField{text, std::strlen(text)};
+  };
+  return writeDisplayedFieldsText(dst, field(aluno.getMatricula()),
+                                  field(aluno.getNome()),
+                                  field(aluno.getEndereco()),
+                                  aluno.getPeriodo());
+}
+
+}  // namespace acesso
