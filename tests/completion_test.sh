@@ -91,7 +91,7 @@ done <<EOF_CASES
 =|acesso-direto||@options
 =|acesso-direto|-|@options
 =|acesso-direto|--|@options
-=|acesso-direto|--s|--students
+=|acesso-direto|--s|--strict --students
 =|acesso-direto|--no|--no-pause
 =|acesso-direto|--no-pause |@options ~--no-pause
 =|acesso-direto|-h --|@options ~--help

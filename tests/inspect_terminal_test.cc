@@ -65,7 +65,8 @@ struct TerminalRun {
 // LF made CR LF), standard input the null device and standard error a file.
 TerminalRun runAtTerminal(fs::path const& dir,
                           std::vector<std::string> const& args,
-                          unsigned short columns) {
+                          unsigned short columns,
+                          std::string const& locale = "C") {
   TerminalRun run;
   int const master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -95,6 +96,7 @@ TerminalRun runAtTerminal(fs::path const& dir,
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::string const err = (dir / ".stderr").string();
+  ProgramEnvironment environment(locale);
 
   pid_t const pid = fork();
   if (pid == 0) {
@@ -106,7 +108,7 @@ TerminalRun runAtTerminal(fs::path const& dir,
       _exit(126);
     }
     close(master);
-    execvp(argv[0], argv.data());
+    execvpe(argv[0], argv.data(), environment.get());
     _exit(127);
   }
   close(terminal);

@@ -46,7 +46,7 @@ class TerminalSession {
  public:
   TerminalSession(fs::path const& root, std::vector<std::string> const& args,
                   bool out_on_terminal, bool err_on_terminal,
-                  bool controlling = true)
+                  bool controlling = true, std::string const& locale = "C")
       : out_(root / "stdout"), err_(root / "stderr") {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
@@ -63,6 +63,7 @@ class TerminalSession {
     argv.push_back(nullptr);
     writeFile(out_, "");
     writeFile(err_, "");
+    ProgramEnvironment environment(locale);
 
     pid_ = fork();
     if (pid_ == 0) {
@@ -82,7 +83,7 @@ class TerminalSession {
         _exit(126);
       }
       close(master_);
-      execvp(argv[0], argv.data());
+      execvpe(argv[0], argv.data(), environment.get());
       _exit(127);
     }
     fcntl(master_, F_SETFL, O_NONBLOCK);
@@ -337,7 +338,7 @@ TEST_F(PromptTest, RecordBytesAreEscapedAtATerminalAndNotInAFile) {
                   ? ""
                   : "acesso-direto: ../TORVA32.txt:1: a tab in column " +
                         std::to_string(7 + tab) +
-                        ": the fields are fixed columns of bytes, not "
+                        ": the fields are fixed columns of characters, not "
                         "separated by tabs\n");
 
     RunOptions options;

@@ -104,6 +104,10 @@ class Console {
   // terminal (setOutputIsTerminal); never into a file or a pipe. After
   // skipPauses() it only shows and writes what is pending.
   void pause(Pause which);
+
+  // Writes text where a pause's prompt goes (see pause()), whatever the
+  // input is.
+  void prompt(char const* text);
   void skipPauses() { pauses_ = false; }
 
   // Shows what is pending on the output and writes what is gathered.

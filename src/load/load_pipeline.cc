@@ -29,9 +29,16 @@ namespace {
 // record holds such a line whole and keeps a byte free for the LF of a last
 // line that has none (readLines). Whole lines fill it as far as they fit; a
 // line that fits in no block, and a line typed at a terminal, take their
-// kept part, and room is left for one more kept part in characters.
+// kept part.
 std::size_t lineRoom(std::size_t records) {
-  return records * (kRecordLineLength + 2) + kMaxColumnBytes + 1;
+  return records * (kRecordLineLength + 2);
+}
+
+// The room that the lines have: lineRoom, and one more kept part in
+// characters (kMaxColumnBytes) with its LF, so that a block of kept parts
+// holds at least one, and goes on while it holds no more than lineRoom.
+std::size_t keptRoom(std::size_t records) {
+  return lineRoom(records) + kMaxColumnBytes + 1;
 }
 
 // The room that a block's data bytes need at most: its records may touch
@@ -59,7 +66,7 @@ class LoadBlock : public PipelineBlock {
   // false when memory runs out.
   // echo_line is the room of one record's echo line.
   bool make(std::size_t records, std::size_t echo_line) {
-    std::size_t const line_room = roundUp(lineRoom(records));
+    std::size_t const line_room = roundUp(keptRoom(records));
     std::size_t const echo_room = roundUp(records * echo_line);
     if (!memory.allocate(line_room + echo_room + dataRoom(records))) {
       return false;
@@ -342,8 +349,7 @@ PipelinePhase::Read LoadPhase::readTyped(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
   std::string_view line;
   std::size_t const room = lineRoom(records_per_block_);
-  while (block.count < records_per_block_ &&
-         block.lines_size + kMaxColumnBytes + 1 <= room) {
+  while (block.count < records_per_block_ && block.lines_size <= room) {
     if (!lines_.nextHeld(&line)) {
       // What was typed so far is answered before the next line is waited
       // for.
@@ -372,7 +378,7 @@ void LoadPhase::work(PipelineBlock& base) {
   // line too long for the room is a block alone, and readTyped stops at the
   // count.
   assert(block.count <= records_per_block_);
-  assert(block.lines_size <= lineRoom(records_per_block_));
+  assert(block.lines_size <= keptRoom(records_per_block_));
   char* echo = block.echo;
   unsigned char* data = block.data;
   block.empty_line = 0;

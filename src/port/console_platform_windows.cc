@@ -153,9 +153,22 @@ std::size_t terminalColumns(std::FILE* stream) {
 namespace {
 UINT g_console_code_page = 0;
 void restoreConsoleCodePage() { SetConsoleOutputCP(g_console_code_page); }
+
+// Whether the environment asks for the C or POSIX locale, as POSIX
+// systems read it (LC_ALL, then LC_CTYPE, then LANG): Windows' own locale
+// has no such setting, and the text is then bytes as they stand.
+bool environmentAsksForC() {
+  for (char const* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    char const* const value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    return std::strcmp(value, "C") == 0 || std::strcmp(value, "POSIX") == 0;
+  }
+  return false;
+}
 }  // namespace
 
 bool userCharsetIsUtf8(std::FILE* out) {
+  if (environmentAsksForC()) return false;
   // The console's own code page comes back when the program ends, so that
   // the programs run after it in the same console see it unchanged.
   if (isTerminal(out) && g_console_code_page == 0) {

@@ -57,26 +57,21 @@ std::string describeText(LineFault const& fault) {
                    "Windows-1252 text"));
   }
   if (fault.unheld != 0) {
-    char shown[4];
-    std::string const character(shown, writeUtf8(shown, fault.unheld));
-    std::string escaped;
-    appendEscaped(&escaped, character);
     std::string const code = codePointName(fault.unheld);
     std::string const more = std::to_string(fault.unheld_more);
     join(&text,
          fault.unheld_more == 0
-             ? filledText(tr("the character {1} ({2}) has no place in the "
-                             "data file's Windows-1252 text: it is stored "
-                             "as '?'"),
-                          {code, escaped})
-             : filledText(trn("the character {1} ({2}) and {3} more have no "
-                              "place in the data file's Windows-1252 text: "
-                              "each is stored as '?'",
-                              "the character {1} ({2}) and {3} more have no "
-                              "place in the data file's Windows-1252 text: "
-                              "each is stored as '?'",
+             ? filledText(tr("the character {1} has no place in the data "
+                             "file's Windows-1252 text: it is stored as '?'"),
+                          {code})
+             : filledText(trn("the character {1} and {2} more have no place "
+                              "in the data file's Windows-1252 text: each is "
+                              "stored as '?'",
+                              "the character {1} and {2} more have no place "
+                              "in the data file's Windows-1252 text: each is "
+                              "stored as '?'",
                               fault.unheld_more),
-                          {code, escaped, more}));
+                          {code, more}));
   }
   if (fault.cut_field >= 0) {
     static char const* const kCuts[] = {
