@@ -2,7 +2,12 @@
 #include "io/text_encoding.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace acesso {
 
@@ -27,7 +32,52 @@ bool sameName(std::string_view a, char const* b) {
   return i == a.size() && b[i] == '\0';
 }
 
+// holdsHighByte a word at a time, four words a turn.
+bool holdsHighByteInWords(char const* data, std::size_t n) {
+  std::uint64_t any[4] = {0, 0, 0, 0};
+  std::size_t i = 0;
+  for (; i + sizeof any <= n; i += sizeof any) {
+    std::uint64_t words[4];
+    std::memcpy(words, data + i, sizeof words);
+    for (int k = 0; k < 4; ++k) any[k] |= words[k];
+  }
+  std::uint64_t tail = 0;
+  for (; i < n; ++i) tail |= static_cast<unsigned char>(data[i]);
+  return ((any[0] | any[1] | any[2] | any[3] | tail) &
+          0x8080808080808080u) != 0;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ACESSO_HIGH_BYTE_VECTORS 1
+// holdsHighByte 128 bytes a turn in the 32-byte vectors of AVX2, where the
+// processor has them; its sign bits are the bytes' high bits.
+__attribute__((target("avx2"))) bool holdsHighByteInVectors(char const* data,
+                                                            std::size_t n) {
+  __m256i any = _mm256_setzero_si256();
+  std::size_t i = 0;
+  for (; i + 128 <= n; i += 128) {
+    __m256i const* const at = reinterpret_cast<__m256i const*>(data + i);
+    any = _mm256_or_si256(
+        any, _mm256_or_si256(
+                 _mm256_or_si256(_mm256_loadu_si256(at),
+                                 _mm256_loadu_si256(at + 1)),
+                 _mm256_or_si256(_mm256_loadu_si256(at + 2),
+                                 _mm256_loadu_si256(at + 3))));
+  }
+  return _mm256_movemask_epi8(any) != 0 ||
+         holdsHighByteInWords(data + i, n - i);
+}
+#endif
+
 }  // namespace
+
+bool holdsHighByte(char const* data, std::size_t n) {
+#ifdef ACESSO_HIGH_BYTE_VECTORS
+  static bool const vectors = __builtin_cpu_supports("avx2");
+  if (vectors) return holdsHighByteInVectors(data, n);
+#endif
+  return holdsHighByteInWords(data, n);
+}
 
 std::optional<Encoding> encodingNamed(std::string_view name) {
   struct Named {

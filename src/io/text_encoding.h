@@ -7,7 +7,6 @@
 #define ACESSO_IO_TEXT_ENCODING_H_
 
 #include <cstddef>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,18 +40,9 @@ Utf8Char decodeUtf8(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
 
 // Whether any of the n bytes at data is 0x80 or above: text that is not
-// ASCII. A word at a time, since the load asks it of every block.
-inline bool holdsHighByte(char const* data, std::size_t n) {
-  std::size_t i = 0;
-  unsigned long long word;
-  unsigned long long any = 0;
-  for (; i + sizeof word <= n; i += sizeof word) {
-    std::memcpy(&word, data + i, sizeof word);
-    any |= word;
-  }
-  for (; i < n; ++i) any |= static_cast<unsigned char>(data[i]);
-  return (any & 0x8080808080808080ull) != 0;
-}
+// ASCII. The load asks it of every block, so it takes as many bytes at a
+// time as the processor's vectors hold.
+bool holdsHighByte(char const* data, std::size_t n);
 inline bool holdsHighByte(std::string_view text) {
   return holdsHighByte(text.data(), text.size());
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <type_traits>
 
 #include "format/bucket.h"
 #include "format/bucket_format.h"
@@ -104,6 +105,8 @@ class LoadBlock : public PipelineBlock {
   FaultyLine faulty[LoadPhase::kNamedFaults];
   std::size_t faulty_noted = 0;
   std::uint64_t faulty_count = 0;
+  // Whether the lines hold a byte of 0x80 or more.
+  bool non_ascii = false;
 };
 
 // Notes the record line of index record, whose echo ends at echo_end, when
@@ -403,51 +406,63 @@ void LoadPhase::work(PipelineBlock& base) {
   bool const high = encoding_ != Encoding::kBytes &&
                     holdsHighByte(p, block.lines_size);
   bool const shown_utf8 = high && console_.showsUtf8();
+  block.non_ascii = high;
   char columns[kRecordLineLength];
-  while (p != end) {
-    char const* const lf = static_cast<char const*>(
-        std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    std::size_t const length = static_cast<std::size_t>(lf - p);
-    std::string_view line =
-        cut ? std::string_view(p, length).substr(0, kRecordLineLength)
-            : keptLine(p, length, nul);
-    LineFault text_fault;
-    if (high && holdsHighByte(line)) {
-      line = readRecordColumns(
-          cut ? std::string_view(p, length)
-              : keptLine(p, length, nul, kMaxColumnBytes),
-          encoding_, columns, &text_fault);
+  LineFault text_fault;
+  // The loop is made twice, with the lines' text read and without, so that
+  // a block of ASCII lines runs the loop it ran before there was a text.
+  auto const cutLines = [&](auto text) {
+    constexpr bool kText = decltype(text)::value;
+    while (p != end) {
+      char const* const lf = static_cast<char const*>(
+          std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      std::size_t const length = static_cast<std::size_t>(lf - p);
+      std::string_view line =
+          cut ? std::string_view(p, length).substr(0, kRecordLineLength)
+              : keptLine(p, length, nul);
+      bool const by_text = kText && holdsHighByte(line);
+      if (by_text) {
+        text_fault = LineFault();
+        line = readRecordColumns(
+            cut ? std::string_view(p, length)
+                : keptLine(p, length, nul, kMaxColumnBytes),
+            encoding_, columns, &text_fault);
+      }
+      p = lf + 1;
+      if (line.empty()) {
+        block.empty_line = record + 1;
+        break;
+      }
+      assert(record - block.first < block.count);
+      extrairAluno(line, slot.aluno);
+      if (echo_) {
+        echo += by_text && shown_utf8 ? writeDisplayedText(echo, slot.aluno)
+                                      : slot.aluno.writeText(echo);
+        *echo++ = '\n';
+      }
+      // A period of 0 from anything but a '0' in the period column is a
+      // fault (a line short of that column, and headings, among them), and so
+      // are a tab in the block and a fault of the line's text.
+      if (tab || (by_text && text_fault.any()) ||
+          (slot.aluno.getPeriodo() == 0 &&
+           (line.size() != kRecordLineLength || line[kPeriodoColumn] != '0'))) {
+        noteFault(block, line, record,
+                  static_cast<std::size_t>(echo - block.echo),
+                  by_text ? text_fault : LineFault());
+      }
+      if (record % SLOTS_POR_BUCKET == 0) {
+        encodeReservedWord(data);
+        data += kWordSize;
+      }
+      encodeSlot(data, slot);
+      data += kSlotSize;
+      ++record;
     }
-    p = lf + 1;
-    if (line.empty()) {
-      block.empty_line = record + 1;
-      break;
-    }
-    assert(record - block.first < block.count);
-    extrairAluno(line, slot.aluno);
-    if (echo_) {
-      echo += shown_utf8 && holdsHighByte(line)
-                  ? writeDisplayedText(echo, slot.aluno)
-                  : slot.aluno.writeText(echo);
-      *echo++ = '\n';
-    }
-    // A period of 0 from anything but a '0' in a line that reaches the
-    // period column is a fault, and so are a tab in the block, a line short
-    // of that column, the first line (which may be headings) and a fault of
-    // the line's text.
-    if (tab || line.size() < kRecordLineLength || record == 0 ||
-        text_fault.any() ||
-        (slot.aluno.getPeriodo() == 0 && line[kPeriodoColumn] != '0')) {
-      noteFault(block, line, record,
-                static_cast<std::size_t>(echo - block.echo), text_fault);
-    }
-    if (record % SLOTS_POR_BUCKET == 0) {
-      encodeReservedWord(data);
-      data += kWordSize;
-    }
-    encodeSlot(data, slot);
-    data += kSlotSize;
-    ++record;
+  };
+  if (high) {
+    cutLines(std::true_type());
+  } else {
+    cutLines(std::false_type());
   }
   if (block.last || block.empty_line != 0) {
     // The free slots of the last bucket hold a default record, so that no
@@ -466,6 +481,7 @@ void LoadPhase::work(PipelineBlock& base) {
 
 bool LoadPhase::write(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
+  non_ascii_ = non_ascii_ || block.non_ascii;
   if (empty_line_ != 0) {
     // The records ended in a block before: this one's lines all come after.
     lines_after_ += countNonEmptyLines(

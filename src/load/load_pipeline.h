@@ -95,6 +95,10 @@ class LoadPhase : public PipelinePhase {
   // After the run: the non-empty lines after that empty line.
   std::uint64_t linesAfter() const { return lines_after_; }
 
+  // After the run: whether any line read held a byte of 0x80 or more (with
+  // --encoding bytes, never: its text is not looked at).
+  bool nonAscii() const { return non_ascii_; }
+
   // After the run: whether a read error of the student file was reported.
   bool readFailed() const { return read_failed_; }
 
@@ -132,6 +136,7 @@ class LoadPhase : public PipelinePhase {
   std::uint64_t empty_line_ = 0;
   std::uint64_t lines_after_ = 0;
   bool read_failed_ = false;
+  bool non_ascii_ = false;
   std::uint64_t faults_named_ = 0;
   std::uint64_t last_named_line_ = 0;
   std::uint64_t faults_unnamed_ = 0;

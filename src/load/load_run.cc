@@ -81,6 +81,9 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
     console.warn(students, phase.emptyLine(), message);
   }
   student_file.close();
+  // A data file of ASCII text shows the same as bytes and in UTF-8: the
+  // listing then writes the bytes, at no cost of conversion.
+  if (!phase.nonAscii()) console.setShowsUtf8(false);
   if (settings.strict && console.warnings() != warnings_before) {
     // The new file is dropped unread when data_file goes: the old one stays.
     console.report(data, tr("--strict: the student file has warnings, so "

@@ -61,6 +61,10 @@ struct LoadSettings {
 // console's error stream and returns false; the data file is then the one
 // that was there before, unless it is written in place (a device).
 //
+// When no line of the student file holds a byte of 0x80 or more, the
+// console shows record text as bytes from then on (Console::setShowsUtf8):
+// the data file's text is ASCII, the same either way.
+//
 // When data_file is given, it is set to a read-only file that reads the new
 // data file put in place, whatever later takes its name, now the caller's;
 // or to null where the file was written in place or the system gives none.
