@@ -180,12 +180,44 @@ char* writeUtf8(char* dst, char32_t code) {
 }
 
 char* writeDisplayed(char* dst, std::string_view field) {
-  if (!holdsHighByte(field) || isValidUtf8(field)) {
-    if (!field.empty()) std::memcpy(dst, field.data(), field.size());
-    return dst + field.size();
+  unsigned char const* const text =
+      reinterpret_cast<unsigned char const*>(field.data());
+  std::size_t const n = field.size();
+  // The ASCII before the first byte of 0x80 or more, a word at a time: most
+  // fields are ASCII, and the others mostly so.
+  std::size_t i = 0;
+  for (std::uint64_t word; i + sizeof word <= n; i += sizeof word) {
+    std::memcpy(&word, text + i, sizeof word);
+    if ((word & 0x8080808080808080u) != 0) break;
   }
-  for (char const c : field) {
-    dst = writeUtf8(dst, windows1252Code(static_cast<unsigned char>(c)));
+  while (i < n && text[i] < 0x80) ++i;
+  // Windows-1252 text seldom has a byte after its first letter that would
+  // continue a UTF-8 sequence: only then is the rest decoded.
+  bool const may_be_utf8 = i + 1 < n && text[i] >= 0xc2 && text[i] <= 0xf4 &&
+                           (text[i + 1] & 0xc0) == 0x80;
+  if (i == n || (may_be_utf8 && isValidUtf8(field.substr(i)))) {
+    if (n != 0) std::memcpy(dst, text, n);
+    return dst + n;
+  }
+  std::memcpy(dst, text, i);
+  dst += i;
+  while (i < n) {
+    // Each byte of 0x80 or more converted, the ASCII between a word at a
+    // time.
+    char32_t const code = windows1252Code(text[i++]);
+    if (code < 0x800) {
+      *dst++ = static_cast<char>(0xc0 | (code >> 6));
+      *dst++ = static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+      dst = writeUtf8(dst, code);
+    }
+    for (std::uint64_t word; i + sizeof word <= n; i += sizeof word) {
+      std::memcpy(&word, text + i, sizeof word);
+      if ((word & 0x8080808080808080u) != 0) break;
+      std::memcpy(dst, &word, sizeof word);
+      dst += sizeof word;
+    }
+    while (i < n && text[i] < 0x80) *dst++ = static_cast<char>(text[i++]);
   }
   return dst;
 }

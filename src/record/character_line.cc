@@ -1,34 +1,73 @@
 // SPDX-License-Identifier: MIT
 #include "record/character_line.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace acesso {
 
 namespace {
 
-bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The first kRecordLineLength characters of wide, decoded: how many there
-// are, the bytes they take, and the character in the period column (0
-// when the line ends before it); valid false when a byte before their end
-// starts no valid UTF-8 character.
+// The first kRecordLineLength characters of wide, each stored in room as
+// its Windows-1252 byte or '?', in one pass: how many there are, and the
+// first that Windows-1252 cannot hold and how many more; valid false when a
+// byte before their end starts no valid UTF-8 character.
 struct Columns {
   bool valid = true;
   std::size_t characters = 0;
-  std::size_t bytes = 0;
-  char32_t period = 0;
+  char32_t unheld = 0;
+  std::size_t unheld_more = 0;
 };
-Columns decodeColumns(std::string_view wide) {
+Columns storeCharacters(std::string_view wide, char* room) {
   Columns columns;
-  while (columns.bytes < wide.size() &&
-         columns.characters < kRecordLineLength) {
-    Utf8Char const c = decodeUtf8(wide.substr(columns.bytes));
+  unsigned char const* const bytes =
+      reinterpret_cast<unsigned char const*>(wide.data());
+  std::size_t at = 0;
+  std::size_t& stored = columns.characters;
+  while (at < wide.size() && stored < kRecordLineLength) {
+    // The ASCII a word at a time.
+    for (std::uint64_t word; at + sizeof word <= wide.size() &&
+                             stored + sizeof word <= kRecordLineLength;
+         at += sizeof word, stored += sizeof word) {
+      std::memcpy(&word, bytes + at, sizeof word);
+      if ((word & 0x8080808080808080u) != 0) break;
+      std::memcpy(room + stored, &word, sizeof word);
+    }
+    if (at == wide.size() || stored == kRecordLineLength) break;
+    if (bytes[at] < 0x80) {
+      room[stored++] = static_cast<char>(bytes[at++]);
+      continue;
+    }
+    // Two bytes, the Latin letters with accents, decoded here; the rest
+    // by decodeUtf8.
+    Utf8Char c = {0, 0};
+    if (bytes[at] >= 0xc2 && bytes[at] <= 0xdf && at + 1 < wide.size() &&
+        (bytes[at + 1] & 0xc0) == 0x80) {
+      c = {2, static_cast<char32_t>(((bytes[at] & 0x1fu) << 6) |
+                                    (bytes[at + 1] & 0x3fu))};
+    } else {
+      c = decodeUtf8(wide.substr(at));
+    }
     if (c.length == 0) {
       columns.valid = false;
       return columns;
     }
-    if (columns.characters == kPeriodoColumn) columns.period = c.code;
-    columns.bytes += c.length;
-    ++columns.characters;
+    at += c.length;
+    int const byte = c.code >= 0xa0 && c.code <= 0xff
+                         ? static_cast<int>(c.code)
+                         : windows1252Byte(c.code);
+    if (byte >= 0) {
+      room[stored++] = static_cast<char>(byte);
+      continue;
+    }
+    room[stored++] = '?';
+    if (columns.unheld == 0) {
+      columns.unheld = c.code;
+    } else {
+      ++columns.unheld_more;
+    }
   }
   return columns;
 }
@@ -48,28 +87,6 @@ int firstCutField(std::string_view bytes) {
   return -1;
 }
 
-// The line's characters, each as its Windows-1252 byte or '?', into room.
-std::string_view storeCharacters(std::string_view wide, Columns const& columns,
-                                 char* room, LineFault* fault) {
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < columns.characters; ++i) {
-    Utf8Char const c = decodeUtf8(wide.substr(at));
-    at += c.length;
-    int const byte = windows1252Byte(c.code);
-    if (byte >= 0) {
-      room[i] = static_cast<char>(byte);
-      continue;
-    }
-    room[i] = '?';
-    if (fault->unheld == 0) {
-      fault->unheld = c.code;
-    } else {
-      ++fault->unheld_more;
-    }
-  }
-  return std::string_view(room, columns.characters);
-}
-
 }  // namespace
 
 std::string_view readRecordColumns(std::string_view wide, Encoding encoding,
@@ -78,20 +95,24 @@ std::string_view readRecordColumns(std::string_view wide, Encoding encoding,
   if (encoding == Encoding::kWindows1252 || encoding == Encoding::kBytes) {
     return bytes;
   }
-  Columns const columns = decodeColumns(wide);
+  Columns const columns = storeCharacters(wide, room);
   if (!columns.valid) {
     fault->not_utf8 = encoding == Encoding::kUtf8;
     return bytes;
   }
+  // No character but a digit stores as a digit.
+  bool const character_digit =
+      columns.characters > kPeriodoColumn && isDigit(room[kPeriodoColumn]);
   bool const padded_by_bytes = bytes.size() == kRecordLineLength &&
-                               isDigit(static_cast<unsigned char>(
-                                   bytes[kPeriodoColumn])) &&
-                               !isDigit(columns.period);
+                               isDigit(bytes[kPeriodoColumn]) &&
+                               !character_digit;
   if (encoding == Encoding::kAuto && padded_by_bytes) {
     fault->cut_field = firstCutField(bytes);
     return bytes;
   }
-  return storeCharacters(wide, columns, room, fault);
+  fault->unheld = columns.unheld;
+  fault->unheld_more = columns.unheld_more;
+  return std::string_view(room, columns.characters);
 }
 
 }  // namespace acesso

@@ -70,7 +70,7 @@ std::string describeText(LineFault const& fault) {
                               "the character {1} and {2} more have no place "
                               "in the data file's Windows-1252 text: each is "
                               "stored as '?'",
-                              fault.unheld_more),
+                              static_cast<unsigned long>(fault.unheld_more)),
                           {code, more}));
   }
   if (fault.cut_field >= 0) {
@@ -161,7 +161,7 @@ std::string describeLineFault(LineFault const& fault,
                                "{1} on load empty",
                                "only {1} characters: the fields from column "
                                "{1} on load empty",
-                               fault.short_length),
+                               static_cast<unsigned long>(fault.short_length)),
                            {n}));
   }
   join(&text, describeText(fault));
