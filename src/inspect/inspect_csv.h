@@ -3,7 +3,9 @@
 // slot. Text fields are escaped, then quoted when they hold a comma or a
 // double quote; an escaped field never holds a line end. A text field that
 // a spreadsheet would take for a formula (its first byte '=', '+', '-',
-// '@', TAB or CR) starts with a '\'', which makes it text there.
+// '@', TAB or CR) starts with a '\'', which makes it text there; so does
+// one that starts with a '\'' of its own, so that a reader gets every field
+// back by dropping one leading '\''.
 #ifndef ACESSO_INSPECT_INSPECT_CSV_H_
 #define ACESSO_INSPECT_INSPECT_CSV_H_
 
@@ -18,8 +20,8 @@
 namespace acesso {
 
 // Appends the escaped text as one CSV text field, a '\'' first where its
-// first byte would start a formula. show_utf8 shows the text in UTF-8
-// (writeDisplayed) first, and then escapes only what is no data
+// first byte would start a formula or is a '\''. show_utf8 shows the text
+// in UTF-8 (writeDisplayed) first, and then escapes only what is no data
 // (appendEscapedData): the cell holds the field's characters, never escapes
 // of another character set.
 void appendCsvField(std::string* dst, std::string_view text,
