@@ -178,6 +178,24 @@ TEST(EncodingsTest, ThreeKindsOfClassFileUnderTwoLocales) {
   }
 }
 
+// The echo of a line read by characters and the listing of its record
+// show the same text, whatever the stored bytes would read as: here "Ã©",
+// whose Windows-1252 bytes are the UTF-8 of "é", and a '?'.
+TEST(EncodingsTest, EchoAndListingShowTheSameText) {
+  for (std::string const& nome :
+       {std::string("Jos\xc3\x83\xc2\xa9 Lima"), std::string("Jo\xc3\xa3o"),
+        std::string("\xc5\x81ucja")}) {
+    SCOPED_TRACE(nome);
+    std::string const line =
+        "2024001" + padChars(nome, 32) + padChars("Rua A", 32) + "1";
+    ClassRun const r = run(line + "\n", "1 1\n", {});
+    std::string const out = r.result.out;
+    std::string const echo = out.substr(0, out.find('\n'));
+    std::string const listed = out.substr(out.rfind('\n', out.size() - 2) + 1);
+    EXPECT_EQ(listed, echo + " \n");
+  }
+}
+
 // Each line is read as its own kind; --encoding says how.
 TEST(EncodingsTest, EachEncodingReadsTheLinesItSays) {
   std::string const mixed = lineOf(kClass[0], Kind::kUtf8ByCharacters) +

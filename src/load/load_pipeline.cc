@@ -421,12 +421,14 @@ void LoadPhase::work(PipelineBlock& base) {
           cut ? std::string_view(p, length).substr(0, kRecordLineLength)
               : keptLine(p, length, nul);
       bool const by_text = kText && holdsHighByte(line);
+      std::string_view wide;
+      ColumnSource source;
       if (by_text) {
         text_fault = LineFault();
-        line = readRecordColumns(
-            cut ? std::string_view(p, length)
-                : keptLine(p, length, nul, kMaxColumnBytes),
-            encoding_, columns, &text_fault);
+        wide = cut ? std::string_view(p, length)
+                   : keptLine(p, length, nul, kMaxColumnBytes);
+        line = readRecordColumns(wide, encoding_, columns, &text_fault,
+                                 &source);
       }
       p = lf + 1;
       if (line.empty()) {
@@ -436,8 +438,13 @@ void LoadPhase::work(PipelineBlock& base) {
       assert(record - block.first < block.count);
       extrairAluno(line, slot.aluno);
       if (echo_) {
-        echo += by_text && shown_utf8 ? writeDisplayedText(echo, slot.aluno)
-                                      : slot.aluno.writeText(echo);
+        // A line read by characters shows as it was written.
+        if (by_text && shown_utf8) {
+          echo += source.exact ? writeSourceText(echo, slot.aluno, wide, source)
+                               : writeDisplayedText(echo, slot.aluno);
+        } else {
+          echo += slot.aluno.writeText(echo);
+        }
         *echo++ = '\n';
       }
       // A period of 0 from anything but a '0' in the period column is a

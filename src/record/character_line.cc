@@ -19,13 +19,32 @@ struct Columns {
   std::size_t characters = 0;
   char32_t unheld = 0;
   std::size_t unheld_more = 0;
+  // Two stored bytes in a row would start a UTF-8 character.
+  bool maybe_utf8 = false;
+  // The byte of wide at which characters 7, 39 and 71 start, or the end.
+  std::size_t starts[3] = {0, 0, 0};
 };
+
+// The characters at which the name, the address and the period start, and
+// past the last, one that no line reaches.
+constexpr std::size_t kStarts[4] = {kNomeColumn, kEnderecoColumn,
+                                    kPeriodoColumn, kMaxColumnBytes + 1};
 Columns storeCharacters(std::string_view wide, char* room) {
   Columns columns;
   unsigned char const* const bytes =
       reinterpret_cast<unsigned char const*>(wide.data());
   std::size_t at = 0;
   std::size_t& stored = columns.characters;
+  int next = 0;  // the next field whose start is not noted
+  // Notes where the next fields start when they start among the n
+  // characters of the piece at character stored, byte at: n ASCII bytes,
+  // or one character.
+  auto const noteStarts = [&columns, &next, &stored, &at](std::size_t n) {
+    while (stored + n > kStarts[next]) {
+      columns.starts[next] = at + (kStarts[next] - stored);
+      ++next;
+    }
+  };
   while (at < wide.size() && stored < kRecordLineLength) {
     // The ASCII a word at a time.
     for (std::uint64_t word; at + sizeof word <= wide.size() &&
@@ -34,8 +53,10 @@ Columns storeCharacters(std::string_view wide, char* room) {
       std::memcpy(&word, bytes + at, sizeof word);
       if ((word & 0x8080808080808080u) != 0) break;
       std::memcpy(room + stored, &word, sizeof word);
+      noteStarts(sizeof word);
     }
     if (at == wide.size() || stored == kRecordLineLength) break;
+    noteStarts(1);
     if (bytes[at] < 0x80) {
       room[stored++] = static_cast<char>(bytes[at++]);
       continue;
@@ -59,6 +80,11 @@ Columns storeCharacters(std::string_view wide, char* room) {
                          ? static_cast<int>(c.code)
                          : windows1252Byte(c.code);
     if (byte >= 0) {
+      columns.maybe_utf8 =
+          columns.maybe_utf8 ||
+          (byte <= 0xbf && stored > 0 &&
+           static_cast<unsigned char>(room[stored - 1]) >= 0xc2 &&
+           static_cast<unsigned char>(room[stored - 1]) <= 0xf4);
       room[stored++] = static_cast<char>(byte);
       continue;
     }
@@ -69,6 +95,7 @@ Columns storeCharacters(std::string_view wide, char* room) {
       ++columns.unheld_more;
     }
   }
+  for (; next < 3; ++next) columns.starts[next] = at;
   return columns;
 }
 
@@ -90,7 +117,8 @@ int firstCutField(std::string_view bytes) {
 }  // namespace
 
 std::string_view readRecordColumns(std::string_view wide, Encoding encoding,
-                                   char* room, LineFault* fault) {
+                                   char* room, LineFault* fault,
+                                   ColumnSource* source) {
   std::string_view const bytes = wide.substr(0, kRecordLineLength);
   if (encoding == Encoding::kWindows1252 || encoding == Encoding::kBytes) {
     return bytes;
@@ -112,6 +140,10 @@ std::string_view readRecordColumns(std::string_view wide, Encoding encoding,
   }
   fault->unheld = columns.unheld;
   fault->unheld_more = columns.unheld_more;
+  if (source != nullptr) {
+    *source = {columns.unheld == 0 && !columns.maybe_utf8, columns.starts[0],
+               columns.starts[1], columns.starts[2]};
+  }
   return std::string_view(room, columns.characters);
 }
 

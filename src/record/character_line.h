@@ -35,8 +35,22 @@ constexpr std::size_t kMaxColumnBytes = 4 * kRecordLineLength;
 // *fault (unheld); a line of UTF-8 read by bytes whose fields' ends cut a
 // character notes the first such field (cut_field). room has
 // kRecordLineLength bytes.
+//
+// When source is given, it tells where the line read by characters has its
+// fields in wide, and whether their UTF-8 there is what the stored fields
+// show (writeDisplayed): no character of the line was stored as '?', and no
+// two stored bytes would read as a UTF-8 character.
+struct ColumnSource {
+  bool exact = false;
+  // The bytes of wide at which the name, the address and the period's
+  // column start, or its end where it ends before.
+  std::size_t nome = 0;
+  std::size_t endereco = 0;
+  std::size_t periodo = 0;
+};
 std::string_view readRecordColumns(std::string_view wide, Encoding encoding,
-                                   char* room, LineFault* fault);
+                                   char* room, LineFault* fault,
+                                   ColumnSource* source = nullptr);
 
 }  // namespace acesso
 

@@ -35,4 +35,24 @@ std::size_t writeDisplayedText(char* dst, Aluno const& aluno) {
                                   aluno.getPeriodo());
 }
 
+std::size_t writeSourceText(char* dst, Aluno const& aluno,
+                            std::string_view wide, ColumnSource const& source) {
+  if (std::memcmp(aluno.getMatricula(), kEmptyMarker, sizeof kEmptyMarker) ==
+      0) {
+    return 0;
+  }
+  auto const copy = [&wide](char* p, std::size_t from, std::size_t to) {
+    std::memcpy(p, wide.data() + from, to - from);
+    return p + (to - from);
+  };
+  char* p = copy(dst, 0, source.nome);
+  *p++ = ' ';
+  p = copy(p, source.nome, source.endereco);
+  *p++ = ' ';
+  p = copy(p, source.endereco, source.periodo);
+  *p++ = ' ';
+  p += writeDecimal(p, aluno.getPeriodo());
+  return static_cast<std::size_t>(p - dst);
+}
+
 }  // namespace acesso

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "io/text_encoding.h"
 #include "record/aluno.h"
+#include "record/character_line.h"
 
 namespace acesso {
 
@@ -27,6 +29,12 @@ std::size_t writeDisplayedFieldsText(char* dst, StoredField matricula,
 
 // The same for aluno's fields.
 std::size_t writeDisplayedText(char* dst, Aluno const& aluno);
+
+// The same for aluno, read by characters from the UTF-8 line wide, whose
+// fields start at the bytes that source gives and show as that line holds
+// them (source.exact): copied from it, with no conversion.
+std::size_t writeSourceText(char* dst, Aluno const& aluno,
+                            std::string_view wide, ColumnSource const& source);
 
 }  // namespace acesso
 
