@@ -186,9 +186,12 @@ char* writeDisplayed(char* dst, std::string_view field) {
   // The ASCII before the first byte of 0x80 or more, a word at a time: most
   // fields are ASCII, and the others mostly so.
   std::size_t i = 0;
-  for (std::uint64_t word; i + sizeof word <= n; i += sizeof word) {
-    std::memcpy(&word, text + i, sizeof word);
-    if ((word & 0x8080808080808080u) != 0) break;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t const high = highBits(field.data() + i);
+    if (high != 0) {
+      i += firstHighByte(high);
+      break;
+    }
   }
   while (i < n && text[i] < 0x80) ++i;
   // Windows-1252 text seldom has a byte after its first letter that would
@@ -211,11 +214,13 @@ char* writeDisplayed(char* dst, std::string_view field) {
     } else {
       dst = writeUtf8(dst, code);
     }
-    for (std::uint64_t word; i + sizeof word <= n; i += sizeof word) {
-      std::memcpy(&word, text + i, sizeof word);
-      if ((word & 0x8080808080808080u) != 0) break;
-      std::memcpy(dst, &word, sizeof word);
-      dst += sizeof word;
+    while (i + 8 <= n) {
+      std::uint64_t const high = highBits(field.data() + i);
+      std::size_t const ascii = high == 0 ? 8 : firstHighByte(high);
+      std::memcpy(dst, text + i, 8);
+      dst += ascii;
+      i += ascii;
+      if (ascii != 8) break;
     }
     while (i < n && text[i] < 0x80) *dst++ = static_cast<char>(text[i++]);
   }

@@ -7,6 +7,8 @@
 #define ACESSO_IO_TEXT_ENCODING_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +45,32 @@ bool isValidUtf8(std::string_view bytes);
 // ASCII. The load asks it of every block, so it takes as many bytes at a
 // time as the processor's vectors hold.
 bool holdsHighByte(char const* data, std::size_t n);
+// The high bits of the 8 bytes at data, read as one word: 0 when they are
+// all ASCII.
+inline std::uint64_t highBits(char const* data) {
+  std::uint64_t word;
+  std::memcpy(&word, data, sizeof word);
+  return word & 0x8080808080808080u;
+}
+
+// The index, in memory order, of the first byte whose high bit high_bits
+// (highBits, not 0) has.
+inline std::size_t firstHighByte(std::uint64_t high_bits) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return static_cast<std::size_t>(__builtin_ctzll(high_bits)) / 8;
+#elif defined(__GNUC__) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return static_cast<std::size_t>(__builtin_clzll(high_bits)) / 8;
+#else
+  unsigned char bytes[sizeof high_bits];
+  std::memcpy(bytes, &high_bits, sizeof bytes);
+  std::size_t i = 0;
+  while (bytes[i] == 0) ++i;
+  return i;
+#endif
+}
+
 inline bool holdsHighByte(std::string_view text) {
   return holdsHighByte(text.data(), text.size());
 }

@@ -46,21 +46,21 @@ Columns storeCharacters(std::string_view wide, char* room) {
     }
   };
   while (at < wide.size() && stored < kRecordLineLength) {
-    // The ASCII a word at a time.
-    for (std::uint64_t word; at + sizeof word <= wide.size() &&
-                             stored + sizeof word <= kRecordLineLength;
-         at += sizeof word, stored += sizeof word) {
-      std::memcpy(&word, bytes + at, sizeof word);
-      if ((word & 0x8080808080808080u) != 0) break;
-      std::memcpy(room + stored, &word, sizeof word);
-      noteStarts(sizeof word);
-    }
-    if (at == wide.size() || stored == kRecordLineLength) break;
-    noteStarts(1);
-    if (bytes[at] < 0x80) {
+    if (at + 8 <= wide.size() && stored + 8 <= kRecordLineLength) {
+      // The ASCII a word at a time, up to the first byte of 0x80 or more.
+      std::uint64_t const high = highBits(wide.data() + at);
+      std::size_t const ascii = high == 0 ? 8 : firstHighByte(high);
+      std::memcpy(room + stored, wide.data() + at, 8);
+      noteStarts(ascii);
+      at += ascii;
+      stored += ascii;
+      if (ascii == 8) continue;
+    } else if (bytes[at] < 0x80) {
+      noteStarts(1);
       room[stored++] = static_cast<char>(bytes[at++]);
       continue;
     }
+    noteStarts(1);
     // Two bytes, the Latin letters with accents, decoded here; the rest
     // by decodeUtf8.
     Utf8Char c = {0, 0};
