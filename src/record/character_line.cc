@@ -29,6 +29,44 @@ struct Columns {
 // past the last, one that no line reaches.
 constexpr std::size_t kStarts[4] = {kNomeColumn, kEnderecoColumn,
                                     kPeriodoColumn, kMaxColumnBytes + 1};
+// The character at byte at of wide, which is 0x80 or more: of two bytes,
+// as the Latin letters with accents are, decoded here; the rest by
+// decodeUtf8.
+Utf8Char decodeCharacter(std::string_view wide, std::size_t at) {
+  unsigned char const lead = static_cast<unsigned char>(wide[at]);
+  if (lead >= 0xc2 && lead <= 0xdf && at + 1 < wide.size() &&
+      (static_cast<unsigned char>(wide[at + 1]) & 0xc0) == 0x80) {
+    return {2, static_cast<char32_t>(
+                   ((lead & 0x1fu) << 6) |
+                   (static_cast<unsigned char>(wide[at + 1]) & 0x3fu))};
+  }
+  return decodeUtf8(wide.substr(at));
+}
+
+// Stores code, a character past ASCII, as the next of columns->characters in
+// room: its Windows-1252 byte, or '?' noted as unheld.
+void storeCharacter(Columns* columns, char* room, char32_t code) {
+  std::size_t& stored = columns->characters;
+  int const byte = code >= 0xa0 && code <= 0xff ? static_cast<int>(code)
+                                                : windows1252Byte(code);
+  if (byte >= 0) {
+    columns->maybe_utf8 =
+        columns->maybe_utf8 ||
+        (byte <= 0xbf && stored > 0 &&
+         static_cast<unsigned char>(room[stored - 1]) >= 0xc2 &&
+         static_cast<unsigned char>(room[stored - 1]) <= 0xf4);
+    room[stored++] = static_cast<char>(byte);
+    return;
+  }
+  room[stored++] = '?';
+  if (columns->unheld == 0) {
+    columns->unheld = code;
+  } else {
+    ++columns->unheld_more;
+  }
+}
+
+// The line's columns, stored into room (see Columns).
 Columns storeCharacters(std::string_view wide, char* room) {
   Columns columns;
   unsigned char const* const bytes =
@@ -61,39 +99,13 @@ Columns storeCharacters(std::string_view wide, char* room) {
       continue;
     }
     noteStarts(1);
-    // Two bytes, the Latin letters with accents, decoded here; the rest
-    // by decodeUtf8.
-    Utf8Char c = {0, 0};
-    if (bytes[at] >= 0xc2 && bytes[at] <= 0xdf && at + 1 < wide.size() &&
-        (bytes[at + 1] & 0xc0) == 0x80) {
-      c = {2, static_cast<char32_t>(((bytes[at] & 0x1fu) << 6) |
-                                    (bytes[at + 1] & 0x3fu))};
-    } else {
-      c = decodeUtf8(wide.substr(at));
-    }
+    Utf8Char const c = decodeCharacter(wide, at);
     if (c.length == 0) {
       columns.valid = false;
       return columns;
     }
     at += c.length;
-    int const byte = c.code >= 0xa0 && c.code <= 0xff
-                         ? static_cast<int>(c.code)
-                         : windows1252Byte(c.code);
-    if (byte >= 0) {
-      columns.maybe_utf8 =
-          columns.maybe_utf8 ||
-          (byte <= 0xbf && stored > 0 &&
-           static_cast<unsigned char>(room[stored - 1]) >= 0xc2 &&
-           static_cast<unsigned char>(room[stored - 1]) <= 0xf4);
-      room[stored++] = static_cast<char>(byte);
-      continue;
-    }
-    room[stored++] = '?';
-    if (columns.unheld == 0) {
-      columns.unheld = c.code;
-    } else {
-      ++columns.unheld_more;
-    }
+    storeCharacter(&columns, room, c.code);
   }
   for (; next < 3; ++next) columns.starts[next] = at;
   return columns;
