@@ -71,8 +71,15 @@ inline std::size_t firstHighByte(std::uint64_t high_bits) {
 #endif
 }
 
+// holdsHighByte for a line or a field: a word at a time, here.
 inline bool holdsHighByte(std::string_view text) {
-  return holdsHighByte(text.data(), text.size());
+  std::size_t i = 0;
+  std::uint64_t high = 0;
+  for (; i + 8 <= text.size(); i += 8) high |= highBits(text.data() + i);
+  for (; i < text.size(); ++i) {
+    high |= static_cast<unsigned char>(text[i]) & 0x80u;
+  }
+  return high != 0;
 }
 
 // The Windows-1252 byte of code, or -1 when Windows-1252 holds no such
