@@ -149,6 +149,7 @@ ClassRun run(std::string const& students, std::string const& queries,
 // the data file holds Windows-1252 text, but for a file padded by bytes,
 // which is stored byte for byte as before.
 TEST(EncodingsTest, ThreeKindsOfClassFileUnderTwoLocales) {
+  if (!localeAvailable("C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale here";
   std::string const stored_latin = modelData(modelRecords(
       classFile(Kind::kWindows1252)));
   struct Case {
@@ -182,6 +183,7 @@ TEST(EncodingsTest, ThreeKindsOfClassFileUnderTwoLocales) {
 // show the same text, whatever the stored bytes would read as: here "Ã©",
 // whose Windows-1252 bytes are the UTF-8 of "é", and a '?'.
 TEST(EncodingsTest, EchoAndListingShowTheSameText) {
+  if (!localeAvailable("C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale here";
   for (std::string const& nome :
        {std::string("Jos\xc3\x83\xc2\xa9 Lima"), std::string("Jo\xc3\xa3o"),
         std::string("\xc5\x81ucja")}) {

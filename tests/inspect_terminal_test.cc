@@ -282,6 +282,7 @@ std::string firstRow(std::string const& out) {
 // else 80; wider gives whole fields. Under a UTF-8 locale the names show
 // converted, and each character takes one column.
 TEST(InspectTerminalTest, TableFitsItsWidthAndShowsTheNamesInUtf8) {
+  if (!localeAvailable("C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale here";
   TempDir root;
   ModelRecord record;
   record.matricula = "2024002";

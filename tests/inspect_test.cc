@@ -765,6 +765,7 @@ TEST(InspectTest, CsvReadsBackToTheBytesOfEveryField) {
 // set; the invisible characters are the cell's own, and a control, DEL and
 // the backslash stay escaped. Under C the cells are as before.
 TEST(InspectTest, CsvCellsHoldTheCharactersOfTheFields) {
+  if (!localeAvailable("C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale here";
   ModelRecord record;
   record.matricula = "2024001";
   record.nome = "Jo\xe3o Gon\xe7" "alves";

@@ -2,6 +2,7 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <clocale>
 #include <cstring>
 #include <grp.h>
 #include <sys/ioctl.h>
@@ -32,6 +33,13 @@
 #include "test_files.h"
 
 namespace acesso {
+
+bool localeAvailable(char const* locale) {
+  std::string const before = std::setlocale(LC_CTYPE, nullptr);
+  bool const available = std::setlocale(LC_CTYPE, locale) != nullptr;
+  std::setlocale(LC_CTYPE, before.c_str());
+  return available;
+}
 
 ProgramEnvironment::ProgramEnvironment(std::string const& locale) {
   for (char** e = environ; *e != nullptr; ++e) {

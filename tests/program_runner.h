@@ -79,6 +79,11 @@ struct RunResult {
   std::string err;  // standard error
 };
 
+// Whether the programs can run under locale: a system may lack it (a static
+// C library loads none). On Windows, always: the programs read the locale's
+// name from the environment there.
+bool localeAvailable(char const* locale);
+
 #ifndef _WIN32
 // The environment that a program runs in: the tests' own, with LC_ALL set
 // to locale, for execve.

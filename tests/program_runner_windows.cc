@@ -13,6 +13,8 @@
 
 namespace acesso {
 
+bool localeAvailable(char const*) { return true; }
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -353,6 +353,7 @@ TEST_F(PromptTest, RecordBytesAreEscapedAtATerminalAndNotInAFile) {
 // shown converted; what the terminal would take as a command or hide is
 // escaped after the conversion: every invisible character of Unicode.
 TEST_F(PromptTest, RecordTextIsShownInUtf8ThenEscaped) {
+  if (!localeAvailable("C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale here";
   struct Case {
     char const* what;
     std::string nome;
