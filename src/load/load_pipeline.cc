@@ -7,13 +7,13 @@
 #include <cstring>
 #include <new>
 #include <string_view>
-#include <type_traits>
 
 #include "format/bucket.h"
 #include "format/bucket_format.h"
 #include "io/escape.h"
 #include "io/line_count.h"
 #include "io/text_encoding.h"
+#include "load/plain_line.h"
 #include "port/process.h"
 #include "record/aluno.h"
 #include "record/character_line.h"
@@ -105,15 +105,14 @@ class LoadBlock : public PipelineBlock {
   FaultyLine faulty[LoadPhase::kNamedFaults];
   std::size_t faulty_noted = 0;
   std::uint64_t faulty_count = 0;
-  // Whether the lines hold a byte of 0x80 or more.
+  // Whether a line holds a byte of 0x80 or more that was looked at.
   bool non_ascii = false;
 };
 
 // Notes the record line of index record, whose echo ends at echo_end, when
-// it has a fault.
-// text_fault holds what the reading of its text found.
+// it has a fault; text_fault holds what the reading of its text found.
 void noteFault(LoadBlock& block, std::string_view line, std::uint64_t record,
-               std::size_t echo_end, LineFault fault) {
+               std::size_t echo_end, LineFault fault = LineFault()) {
   findLineFault(line, record == 0, &fault);
   if (!fault.any()) return;
   if (block.faulty_noted < LoadPhase::kNamedFaults) {
@@ -180,6 +179,151 @@ void writeEcho(Console& console, char const* echo, std::size_t n) {
     echo = lf + 1;
   }
   out.flush();
+}
+
+// Where work() stands in a block: the next line, the end of the lines, where
+// the next echo line and data bytes go, and the index of the next record.
+struct BlockCut {
+  char const* p;
+  char const* end;
+  char* echo;
+  unsigned char* data;
+  std::uint64_t record;
+};
+
+// Starts the next record's slot: a bucket's first slot follows its
+// reserved word.
+void startSlot(BlockCut& cut) {
+  if (cut.record % SLOTS_POR_BUCKET == 0) {
+    encodeReservedWord(cut.data);
+    cut.data += kWordSize;
+  }
+}
+
+// Cuts the plain line at cut.p (isPlainLine) into its slot and echo line.
+// Its only fault can be the period column's.
+void cutPlain(LoadBlock& block, BlockCut& cut, bool echo) {
+  startSlot(cut);
+  std::size_t const echo_size = cutPlainLine(cut.p, cut.data, cut.echo);
+  if (echo) cut.echo += echo_size;
+  cut.data += kSlotSize;
+  char const digit = cut.p[kPeriodoColumn];
+  if (digit < '0' || digit > '9') {
+    noteFault(block, std::string_view(cut.p, kRecordLineLength), cut.record,
+              static_cast<std::size_t>(cut.echo - block.echo));
+  }
+  cut.p += kPlainLineSize;
+  ++cut.record;
+}
+
+// How the lines that hold a byte of 0x80 or more are read, and whether the
+// echo shows record text in UTF-8.
+struct TextReading {
+  Encoding encoding;
+  bool shown_utf8;
+};
+
+// A line's text as cutLine reads it: its columns (readRecordColumns) where
+// its kept part holds a byte of 0x80 or more and the encoding looks at it.
+struct LineText {
+  bool read = false;
+  std::string_view wide;  // the kept part in characters
+  LineFault fault;
+  ColumnSource source;
+  char columns[kRecordLineLength];
+};
+
+// Reads the text of the line of length bytes at start, whose kept part is
+// *line, into *text, and sets *line to the columns to cut.
+void readText(LoadBlock& block, char const* start, std::size_t length,
+              bool nul, TextReading const& reading, std::string_view* line,
+              LineText* text) {
+  if (reading.encoding == Encoding::kBytes || !holdsHighByte(*line)) return;
+  block.non_ascii = true;
+  text->read = true;
+  text->wide = block.cut ? std::string_view(start, length)
+                         : keptLine(start, length, nul, kMaxColumnBytes);
+  *line = readRecordColumns(text->wide, reading.encoding, text->columns,
+                            &text->fault, &text->source);
+}
+
+// Writes the echo line of slot's record, whose line's text is text.
+void writeEchoLine(BlockCut& cut, Slot const& slot, LineText const& text,
+                   TextReading const& reading) {
+  if (!text.read || !reading.shown_utf8) {
+    cut.echo += slot.aluno.writeText(cut.echo);
+  } else if (text.source.exact) {
+    // A line read by characters shows as it was written.
+    cut.echo += writeSourceText(cut.echo, slot.aluno, text.wide, text.source);
+  } else {
+    cut.echo += writeDisplayedText(cut.echo, slot.aluno);
+  }
+  *cut.echo++ = '\n';
+}
+
+// Cuts any other line at cut.p into its record, through slot, and echoes
+// and encodes it from there: its kept part (keptLine), unless the block's
+// lines are kept parts already, read as its text says (readText); nul and
+// tab say whether the block holds a NUL and a tab. False at the empty line,
+// which ends the records.
+bool cutLine(LoadBlock& block, BlockCut& cut, Slot& slot, bool nul, bool tab,
+             bool echo, TextReading const& reading) {
+  char const* const lf = static_cast<char const*>(
+      std::memchr(cut.p, '\n', static_cast<std::size_t>(cut.end - cut.p)));
+  std::size_t const length = static_cast<std::size_t>(lf - cut.p);
+  std::string_view line =
+      block.cut ? std::string_view(cut.p, length).substr(0, kRecordLineLength)
+                : keptLine(cut.p, length, nul);
+  LineText text;
+  readText(block, cut.p, length, nul, reading, &line, &text);
+  cut.p = lf + 1;
+  if (line.empty()) {
+    block.empty_line = cut.record + 1;
+    return false;
+  }
+  assert(cut.record - block.first < block.count);
+  extrairAluno(line, slot.aluno);
+  if (echo) writeEchoLine(cut, slot, text, reading);
+  // A period of 0 from anything but a '0' in the period column is a fault
+  // (a line short of that column, and headings, among them), and so are a
+  // tab in the block and a fault of the line's text.
+  if (tab || (text.read && text.fault.any()) ||
+      (slot.aluno.getPeriodo() == 0 &&
+       (line.size() != kRecordLineLength || line[kPeriodoColumn] != '0'))) {
+    noteFault(block, line, cut.record,
+              static_cast<std::size_t>(cut.echo - block.echo), text.fault);
+  }
+  startSlot(cut);
+  encodeSlot(cut.data, slot);
+  cut.data += kSlotSize;
+  ++cut.record;
+  return true;
+}
+
+// Cuts the block's lines from cut.p on into records, up to the empty line
+// or the end of the lines: each plain line straight into its slot and echo
+// (cutPlainLine), any other through a record (cutLine), read as reading
+// says.
+void cutLines(LoadBlock& block, BlockCut& cut, bool echo,
+              TextReading const& reading) {
+  // A NUL or a tab is rare in a student file: one search of the whole block
+  // for each costs less than a search of every line. A block of kept parts
+  // holds no NUL.
+  std::size_t const size = static_cast<std::size_t>(cut.end - cut.p);
+  bool const nul = !block.cut && std::memchr(cut.p, '\0', size) != nullptr;
+  bool const tab = std::memchr(cut.p, '\t', size) != nullptr;
+  block.non_ascii = false;
+  Slot slot;
+  slot.status = SLOT_OCUPADO;
+  while (cut.p != cut.end) {
+    if (static_cast<std::size_t>(cut.end - cut.p) >= kPlainLineSize &&
+        isPlainLine(cut.p)) {
+      assert(cut.record - block.first < block.count);
+      cutPlain(block, cut, echo);
+    } else if (!cutLine(block, cut, slot, nul, tab, echo, reading)) {
+      return;
+    }
+  }
 }
 
 // The data file's bytes handed to its own writer, waited for when this ends
@@ -251,7 +395,6 @@ PipelinePhase::Read LoadPhase::read(PipelineBlock& base) {
 PipelinePhase::Read LoadPhase::readLines(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
   std::size_t const room = lineRoom(records_per_block_);
-  char* const lines = block.lines;
   for (;;) {
     if (block.count == records_per_block_) return Read::kBlock;
     // What has come is echoed before a read that could wait.
@@ -259,63 +402,74 @@ PipelinePhase::Read LoadPhase::readLines(PipelineBlock& base) {
     // One byte stays free for the LF of a last line that has none.
     std::size_t const space = room - block.lines_size;
     if (space < 2) return Read::kBlock;
-    char* const at = lines + block.lines_size;
+    char* const at = block.lines + block.lines_size;
     // No more than the input's buffer holds, so that the bytes after the
     // last whole line can be put back there, and a pipe is read as far as
     // it has come.
     std::size_t const want =
         space - 1 < students_.capacity() ? space - 1 : students_.capacity();
-    std::size_t got = students_.read(at, want);
-    char const* lf = lastLineEnd(at, got);
-    // Input that comes as it is written gives a read at a time (a regular
-    // file fills the room at once): a line that a read cuts is read on to
-    // its end, or as far as the room goes.
-    while (lf == nullptr && got < want && students_.status().ok() &&
-           !students_.atEnd()) {
-      std::size_t const more = students_.read(at + got, want - got);
-      lf = lastLineEnd(at + got, more);
-      got += more;
-    }
+    char const* lf = nullptr;
+    std::size_t const got = readToLineEnd(at, want, &lf);
     if (!students_.status().ok()) {
       // The whole lines read before the error are loaded first.
       block.last = block.read_failed = true;
       if (lf != nullptr) takeLines(block, at, lf, got);
       return Read::kLast;
     }
-    if (lf != nullptr) {
-      takeLines(block, at, lf, got);
-      // Input that comes as it is written (a pipe, a terminal) is echoed a
-      // read at a time, as it comes.
-      if (block.count == records_per_block_ || want == space - 1 ||
-          !students_.regular()) {
-        return Read::kBlock;
-      }
-      continue;
+    if (lf == nullptr) return readWithoutLineEnd(block, at, got, want);
+    takeLines(block, at, lf, got);
+    // Input that comes as it is written (a pipe, a terminal) is echoed a
+    // read at a time, as it comes.
+    if (block.count == records_per_block_ || want == space - 1 ||
+        !students_.regular()) {
+      return Read::kBlock;
     }
-    if (got < want) {
-      // The end of the file: a last line without its LF is a line all the
-      // same, and even empty the last block completes the last bucket.
-      if (got > 0) {
-        at[got] = '\n';
-        block.lines_size += got + 1;
-        ++block.count;
-      }
-      block.last = true;
-      return Read::kLast;
-    }
-    // No line ends in all that the block has room for: the line goes to
-    // a block of its own, which the line reader cuts to its kept part.
-    students_.unread(at, got);
-    if (block.count > 0) return Read::kBlock;
-    std::string_view line;
-    if (!lines_.next(&line)) {
-      block.last = true;
-      block.read_failed = !students_.status().ok();
-      return Read::kLast;
-    }
-    appendKeptLine(block, line);
-    return Read::kBlock;
   }
+}
+
+std::size_t LoadPhase::readToLineEnd(char* at, std::size_t want,
+                                     char const** lf) {
+  std::size_t got = students_.read(at, want);
+  *lf = lastLineEnd(at, got);
+  // Input that comes as it is written gives a read at a time (a regular
+  // file fills the room at once): a line that a read cuts is read on to
+  // its end, or as far as the room goes.
+  while (*lf == nullptr && got < want && students_.status().ok() &&
+         !students_.atEnd()) {
+    std::size_t const more = students_.read(at + got, want - got);
+    *lf = lastLineEnd(at + got, more);
+    got += more;
+  }
+  return got;
+}
+
+PipelinePhase::Read LoadPhase::readWithoutLineEnd(PipelineBlock& base,
+                                                  char* at, std::size_t got,
+                                                  std::size_t want) {
+  LoadBlock& block = static_cast<LoadBlock&>(base);
+  if (got < want) {
+    // The end of the file: a last line without its LF is a line all the
+    // same, and even empty the last block completes the last bucket.
+    if (got > 0) {
+      at[got] = '\n';
+      block.lines_size += got + 1;
+      ++block.count;
+    }
+    block.last = true;
+    return Read::kLast;
+  }
+  // No line ends in all that the block has room for: the line goes to a
+  // block of its own, which the line reader cuts to its kept part.
+  students_.unread(at, got);
+  if (block.count > 0) return Read::kBlock;
+  std::string_view line;
+  if (!lines_.next(&line)) {
+    block.last = true;
+    block.read_failed = !students_.status().ok();
+    return Read::kLast;
+  }
+  appendKeptLine(block, line);
+  return Read::kBlock;
 }
 
 void LoadPhase::appendKeptLine(PipelineBlock& base, std::string_view line) {
@@ -382,108 +536,25 @@ void LoadPhase::work(PipelineBlock& base) {
   // count.
   assert(block.count <= records_per_block_);
   assert(block.lines_size <= keptRoom(records_per_block_));
-  char* echo = block.echo;
-  unsigned char* data = block.data;
   block.empty_line = 0;
-  block.nonempty = 0;
   block.faulty_noted = 0;
   block.faulty_count = 0;
-  // The record is cut from its line straight into the slot, and echoed and
-  // encoded from there.
-  Slot slot;
-  slot.status = SLOT_OCUPADO;
-  std::uint64_t record = block.first;
-  char const* p = block.lines;
-  char const* const end = p + block.lines_size;
-  // A NUL or a tab is rare in a student file: one search of the whole block
-  // for each costs less than a search of every line. A block of kept parts
-  // holds no NUL.
-  bool const cut = block.cut;
-  bool const nul = !cut && std::memchr(p, '\0', block.lines_size) != nullptr;
-  bool const tab = std::memchr(p, '\t', block.lines_size) != nullptr;
-  // So is a byte of 0x80 or more, which only a line of such bytes reads
-  // by characters (readRecordColumns).
-  bool const high = encoding_ != Encoding::kBytes &&
-                    holdsHighByte(p, block.lines_size);
-  bool const shown_utf8 = high && console_.showsUtf8();
-  block.non_ascii = high;
-  char columns[kRecordLineLength];
-  LineFault text_fault;
-  // The loop is made twice, with the lines' text read and without, so that
-  // a block of ASCII lines runs the loop it ran before there was a text.
-  auto const cutLines = [&](auto text) {
-    constexpr bool kText = decltype(text)::value;
-    while (p != end) {
-      char const* const lf = static_cast<char const*>(
-          std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      std::size_t const length = static_cast<std::size_t>(lf - p);
-      std::string_view line =
-          cut ? std::string_view(p, length).substr(0, kRecordLineLength)
-              : keptLine(p, length, nul);
-      bool const by_text = kText && holdsHighByte(line);
-      std::string_view wide;
-      ColumnSource source;
-      if (by_text) {
-        text_fault = LineFault();
-        wide = cut ? std::string_view(p, length)
-                   : keptLine(p, length, nul, kMaxColumnBytes);
-        line = readRecordColumns(wide, encoding_, columns, &text_fault,
-                                 &source);
-      }
-      p = lf + 1;
-      if (line.empty()) {
-        block.empty_line = record + 1;
-        break;
-      }
-      assert(record - block.first < block.count);
-      extrairAluno(line, slot.aluno);
-      if (echo_) {
-        // A line read by characters shows as it was written.
-        if (by_text && shown_utf8) {
-          echo += source.exact ? writeSourceText(echo, slot.aluno, wide, source)
-                               : writeDisplayedText(echo, slot.aluno);
-        } else {
-          echo += slot.aluno.writeText(echo);
-        }
-        *echo++ = '\n';
-      }
-      // A period of 0 from anything but a '0' in the period column is a
-      // fault (a line short of that column, and headings, among them), and so
-      // are a tab in the block and a fault of the line's text.
-      if (tab || (by_text && text_fault.any()) ||
-          (slot.aluno.getPeriodo() == 0 &&
-           (line.size() != kRecordLineLength || line[kPeriodoColumn] != '0'))) {
-        noteFault(block, line, record,
-                  static_cast<std::size_t>(echo - block.echo),
-                  by_text ? text_fault : LineFault());
-      }
-      if (record % SLOTS_POR_BUCKET == 0) {
-        encodeReservedWord(data);
-        data += kWordSize;
-      }
-      encodeSlot(data, slot);
-      data += kSlotSize;
-      ++record;
-    }
-  };
-  if (high) {
-    cutLines(std::true_type());
-  } else {
-    cutLines(std::false_type());
-  }
+  BlockCut cut{block.lines, block.lines + block.lines_size, block.echo,
+               block.data, block.first};
+  cutLines(block, cut, echo_, {encoding_, console_.showsUtf8()});
   if (block.last || block.empty_line != 0) {
     // The free slots of the last bucket hold a default record, so that no
     // record is stored twice.
     Slot const free_slot;
-    for (; record % SLOTS_POR_BUCKET != 0; ++record) {
-      encodeSlot(data, free_slot);
-      data += kSlotSize;
+    for (; cut.record % SLOTS_POR_BUCKET != 0; ++cut.record) {
+      encodeSlot(cut.data, free_slot);
+      cut.data += kSlotSize;
     }
   }
-  block.echo_size = static_cast<std::size_t>(echo - block.echo);
-  block.data_size = static_cast<std::size_t>(data - block.data);
+  block.echo_size = static_cast<std::size_t>(cut.echo - block.echo);
+  block.data_size = static_cast<std::size_t>(cut.data - block.data);
   // The lines after the empty line are only counted.
-  block.nonempty = countNonEmptyLines(p, end, cut);
+  block.nonempty = countNonEmptyLines(cut.p, cut.end, block.cut);
 }
 
 bool LoadPhase::write(PipelineBlock& base) {

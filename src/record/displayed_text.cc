@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "record/decimal.h"
+#include "io/text.h"
 
 namespace acesso {
 
