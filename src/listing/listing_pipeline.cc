@@ -156,25 +156,19 @@ char* writeHeading(char* p, Query const& query) {
   return p;
 }
 
-// How a record line is written, chosen once a block: at a terminal
-// (escaped) the record's bytes escaped (writeEscaped), so that none of them
-// drives the terminal; shown_utf8, its fields shown in UTF-8 first
-// (writeDisplayedFieldsText).
-struct RecordLineForm {
-  bool escaped;
-  bool shown_utf8;
-};
-
-// "%s \n" of the text form of the record in slot, in form; the line's own
-// space and LF are as they are.
-char* writeRecordLine(char* p, SlotView slot, RecordLineForm form) {
-  if (form.shown_utf8) {
+// "%s \n" of the text form of the record in slot; at a terminal
+// (escaped) the record's bytes are escaped (writeEscaped), so that none of
+// them drives the terminal, and the line's own space and LF are as they are.
+// kShownUtf8: the fields shown in UTF-8 first (writeDisplayedFieldsText).
+template <bool kShownUtf8>
+char* writeRecordLine(char* p, SlotView slot, bool escaped) {
+  if (kShownUtf8) {
     char text[kMaxDisplayedTextLength];
-    char* const to = form.escaped ? text : p;
+    char* const to = escaped ? text : p;
     std::size_t const n = writeDisplayedFieldsText(
         to, slot.matricula(), slot.nome(), slot.endereco(), slot.periodo());
-    p = form.escaped ? writeEscaped(p, std::string_view(text, n)) : p + n;
-  } else if (form.escaped) {
+    p = escaped ? writeEscaped(p, std::string_view(text, n)) : p + n;
+  } else if (escaped) {
     char text[kMaxTextLength];
     std::size_t const n = writeSlotText(text, slot);
     p = writeEscaped(p, std::string_view(text, n));
@@ -230,10 +224,11 @@ char const* const kSlotNumbers = "slot numbers are 1 to 3";
 
 // One pair's heading, then the record line of slot, or, when reason says
 // why the pair addresses no record, its miss.
+template <bool kShownUtf8>
 char* writePair(char* p, ListingBlock& block, Query const& query,
-                SlotView slot, char const* reason, RecordLineForm form) {
+                SlotView slot, char const* reason, bool escaped) {
   p = writeHeading(p, query);
-  return reason == nullptr ? writeRecordLine(p, slot, form)
+  return reason == nullptr ? writeRecordLine<kShownUtf8>(p, slot, escaped)
                            : writeMiss(p, block, query, reason);
 }
 
@@ -245,14 +240,16 @@ struct Group {
   Query const* queries;
   std::size_t count;
   BucketFile::Location where[ListingPhase::kGroupSize];
-  RecordLineForm form;
+  bool escaped;
   // Set when a slot of zeros stops the group: such bytes may be no part
   // of the file.
   bool zeros;
 };
 
 // Formats the group's pairs onto the block's text and misses. Runs under
-// the recovery point: nothing here has a destructor to run.
+// the recovery point: nothing here has a destructor to run. One for each
+// way of writing the records, chosen once a block.
+template <bool kShownUtf8>
 void formatGroup(void* context) {
   Group& group = *static_cast<Group*>(context);
   ListingBlock& block = *group.block;
@@ -273,16 +270,16 @@ void formatGroup(void* context) {
         }
       }
     }
-    p = writePair(p, block, query, slot, reason, group.form);
+    p = writePair<kShownUtf8>(p, block, query, slot, reason, group.escaped);
   }
   block.text_size = static_cast<std::size_t>(p - block.text);
 }
 
 // Formats the count pairs at queries onto the block one lookup at a time,
 // each slot copied and checked by readSlot.
+template <bool kShownUtf8>
 void formatCarefully(BucketFile& data_file, ListingBlock& block,
-                     Query const* queries, std::size_t count,
-                     RecordLineForm form) {
+                     Query const* queries, std::size_t count, bool escaped) {
   char* p = block.text + block.text_size;
   unsigned char copy[kSlotSize];
   for (std::size_t k = 0; k < count; ++k) {
@@ -295,7 +292,7 @@ void formatCarefully(BucketFile& data_file, ListingBlock& block,
                                 copy, &miss);
       reason = slot.valid() ? nullptr : describeMiss(miss);
     }
-    p = writePair(p, block, query, slot, reason, form);
+    p = writePair<kShownUtf8>(p, block, query, slot, reason, escaped);
   }
   block.text_size = static_cast<std::size_t>(p - block.text);
 }
@@ -440,7 +437,8 @@ void ListingPhase::work(PipelineBlock& base) {
   group.block = &block;
   // At a terminal the records' bytes are escaped; shown in UTF-8, each
   // field is converted first.
-  group.form = {console_.outputIsTerminal(), console_.showsUtf8()};
+  group.escaped = console_.outputIsTerminal();
+  bool const shown_utf8 = console_.showsUtf8();
   for (std::size_t first = 0; first < block.count; first += kGroupSize) {
     std::size_t const rest = block.count - first;
     group.queries = block.queries + first;
@@ -457,13 +455,17 @@ void ListingPhase::work(PipelineBlock& base) {
     std::size_t const miss_count = block.miss_count;
     std::size_t const errors_size = block.errors_size;
     group.zeros = false;
-    if (data_file_.guarded(formatGroup, &group) && !group.zeros) continue;
+    if (data_file_.guarded(shown_utf8 ? formatGroup<true> : formatGroup<false>,
+                           &group) &&
+        !group.zeros) {
+      continue;
+    }
     // A fault, a slot of zeros, or a file read without a mapping.
     block.text_size = text_size;
     block.miss_count = miss_count;
     block.errors_size = errors_size;
-    formatCarefully(data_file_, block, group.queries, group.count,
-                    group.form);
+    (shown_utf8 ? formatCarefully<true> : formatCarefully<false>)(
+        data_file_, block, group.queries, group.count, group.escaped);
   }
 }
 
