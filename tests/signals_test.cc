@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "port/process.h"
+#include "port/signals.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "format/bucket.h"
 #include "format/bucket_format.h"
 #include "io/escape.h"
-#include "port/process.h"
+#include "port/memory.h"
 #include "record/aluno.h"
 #include "record/decimal.h"
 

@@ -12,7 +12,7 @@
 #include "format/bucket_format.h"
 #include "io/escape.h"
 #include "io/line_count.h"
-#include "port/process.h"
+#include "port/memory.h"
 #include "record/aluno.h"
 #include "record/extrair_aluno.h"
 #include "record/line_fault.h"

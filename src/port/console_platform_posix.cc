@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "port/console_platform.h"
-#include "port/process.h"
+#include "port/signals.h"
 
 namespace acesso {
 

@@ -6,9 +6,7 @@
 // (MOVEFILE_REPLACE_EXISTING) and removes with DeleteFile, each on the new
 // file's name within the data file's directory; owners, permission bits and
 // sticky directories are POSIX matters, and the system's own refusals
-// stand. A console control handler removes the new file on Ctrl-C,
-// Ctrl-Break and the console's closing, and lets the system's own handler
-// end the process.
+// stand. The new file's removal on Ctrl-C is Signals' (signals_windows.cc).
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -27,7 +25,7 @@
 
 #include "port/console_platform.h"
 #include "port/file_system.h"
-#include "port/process.h"
+#include "port/signals.h"
 #include "port/windows_prologue.h"
 
 namespace acesso {
@@ -60,67 +58,6 @@ int errnoOf(DWORD code) {
       return EIO;
   }
 }
-
-// The console's handler runs on a thread of its own; the lock keeps it from
-// reading the path while it changes, and a handler that has taken the lock
-// keeps it until the process ends.
-SRWLOCK g_lock = SRWLOCK_INIT;
-char g_removal_path[MAX_PATH * 4];
-bool g_armed = false;
-
-BOOL WINAPI removeOnInterrupt(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT &&
-      event != CTRL_CLOSE_EVENT) {
-    return FALSE;
-  }
-  AcquireSRWLockExclusive(&g_lock);
-  // The file is open with FILE_SHARE_DELETE: it goes when its handle closes,
-  // as the process ends.
-  if (g_armed) DeleteFileA(g_removal_path);
-  return FALSE;  // the next handler, the system's, ends the process
-}
-
-}  // namespace
-
-// Windows has neither SIGPIPE nor SIGXFSZ: a failed write is a failed write.
-void Signals::ignoreWriteSignals() {}
-
-void Signals::endAsBrokenPipe() {}
-
-bool Signals::armRemoval(int, std::string const& path) {
-  if (path.size() >= sizeof g_removal_path) return false;
-  std::memcpy(g_removal_path, path.c_str(), path.size() + 1);
-  g_armed = true;
-  SetConsoleCtrlHandler(removeOnInterrupt, TRUE);
-  return true;
-}
-
-void Signals::disarmRemoval() {
-  AcquireSRWLockExclusive(&g_lock);
-  g_armed = false;
-  ReleaseSRWLockExclusive(&g_lock);
-  SetConsoleCtrlHandler(removeOnInterrupt, FALSE);
-}
-
-Signals::RemovalDeferred::RemovalDeferred() {
-  AcquireSRWLockExclusive(&g_lock);
-}
-
-Signals::RemovalDeferred::~RemovalDeferred() {
-  ReleaseSRWLockExclusive(&g_lock);
-}
-
-// Nothing is mapped here, so no read faults.
-void Signals::holdBusGuard() {}
-
-void Signals::releaseBusGuard() {}
-
-bool Signals::guarded(void (*fn)(void*), void* context) {
-  fn(context);
-  return true;
-}
-
-namespace {
 
 // The most that one _read or _write moves.
 constexpr std::size_t kMostPerCall = INT_MAX;
@@ -499,35 +436,6 @@ class WindowsFileSystem final : public FileSystem {
 FileSystem& FileSystem::system() {
   static WindowsFileSystem* const file_system = new WindowsFileSystem;
   return *file_system;
-}
-
-int availableCores() {
-  DWORD_PTR process = 0;
-  DWORD_PTR system = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) &&
-      process != 0) {
-    int count = 0;
-    for (; process != 0; process &= process - 1) ++count;
-    return count;
-  }
-  return 1;
-}
-
-// LargeMemory: the heap's memory: large pages on Windows need a privilege that
-// a program run by a user does not hold.
-
-bool LargeMemory::allocate(std::size_t size) {
-  release();
-  data_ = static_cast<char*>(std::malloc(size));
-  if (data_ == nullptr) return false;
-  size_ = size;
-  return true;
-}
-
-void LargeMemory::release() {
-  std::free(data_);
-  data_ = nullptr;
-  size_ = 0;
 }
 
 }  // namespace acesso
