@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Extended attributes on Linux (listxattr, getxattr, fsetxattr), access
-// lists among them, carried from a replaced file to its new one; no other
-// system carries any.
+// Extended attributes on Linux; no other system's are read or written.
 #include "port/attributes_posix.h"
 
+#include <sys/types.h>
 #ifdef __linux__
 #include <sys/xattr.h>
 #endif
-
-#include <sys/types.h>
 
 #include <cerrno>
 #include <cstring>
@@ -20,10 +17,6 @@ namespace acesso {
 #ifdef __linux__
 
 namespace {
-
-// The access list that the system keeps as an extended attribute; a new file
-// may get one from its directory's default list.
-constexpr char kAccessList[] = "system.posix_acl_access";
 
 // Fills *bytes with what get(data, size) gives, growing it while the system
 // says that it does not fit (ERANGE); the system keeps names and values to
@@ -39,103 +32,83 @@ ssize_t readGrowing(std::vector<char>* bytes, Get get) {
   }
 }
 
-bool isNoAttributeError(int error) {
-  return error == ENODATA || error == ENOTSUP || error == ENOSYS;
-}
-
-// Gives an access list's entry for the owning group the rights of its entry
-// for others, for a new file whose group is not the old one's: that group's
-// members had only those rights before. The list is as the system keeps it,
-// a 4-byte version and then 8-byte entries of a tag and rights (16 bits
-// each) and an id (32 bits), little-endian; without an entry for others
-// the group gets none.
-void narrowGroupEntry(std::vector<char>* list, std::size_t length) {
-  constexpr unsigned kGroupObject = 0x04;
-  constexpr unsigned kOthers = 0x20;
-  auto at16 = [list](std::size_t at) {
-    return static_cast<unsigned>(static_cast<unsigned char>((*list)[at])) |
-           static_cast<unsigned>(static_cast<unsigned char>((*list)[at + 1]))
-               << 8;
-  };
-  unsigned others = 0;
-  for (std::size_t at = 4; at + 8 <= length; at += 8) {
-    if (at16(at) == kOthers) others = at16(at + 2);
-  }
-  for (std::size_t at = 4; at + 8 <= length; at += 8) {
-    if (at16(at) != kGroupObject) continue;
-    (*list)[at + 2] = static_cast<char>(others & 0xff);
-    (*list)[at + 3] = static_cast<char>(others >> 8);
-  }
+// The value of what get reads, whole, in *value.
+template <class Get>
+Status readValue(std::string const& file, std::vector<char>* value, Get get) {
+  ssize_t const size = readGrowing(value, get);
+  if (size < 0) return Status::Error(errno, file);
+  value->resize(static_cast<std::size_t>(size));
+  return Status();
 }
 
 }  // namespace
 
-bool hasAccessList(int fd) {
-  return fgetxattr(fd, kAccessList, nullptr, 0) > 0;
-}
-
-Status carryAttributes(int fd, ReplaceTarget const& target, bool group_kept) {
-  char const* const path = target.path.c_str();
-  std::vector<char> names;
-  ssize_t const listed = readGrowing(&names, [&](char* data, std::size_t size) {
+Status listAttributes(char const* path, std::vector<std::string>* names) {
+  names->clear();
+  std::vector<char> list;
+  ssize_t const listed = readGrowing(&list, [&](char* data, std::size_t size) {
     return listxattr(path, data, size);
   });
-  if (listed < 0) {
-    // A file system without them has none to carry.
-    if (errno == ENOTSUP || errno == ENOSYS) return Status();
-    return Status::Error(errno, target.name,
-                         "cannot read its extended attributes");
-  }
-  bool has_access_list = false;
-  std::vector<char> value;
-  std::vector<char> held;
+  if (listed < 0) return Status::Error(errno, path);
   for (std::size_t at = 0; at < static_cast<std::size_t>(listed);) {
-    char const* const name = names.data() + at;
-    at += std::strlen(name) + 1;
-    if (std::strcmp(name, "security.ima") == 0 ||
-        std::strcmp(name, "security.evm") == 0) {
-      continue;
-    }
-    ssize_t const size = readGrowing(&value, [&](char* data, std::size_t n) {
-      return getxattr(path, name, data, n);
-    });
-    if (size < 0) {
-      if (errno == ENODATA) continue;  // removed meanwhile
-      return Status::Error(
-          errno, target.name,
-          std::string("cannot read extended attribute ") + name);
-    }
-    std::size_t const length = static_cast<std::size_t>(size);
-    if (std::strcmp(name, kAccessList) == 0) {
-      has_access_list = true;
-      if (!group_kept) narrowGroupEntry(&value, length);
-    }
-    if (fsetxattr(fd, name, value.data(), length, 0) == 0) continue;
-    int const error = errno;
-    ssize_t const there = readGrowing(&held, [&](char* data, std::size_t n) {
-      return fgetxattr(fd, name, data, n);
-    });
-    if (there == size &&
-        (length == 0 || std::memcmp(held.data(), value.data(), length) == 0)) {
-      continue;
-    }
-    return Status::Error(error, target.name,
-                         std::string("cannot carry extended attribute ") +
-                             name + " to the new file");
-  }
-  if (!has_access_list && fremovexattr(fd, kAccessList) != 0 &&
-      !isNoAttributeError(errno)) {
-    return Status::Error(errno, target.name,
-                         "cannot take the directory's access list from the "
-                         "new file");
+    names->emplace_back(list.data() + at);
+    at += names->back().size() + 1;
   }
   return Status();
 }
-#else
-// No extended attributes are carried on this system.
-Status carryAttributes(int, ReplaceTarget const&, bool) { return Status(); }
 
-bool hasAccessList(int) { return false; }
+Status readAttribute(char const* path, char const* name,
+                     std::vector<char>* value) {
+  return readValue(path, value, [&](char* data, std::size_t size) {
+    return getxattr(path, name, data, size);
+  });
+}
+
+Status readAttribute(int fd, std::string const& file, char const* name,
+                     std::vector<char>* value) {
+  return readValue(file, value, [&](char* data, std::size_t size) {
+    return fgetxattr(fd, name, data, size);
+  });
+}
+
+Status writeAttribute(int fd, std::string const& file, char const* name,
+                      std::vector<char> const& value) {
+  if (fsetxattr(fd, name, value.data(), value.size(), 0) == 0) return Status();
+  return Status::Error(errno, file);
+}
+
+Status removeAttribute(int fd, std::string const& file, char const* name) {
+  if (fremovexattr(fd, name) == 0) return Status();
+  return Status::Error(errno, file);
+}
+
+#else
+
+Status listAttributes(char const* path, std::vector<std::string>* names) {
+  names->clear();
+  return Status::Error(ENOTSUP, path);
+}
+
+Status readAttribute(char const* path, char const*, std::vector<char>* value) {
+  value->clear();
+  return Status::Error(ENOTSUP, path);
+}
+
+Status readAttribute(int, std::string const& file, char const*,
+                     std::vector<char>* value) {
+  value->clear();
+  return Status::Error(ENOTSUP, file);
+}
+
+Status writeAttribute(int, std::string const& file, char const*,
+                      std::vector<char> const&) {
+  return Status::Error(ENOTSUP, file);
+}
+
+Status removeAttribute(int, std::string const& file, char const*) {
+  return Status::Error(ENOTSUP, file);
+}
+
 #endif
 
 }  // namespace acesso

@@ -1,29 +1,32 @@
 // SPDX-License-Identifier: MIT
-// A replaced file's extended attributes, access lists among them, given to
-// its new file (on Linux; elsewhere none are carried). Built from
-// attributes_posix.cc; POSIX systems only.
+// Extended attributes on POSIX systems, by name and by descriptor, each
+// value read whole: listxattr, getxattr, fgetxattr, fsetxattr and
+// fremovexattr on Linux; ENOTSUP elsewhere. Built from attributes_posix.cc;
+// POSIX systems only.
 #ifndef ACESSO_PORT_ATTRIBUTES_POSIX_H_
 #define ACESSO_PORT_ATTRIBUTES_POSIX_H_
 
-#include "port/file_system.h"
+#include <string>
+#include <vector>
+
 #include "util/status.h"
 
 namespace acesso {
 
-// Gives fd, the new file, every extended attribute of the file at
-// target.path but those that vouch for the old file's bytes (security.ima,
-// security.evm), which the system makes anew for the new ones, and takes
-// away an access list that fd got from its directory where the old file has
-// none. Where group_kept is false, the list's entry for the owning group
-// gets the rights of its entry for others. An attribute that cannot be
-// given is no failure where fd already holds it as it is (a security label
-// that the system gave it); any other is, with a what() that names it,
-// since the file would then not be what the old one is: an access list or
-// a security label not carried could let more users read the records.
-Status carryAttributes(int fd, ReplaceTarget const& target, bool group_kept);
+// The names of the extended attributes of the file that path leads to.
+Status listAttributes(char const* path, std::vector<std::string>* names);
 
-// Whether fd holds an access list.
-bool hasAccessList(int fd);
+// The value of the attribute name of the file that path leads to, or of
+// the file open on fd (ENODATA where it has none of that name).
+Status readAttribute(char const* path, char const* name,
+                     std::vector<char>* value);
+Status readAttribute(int fd, std::string const& file, char const* name,
+                     std::vector<char>* value);
+
+// Sets the attribute name of the file open on fd to value; removes it.
+Status writeAttribute(int fd, std::string const& file, char const* name,
+                      std::vector<char> const& value);
+Status removeAttribute(int fd, std::string const& file, char const* name);
 
 }  // namespace acesso
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The file system on POSIX systems: descriptors read with read and pread,
 // written with write, waited on with poll, mapped with mmap, and told apart
-// by device and inode. A replacement asks faccessat for the right to write,
-// and creates, renames and removes with openat (O_EXCL), renameat and
-// unlinkat within a directory held open, so that the length of the
-// directory's path does not matter; the new file gets its owner with
-// fchown, its extended attributes (attributes_posix.cc) and its bits with
-// fchmod. Where names lead, and what a sticky directory may hold, is
-// links_posix.cc's; the new file's removal by a signal is Signals'.
+// by device and inode; names described with stat and lstat, links read with
+// readlink, the right to write asked of faccessat. Files are made, renamed
+// and removed with openat (O_EXCL), renameat and unlinkat within a
+// directory held open, so that the length of the directory's path does not
+// matter, and given owners with fchown, bits with fchmod and extended
+// attributes (attributes_posix.cc). A new file's removal by a signal is
+// Signals'.
 #include <fcntl.h>
 #include <poll.h>
 #include <stdio.h>
@@ -26,11 +26,11 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "port/attributes_posix.h"
 #include "port/console_platform.h"
 #include "port/file_system.h"
-#include "port/links_posix.h"
 #include "port/memory.h"
 #include "port/signals.h"
 
@@ -44,7 +44,7 @@ FileKind kindOf(struct stat const& info, int fd) {
   if (S_ISFIFO(info.st_mode)) return FileKind::kFifo;
   if (S_ISSOCK(info.st_mode)) return FileKind::kSocket;
   if (S_ISCHR(info.st_mode)) {
-    return isatty(fd) ? FileKind::kTerminal : FileKind::kDevice;
+    return fd >= 0 && isatty(fd) ? FileKind::kTerminal : FileKind::kDevice;
   }
   if (S_ISBLK(info.st_mode)) return FileKind::kDevice;
   return FileKind::kOther;
@@ -56,6 +56,17 @@ FileIdentity identityOf(struct stat const& info) {
   id.device = static_cast<std::uint64_t>(info.st_dev);
   id.node = static_cast<std::uint64_t>(info.st_ino);
   return id;
+}
+
+FileStatus statusOf(struct stat const& info, int fd) {
+  FileStatus status;
+  status.kind = kindOf(info, fd);
+  status.link = S_ISLNK(info.st_mode);
+  status.mode = static_cast<unsigned>(info.st_mode & 07777);
+  status.owner = static_cast<long long>(info.st_uid);
+  status.group = static_cast<long long>(info.st_gid);
+  status.identity = identityOf(info);
+  return status;
 }
 
 // Whether a read of fd could now wait: nothing to read at this moment. A
@@ -271,6 +282,46 @@ class PosixWritableFile final : public WritableFile {
     return Status();
   }
 
+  Status describe(FileStatus* status) override {
+    struct stat info;
+    if (::fstat(file_.fd_, &info) != 0) {
+      return Status::Error(errno, file_.name_);
+    }
+    *status = statusOf(info, file_.fd_);
+    return Status();
+  }
+
+  Status truncate() override {
+    return ::ftruncate(file_.fd_, 0) == 0 ? Status()
+                                          : Status::Error(errno, file_.name_);
+  }
+
+  Status changeOwner(long long owner, long long group) override {
+    return ::fchown(file_.fd_, static_cast<uid_t>(owner),
+                    static_cast<gid_t>(group)) == 0
+               ? Status()
+               : Status::Error(errno, file_.name_);
+  }
+
+  Status changeMode(unsigned mode) override {
+    return ::fchmod(file_.fd_, static_cast<mode_t>(mode)) == 0
+               ? Status()
+               : Status::Error(errno, file_.name_);
+  }
+
+  Status readAttribute(char const* name, std::vector<char>* value) override {
+    return acesso::readAttribute(file_.fd_, file_.name_, name, value);
+  }
+
+  Status writeAttribute(char const* name,
+                        std::vector<char> const& value) override {
+    return acesso::writeAttribute(file_.fd_, file_.name_, name, value);
+  }
+
+  Status removeAttribute(char const* name) override {
+    return acesso::removeAttribute(file_.fd_, file_.name_, name);
+  }
+
  private:
   PosixFile file_;
 };
@@ -436,207 +487,153 @@ class PosixFileSystem final : public FileSystem {
     return failed ? std::string() : resolved.string();
   }
 
-  ReplaceTarget findReplaceTarget(char const* name) override {
-    ReplaceTarget target;
-    target.name = name;
-    target.path = name;
-    // What the name leads to as an open would find it. The links' text is
-    // followed only to name the file that is there: the links that the
-    // system makes up (/dev/fd/N, /proc/self/fd/N) may read as "pipe:[N]" or
-    // name a file that has been removed, and are then written in place.
-    struct stat opened;
-    bool const there = stat(name, &opened) == 0;
-    int const missing_error = there ? 0 : errno;
-    if (there && !S_ISREG(opened.st_mode)) return target;  // kOther
-    struct stat end;
-    followLinks(&target, &end);
-    bool const agrees =
-        target.kind == ReplaceTarget::kRegular
-            ? there && end.st_dev == opened.st_dev &&
-                  end.st_ino == opened.st_ino
-            : target.kind != ReplaceTarget::kMissing || missing_error == ENOENT;
-    if (!agrees) {
-      target.kind = ReplaceTarget::kOther;
-      target.path = name;
-      return target;
-    }
-    target.directory = directoryOf(target.path);
-    target.base = target.path.substr(target.directory.size());
-    if (target.base.empty()) target.kind = ReplaceTarget::kOther;
-    if (target.kind == ReplaceTarget::kRegular) {
-      target.mode = static_cast<unsigned>(end.st_mode & 07777);
-      target.owner = static_cast<long long>(end.st_uid);
-      target.group = static_cast<long long>(end.st_gid);
-    }
-    return target;
-  }
-
-  Status checkWritable(ReplaceTarget const& target) override {
-    // The system's own verdict for the effective user, permission bits and
-    // access lists alike, without opening the file: an open for writing could
-    // block on a lease or wake those who watch the file, and changes nothing
-    // that this check does not tell.
-    if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) == 0) {
-      return Status();
-    }
-    int const error = errno;
-    return error == EACCES || error == EPERM || error == EROFS ||
-                   error == ETXTBSY
-               ? Status::Error(error, target.name)
-               : Status();
-  }
-
-  Status checkNotPlanted(ReplaceTarget const& target) override {
-    if (plantedLinkOnTheWay(target.name))
-      return plantedError(target.name, "link");
-    uid_t directory_owner;
-    if (target.kind == ReplaceTarget::kRegular &&
-        sharedDirectoryOwner(&directory_owner, target.directory) &&
-        plantedFile(static_cast<uid_t>(target.owner), directory_owner)) {
-      return plantedError(target.name);
-    }
+  Status describe(char const* path, bool follow_links,
+                  FileStatus* status) override {
+    struct stat info;
+    int const failed =
+        follow_links ? ::stat(path, &info) : ::lstat(path, &info);
+    if (failed != 0) return Status::Error(errno, path);
+    // A terminal is told apart only on an open file: by name it is a device.
+    *status = statusOf(info, -1);
     return Status();
   }
 
-  bool renameRefused(ReplaceTarget const& target) override {
-    std::string const directory =
-        target.directory.empty() ? std::string(".") : target.directory;
-    struct stat st;
-    if (stat(directory.c_str(), &st) != 0 || (st.st_mode & S_ISVTX) == 0) {
-      return false;
+  Status readLink(char const* path, std::string* text) override {
+    std::vector<char> buffer(256);
+    for (;;) {
+      ssize_t const n = ::readlink(path, buffer.data(), buffer.size());
+      if (n < 0) return Status::Error(errno, path);
+      if (static_cast<std::size_t>(n) < buffer.size()) {
+        text->assign(buffer.data(), static_cast<std::size_t>(n));
+        return Status();
+      }
+      buffer.resize(buffer.size() * 2);
     }
-    uid_t const user = geteuid();
-    return user != 0 && static_cast<long long>(user) != target.owner &&
-           user != st.st_uid;
   }
 
-  Status openDirectory(ReplaceTarget const& target,
+  Status checkWritable(char const* path) override {
+    // The system's own verdict for the effective user, permission bits and
+    // access lists alike, without opening the file: an open for writing
+    // could block on a lease or wake those who watch the file.
+    return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0
+               ? Status()
+               : Status::Error(errno, path);
+  }
+
+  long long user() override { return static_cast<long long>(geteuid()); }
+
+  Status listAttributes(char const* path,
+                        std::vector<std::string>* names) override {
+    return acesso::listAttributes(path, names);
+  }
+
+  Status readAttribute(char const* path, char const* name,
+                       std::vector<char>* value) override {
+    return acesso::readAttribute(path, name, value);
+  }
+
+  Status openDirectory(std::string const& path, std::string const& name,
                        std::unique_ptr<Directory>* directory) override {
     directory->reset();
-    std::string const path =
-        target.directory.empty() ? std::string(".") : target.directory;
 #ifdef O_PATH
     int const flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 #else
     int const flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
-    int const fd = ::open(path.c_str(), flags);
-    if (fd < 0) return Status::Error(errno, target.name);
+    int const fd = ::open(path.empty() ? "." : path.c_str(), flags);
+    if (fd < 0) return Status::Error(errno, name);
     *directory = std::make_unique<PosixDirectory>(fd);
     return Status();
   }
 
-  Status createExclusive(Directory& held, ReplaceTarget const& target,
-                         std::string const& name,
-                         std::unique_ptr<WritableFile>* file) override {
+  Status createWithin(Directory& held, std::string const& base, unsigned mode,
+                      std::string const& name,
+                      std::unique_ptr<WritableFile>* file) override {
     file->reset();
     int const directory = directoryFd(held);
     // The file's object is made before the file, so that running out of
     // memory leaves nothing behind.
-    auto made = std::make_unique<PosixWritableFile>(-1, target.name);
+    auto made = std::make_unique<PosixWritableFile>(-1, name);
     Signals::RemovalDeferred deferred;
-    bool const replacing = target.kind == ReplaceTarget::kRegular;
-    // A replacing file is readable by its owner alone until it has the old
-    // file's owner and bits; a new one gets what the umask leaves, as fopen
-    // gives. It is open for reading too, for the listing.
-    int const fd = openat(directory, name.c_str(),
+    int const fd = openat(directory, base.c_str(),
                           O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                          replacing ? 0600 : 0666);
-    if (fd < 0) return Status::Error(errno, target.name);
-    if (replacing) {
-      // Root gives both; another user the group, where he belongs to it. A
-      // file system without owners or bits keeps what it gives.
-      uid_t const owner = static_cast<uid_t>(target.owner);
-      gid_t const group = static_cast<gid_t>(target.group);
-      if (fchown(fd, owner, group) != 0 &&
-          fchown(fd, static_cast<uid_t>(-1), group) != 0) {
-      }
-      // A group that cannot be given leaves the file in the user's own, whose
-      // members may not have been the old group's: they get what others had.
-      struct stat given;
-      bool const group_kept =
-          fstat(fd, &given) == 0 && static_cast<gid_t>(given.st_gid) == group;
-      // The attributes come after the owner, whose change may clear some of
-      // them, and before the bits: with an access list, the group bits that
-      // the old file shows are the list's mask, which fchmod then sets as the
-      // new list's mask, not as the owning group's right. Until then the file
-      // is its owner's alone.
-      Status const carried = carryAttributes(fd, target, group_kept);
-      if (!carried.ok()) {
-        close(fd);
-        unlinkat(directory, name.c_str(), 0);
-        return carried;
-      }
-      mode_t bits = static_cast<mode_t>(target.mode & 0777);
-      // With an access list the group bits are its mask, which limits the
-      // named users too; the group's own entry is narrowed instead.
-      if (!group_kept && !hasAccessList(fd)) {
-        bits = static_cast<mode_t>((bits & 0707u) | ((bits & 07u) << 3));
-      }
-      if (fchmod(fd, bits) != 0) {
-      }
-    }
-    if (!Signals::armRemoval(directory, name)) {
-      close(fd);
-      unlinkat(directory, name.c_str(), 0);
-      return Status::Error(ENAMETOOLONG, target.name);
+                          static_cast<mode_t>(mode));
+    if (fd < 0) return Status::Error(errno, name);
+    if (!Signals::armRemoval(directory, base)) {
+      ::close(fd);
+      unlinkat(directory, base.c_str(), 0);
+      return Status::Error(ENAMETOOLONG, name);
     }
     made->adopt(fd);
     *file = std::move(made);
     return Status();
   }
 
-  bool isNoCreateError(Status const& status) override {
-    // A step after the creation (an attribute not carried) is no refusal to
-    // create.
-    if (!status.what().empty()) return false;
-    int const error = status.code();
-    return error == EACCES || error == EPERM || error == EROFS;
-  }
-
-  Status renameOver(Directory& directory, ReplaceTarget const& target,
-                    std::string const& name) override {
-    if (renameat(directoryFd(directory), name.c_str(), directoryFd(directory),
-                 target.base.c_str()) != 0) {
-      return Status::Error(errno, target.name);
+  Status renameWithin(Directory& directory, std::string const& from,
+                      std::string const& to, std::string const& name) override {
+    int const fd = directoryFd(directory);
+    if (renameat(fd, from.c_str(), fd, to.c_str()) != 0) {
+      return Status::Error(errno, name);
     }
     Signals::disarmRemoval();
     return Status();
   }
 
-  void removeFile(Directory& directory, ReplaceTarget const&,
-                  std::string const& name) override {
-    unlinkat(directoryFd(directory), name.c_str(), 0);
+  void removeWithin(Directory& directory, std::string const& base) override {
+    // Whatever is left goes: a failure leaves nothing to do.
+    (void)unlinkat(directoryFd(directory), base.c_str(), 0);
     Signals::disarmRemoval();
   }
 
-  Status openInPlace(char const* name,
+  Status openToWrite(char const* path, WriteOpen how,
                      std::unique_ptr<WritableFile>* file) override {
     file->reset();
-    auto made = std::make_unique<PosixWritableFile>(-1, name);
-    uid_t owner;
-    int fd;
-    if (sharedDirectoryOwner(&owner, directoryHolding(name))) {
-      Status status;
-      fd = openInSharedDirectory(&status, name, owner);
-      if (fd < 0) return status;
-    } else {
-      // No O_CREAT for a name that is there: a sticky directory may refuse to
-      // create anew a file that it lets be written.
-      fd = ::open(name, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-      if (fd < 0 && errno == ENOENT) {
-        fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
-                    0666);
-      }
-      if (fd < 0) return Status::Error(errno, name);
-    }
+    auto made = std::make_unique<PosixWritableFile>(-1, path);
+    int const fd = how == WriteOpen::kEmptied
+                       ? openEmptied(path)
+                       : openUnchangedWithoutWaiting(path);
+    if (fd < 0) return Status::Error(errno, path);
     made->adopt(fd);
     *file = std::move(made);
     return Status();
+  }
+
+ private:
+  // No O_CREAT for a name that is there: a sticky directory may refuse to
+  // create anew a file that it lets be written. The descriptor, or -1 with
+  // errno.
+  static int openEmptied(char const* path) {
+    int const fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
+                  0666);
+  }
+
+  // Opened without waiting for a FIFO's reader, and then set to wait as
+  // usual. The descriptor, or -1 with errno.
+  static int openUnchangedWithoutWaiting(char const* path) {
+    int const flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = ::open(path, flags);
+    if (fd < 0 && errno == ENOENT)
+      fd = ::open(path, flags | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) return -1;
+    int const now = ::fcntl(fd, F_GETFL);
+    if (now < 0 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) {
+      int const reason = errno;
+      ::close(fd);
+      errno = reason;
+      return -1;
+    }
+    return fd;
   }
 };
 
 }  // namespace
+
+std::string directoryOf(std::string const& path) {
+  std::string::size_type const slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
 FileSystem& FileSystem::system() {
   static PosixFileSystem* const file_system = new PosixFileSystem;

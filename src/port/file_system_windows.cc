@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The file system on Windows: the C runtime's descriptors, read and written
 // in binary mode, told apart by volume and file index. No file is mapped,
-// no name leads to a FIFO, and no space is reserved ahead of a write. A
-// replacement creates with CreateFile (CREATE_NEW), renames with MoveFileEx
-// (MOVEFILE_REPLACE_EXISTING) and removes with DeleteFile, each on the new
-// file's name within the data file's directory; owners, permission bits and
-// sticky directories are POSIX matters, and the system's own refusals
-// stand. The new file's removal on Ctrl-C is Signals' (signals_windows.cc).
+// no link is followed, and no space is reserved ahead of a write. Files are
+// made with CreateFile (CREATE_NEW), renamed with MoveFileEx
+// (MOVEFILE_REPLACE_EXISTING) and removed with DeleteFile, each by its name
+// within the directory's path; owners, permission bits and extended
+// attributes are POSIX matters, which fail here with ENOTSUP. A new file's
+// removal on Ctrl-C is Signals' (signals_windows.cc).
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -22,6 +22,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "port/console_platform.h"
 #include "port/file_system.h"
@@ -245,47 +246,83 @@ class WindowsWritableFile final : public WritableFile {
     return Status();
   }
 
+  // Windows tells no owners and no POSIX bits.
+  Status describe(FileStatus* status) override {
+    *status = FileStatus();
+    status->kind = file_.kind_;
+    status->identity = file_.identity_;
+    return Status();
+  }
+
+  Status truncate() override {
+    return _chsize_s(file_.fd_, 0) == 0
+               ? Status()
+               : Status::Error(lastError(), file_.name_);
+  }
+
+  Status changeOwner(long long, long long) override { return unsupported(); }
+  Status changeMode(unsigned) override { return unsupported(); }
+  Status readAttribute(char const*, std::vector<char>* value) override {
+    value->clear();
+    return unsupported();
+  }
+  Status writeAttribute(char const*, std::vector<char> const&) override {
+    return unsupported();
+  }
+  Status removeAttribute(char const*) override { return unsupported(); }
+
  private:
+  Status unsupported() const { return Status::Error(ENOTSUP, file_.name_); }
+
   WindowsFile file_;
 };
 
-// Windows holds no directory open: the names are taken within
-// target.directory.
-class WindowsDirectory final : public Directory {};
+// Windows holds no directory open: the names are taken within its path.
+class WindowsDirectory final : public Directory {
+ public:
+  explicit WindowsDirectory(std::string path) : path_(std::move(path)) {}
+  // base's path within the directory.
+  std::string pathOf(std::string const& base) const { return path_ + base; }
 
-// The new file's path: name within target's directory.
-std::string pathOf(ReplaceTarget const& target, std::string const& name) {
-  return target.directory + name;
+ private:
+  std::string const path_;
+};
+
+std::string pathWithin(Directory& directory, std::string const& base) {
+  return static_cast<WindowsDirectory&>(directory).pathOf(base);
 }
 
-// Symbolic links are not followed here: on Windows they need privileges to
-// make and are rare, and the rename over one replaces the link itself.
-ReplaceTarget targetOf(char const* name) {
-  ReplaceTarget target;
-  target.name = name;
-  target.path = name;
-  std::string::size_type const separator = target.path.find_last_of("/\\:");
-  target.directory = separator == std::string::npos
-                         ? std::string()
-                         : target.path.substr(0, separator + 1);
-  target.base = target.path.substr(target.directory.size());
+// What the file at path is, read from a handle that takes nothing from the
+// file's other openers.
+Status describePath(char const* path, FileStatus* status) {
+  *status = FileStatus();
   HANDLE const handle = CreateFileA(
-      name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    DWORD const code = GetLastError();
-    bool const missing =
-        code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-    target.kind = missing ? ReplaceTarget::kMissing : ReplaceTarget::kOther;
-    return target;
+    return Status::Error(errnoOf(GetLastError()), path);
   }
   BY_HANDLE_FILE_INFORMATION info;
-  bool const regular = GetFileType(handle) == FILE_TYPE_DISK &&
-                       GetFileInformationByHandle(handle, &info) &&
-                       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+      if (GetFileInformationByHandle(handle, &info)) {
+        bool const directory =
+            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        status->kind = directory ? FileKind::kDirectory : FileKind::kRegular;
+        status->identity = identityOfHandle(handle);
+      }
+      break;
+    case FILE_TYPE_PIPE:
+      status->kind = FileKind::kFifo;
+      break;
+    case FILE_TYPE_CHAR:
+      status->kind = FileKind::kDevice;
+      break;
+    default:
+      break;
+  }
   CloseHandle(handle);
-  target.kind = regular ? ReplaceTarget::kRegular : ReplaceTarget::kOther;
-  return target;
+  return Status();
 }
 
 class WindowsFileSystem final : public FileSystem {
@@ -352,27 +389,45 @@ class WindowsFileSystem final : public FileSystem {
     return failed ? std::string() : resolved.string();
   }
 
-  ReplaceTarget findReplaceTarget(char const* name) override {
-    return targetOf(name);
+  // Symbolic links are not followed here: on Windows they need privileges
+  // to make and are rare, and the rename over one replaces the link itself.
+  Status describe(char const* path, bool, FileStatus* status) override {
+    return describePath(path, status);
   }
 
-  Status checkWritable(ReplaceTarget const&) override { return Status(); }
+  Status readLink(char const* path, std::string*) override {
+    return Status::Error(ENOTSUP, path);
+  }
 
-  Status checkNotPlanted(ReplaceTarget const&) override { return Status(); }
+  // The system's own refusals stand, at the creation or the open.
+  Status checkWritable(char const*) override { return Status(); }
 
-  bool renameRefused(ReplaceTarget const&) override { return false; }
+  long long user() override { return -1; }
 
-  Status openDirectory(ReplaceTarget const&,
+  Status listAttributes(char const* path,
+                        std::vector<std::string>* names) override {
+    names->clear();
+    return Status::Error(ENOTSUP, path);
+  }
+
+  Status readAttribute(char const* path, char const*,
+                       std::vector<char>* value) override {
+    value->clear();
+    return Status::Error(ENOTSUP, path);
+  }
+
+  Status openDirectory(std::string const& path, std::string const&,
                        std::unique_ptr<Directory>* directory) override {
-    *directory = std::make_unique<WindowsDirectory>();
+    *directory = std::make_unique<WindowsDirectory>(path);
     return Status();
   }
 
-  Status createExclusive(Directory&, ReplaceTarget const& target,
-                         std::string const& name,
-                         std::unique_ptr<WritableFile>* file) override {
+  // Windows gives a new file no POSIX bits: mode is not used.
+  Status createWithin(Directory& directory, std::string const& base, unsigned,
+                      std::string const& name,
+                      std::unique_ptr<WritableFile>* file) override {
     file->reset();
-    std::string const path = pathOf(target, name);
+    std::string const path = pathWithin(directory, base);
     Signals::RemovalDeferred deferred;
     // FILE_SHARE_DELETE lets the interrupt handler remove the file while it
     // is open here.
@@ -381,57 +436,61 @@ class WindowsFileSystem final : public FileSystem {
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-      return Status::Error(errnoOf(GetLastError()), target.name);
+      return Status::Error(errnoOf(GetLastError()), name);
     }
     int const fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
                                    _O_WRONLY | _O_BINARY);
     if (fd < 0) {
       CloseHandle(handle);
       DeleteFileA(path.c_str());
-      return Status::Error(EMFILE, target.name);
+      return Status::Error(EMFILE, name);
     }
     if (!Signals::armRemoval(-1, path)) {
       _close(fd);
       DeleteFileA(path.c_str());
-      return Status::Error(ENAMETOOLONG, target.name);
+      return Status::Error(ENAMETOOLONG, name);
     }
-    *file = std::make_unique<WindowsWritableFile>(fd, target.name);
+    *file = std::make_unique<WindowsWritableFile>(fd, name);
     return Status();
   }
 
-  bool isNoCreateError(Status const& status) override {
-    return status.code() == EACCES;
-  }
-
-  Status renameOver(Directory&, ReplaceTarget const& target,
-                    std::string const& name) override {
-    if (!MoveFileExA(pathOf(target, name).c_str(), target.path.c_str(),
+  Status renameWithin(Directory& directory, std::string const& from,
+                      std::string const& to, std::string const& name) override {
+    if (!MoveFileExA(pathWithin(directory, from).c_str(),
+                     pathWithin(directory, to).c_str(),
                      MOVEFILE_REPLACE_EXISTING)) {
-      return Status::Error(errnoOf(GetLastError()), target.name);
+      return Status::Error(errnoOf(GetLastError()), name);
     }
     Signals::disarmRemoval();
     return Status();
   }
 
-  void removeFile(Directory&, ReplaceTarget const& target,
-                  std::string const& name) override {
-    DeleteFileA(pathOf(target, name).c_str());
+  void removeWithin(Directory& directory, std::string const& base) override {
+    // Whatever is left goes: a failure leaves nothing to do.
+    (void)DeleteFileA(pathWithin(directory, base).c_str());
     Signals::disarmRemoval();
   }
 
-  Status openInPlace(char const* name,
+  Status openToWrite(char const* path, WriteOpen how,
                      std::unique_ptr<WritableFile>* file) override {
     file->reset();
+    int const emptied = how == WriteOpen::kEmptied ? _O_TRUNC : 0;
     errno = 0;
-    int const fd = _open(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+    int const fd = _open(path, _O_WRONLY | _O_CREAT | emptied | _O_BINARY,
                          _S_IREAD | _S_IWRITE);
-    if (fd < 0) return Status::Error(lastError(), name);
-    *file = std::make_unique<WindowsWritableFile>(fd, name);
+    if (fd < 0) return Status::Error(lastError(), path);
+    *file = std::make_unique<WindowsWritableFile>(fd, path);
     return Status();
   }
 };
 
 }  // namespace
+
+std::string directoryOf(std::string const& path) {
+  std::string::size_type const separator = path.find_last_of("/\\:");
+  return separator == std::string::npos ? std::string()
+                                        : path.substr(0, separator + 1);
+}
 
 FileSystem& FileSystem::system() {
   static WindowsFileSystem* const file_system = new WindowsFileSystem;
