@@ -90,6 +90,19 @@ class BlockWriter::Flight {
   bool stopping_ = false;
 };
 
+int writeToStream(std::FILE* stream, char const* data, std::size_t n) {
+  for (std::size_t done = 0; done < n;) {
+    errno = 0;
+    done += std::fwrite(data + done, 1, n - done, stream);
+    if (done == n) break;
+    int const error = lastError();
+    bool const full = error == EAGAIN || error == EWOULDBLOCK;
+    if (!(error == EINTR || (full && waitUntilWritable(stream)))) return error;
+    std::clearerr(stream);
+  }
+  return 0;
+}
+
 BlockWriter::BlockWriter(std::FILE* stream, std::string name)
     : stream_(stream), name_(std::move(name)) {}
 
@@ -103,19 +116,8 @@ int BlockWriter::writeBytes(char const* data, std::size_t n) {
     return written.ok() ? 0 : written.code();
   }
   acesso::reserveSpace(stream_, n, reservation_);
-  std::size_t done = 0;
-  for (;;) {
-    errno = 0;
-    done += std::fwrite(data + done, 1, n - done, stream_);
-    if (done == n) break;
-    int const error = lastError();
-    // A stream set not to wait (O_NONBLOCK) that is full is waited on, and
-    // a write that a signal interrupts goes on: neither is a failure.
-    bool const full = error == EAGAIN || error == EWOULDBLOCK;
-    if (!(error == EINTR || (full && waitUntilWritable(stream_)))) {
-      return error;
-    }
-    std::clearerr(stream_);
+  if (int const error = writeToStream(stream_, data, n); error != 0) {
+    return error;
   }
   errno = 0;
   if (std::fflush(stream_) != 0) return lastError();

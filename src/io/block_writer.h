@@ -18,6 +18,12 @@
 
 namespace acesso {
 
+// Writes all n bytes at data to stream, unflushed: a stream set not to
+// wait (O_NONBLOCK) that is full is waited on, and a write that a signal
+// interrupts goes on; neither is a failure. The errno value of the
+// failure, or 0. The one loop of writes to a stdio stream.
+int writeToStream(std::FILE* stream, char const* data, std::size_t n);
+
 class BlockWriter {
  public:
   // The stream should be unbuffered, so that each call's bytes reach the

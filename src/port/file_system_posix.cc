@@ -225,43 +225,14 @@ class PosixWritableFile final : public WritableFile {
   FileIdentity identity() const override { return file_.identity_; }
 
   Status write(void const* data, std::size_t n) override {
-    char const* at = static_cast<char const*>(data);
-    while (n > 0) {
-      ssize_t const count = ::write(file_.fd_, at, n);
-      if (count > 0) {
-        at += count;
-        n -= static_cast<std::size_t>(count);
-        continue;
-      }
-      if (count < 0 && errno == EINTR) continue;
-      // A file set not to wait (O_NONBLOCK) that is full is waited on.
-      if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        waitForDescriptor(file_.fd_, POLLOUT);
-        continue;
-      }
-      return Status::Error(count < 0 ? errno : EIO, file_.name_);
-    }
-    return Status();
+    int const error = writeToDescriptor(file_.fd_, data, n);
+    return error == 0 ? Status() : Status::Error(error, file_.name_);
   }
 
   Status reserve(std::size_t n, SpaceReservation how) override {
-#if defined(__linux__)
-    if (how == SpaceReservation::kNone || n == 0 ||
-        file_.kind_ != FileKind::kRegular) {
-      return Status();
-    }
-    off_t const at = ::lseek(file_.fd_, 0, SEEK_CUR);
-    if (at < 0) return Status::Error(errno, file_.name_);
-    int const mode =
-        how == SpaceReservation::kKeepSize ? FALLOC_FL_KEEP_SIZE : 0;
-    if (::fallocate(file_.fd_, mode, at, static_cast<off_t>(n)) != 0) {
-      return Status::Error(errno, file_.name_);
-    }
-#else
-    (void)n;
-    (void)how;
-#endif
-    return Status();
+    if (file_.kind_ != FileKind::kRegular) return Status();
+    int const error = reserveOnDescriptor(file_.fd_, n, how);
+    return error == 0 ? Status() : Status::Error(error, file_.name_);
   }
 
   Status sync() override {
