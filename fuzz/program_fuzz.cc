@@ -19,6 +19,7 @@
 #include "fuzz_check.h"
 #include "fuzz_files.h"
 #include "io/console.h"
+#include "io/input_file.h"
 #include "io/output_buffer.h"
 #include "listing/imprimir.h"
 #include "load/load_run.h"
@@ -56,8 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   OutputBuffer out(nowhere);
   Console console(kProgramName, out, nowhere, nothing);
 
-  check(runLoad(students_path, data_path, console, nullptr, shape),
-        "the load failed");
+  // The student file is opened first, as the program opens it.
+  InputFile student_file;
+  check(student_file
+            .open(students_path.c_str(), InputFile::ByteOrderMark::kSkipped)
+            .ok(),
+        "the student file cannot be opened");
+  check(
+      runLoad(student_file, students_path, data_path, console, nullptr, shape),
+      "the load failed");
   std::uintmax_t const bytes = std::filesystem::file_size(data_path);
   check(bytes % TAMANHO_BUCKET == 0, "the data file holds a part of a bucket");
   if (cut != 0) {

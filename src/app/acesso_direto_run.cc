@@ -92,12 +92,11 @@ int runAcessoDireto(Options const& options) {
   std::unique_ptr<ReadableFile> data_file;
   LoadSettings load;
   load.echo = options.echo;
-  load.student_file = &student_file;
   if (!options.data_named) {
     load.data_hint = "name another data file with --data FILE";
   }
-  bool const loaded =
-      runLoad(options.students, options.data, console, &data_file, {}, load);
+  bool const loaded = runLoad(student_file, options.students, options.data,
+                              console, &data_file, {}, load);
   bool const listed =
       loaded && console.finishOutput() &&
       checkQueriesAreNotData(options.data, queries, data_file.get(), console) &&

@@ -74,16 +74,16 @@ class BlockWriter {
   // Writes n bytes at data, after reserving their space; the system's error
   // code, or 0.
   int writeBytes(char const* data, std::size_t n);
-  class Flight;  // the writer's own thread and what it is handed
+  class WriterThread;  // the writer's own thread and what it is handed
 
   std::FILE* stream_;
   WritableFile* file_ = nullptr;
   std::string const name_;
   SpaceReservation reservation_ = SpaceReservation::kNone;
   Status status_;
-  std::unique_ptr<Flight> flight_;  // made at the first start
-  bool in_flight_ = false;          // a start has not been waited for
-  bool no_thread_ = false;          // the system gave none
+  std::unique_ptr<WriterThread> writer_thread_;  // made at the first start
+  bool handed_over_ = false;  // a start has not been waited for
+  bool no_thread_ = false;    // the system gave none
 };
 
 }  // namespace acesso

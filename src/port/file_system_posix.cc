@@ -525,7 +525,7 @@ class PosixFileSystem final : public FileSystem {
     // The file's object is made before the file, so that running out of
     // memory leaves nothing behind.
     auto made = std::make_unique<PosixWritableFile>(-1, name);
-    Signals::RemovalDeferred deferred;
+    Signals::HeldBack signals_held;
     int const fd = openat(directory, base.c_str(),
                           O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
                           static_cast<mode_t>(mode));

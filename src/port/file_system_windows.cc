@@ -428,7 +428,7 @@ class WindowsFileSystem final : public FileSystem {
                       std::unique_ptr<WritableFile>* file) override {
     file->reset();
     std::string const path = pathWithin(directory, base);
-    Signals::RemovalDeferred deferred;
+    Signals::HeldBack signals_held;
     // FILE_SHARE_DELETE lets the interrupt handler remove the file while it
     // is open here.
     HANDLE const handle =

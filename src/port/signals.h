@@ -37,22 +37,23 @@ class Signals {
   // process handles (a sanitizer, a fuzzer's timer), is left as it is. A
   // read or write that a handled signal interrupts goes on. False when name
   // is too long to keep; nothing is armed then. Call while a
-  // RemovalDeferred lives. One file at a time.
+  // HeldBack lives. One file at a time.
   static bool armRemoval(int directory, std::string const& name);
 
   // Signals act as they did before armRemoval. Call once the file is
-  // renamed or removed, while no RemovalDeferred lives.
+  // renamed or removed, while no HeldBack lives.
   static void disarmRemoval();
 
-  // Holds the signals back while it lives, so that a file that is created
-  // and armed within its life is never left behind by a signal that comes
-  // in between. One at a time.
-  class RemovalDeferred {
+  // The signals that end the program, held back while it lives (blocked on
+  // POSIX systems; on Windows the console handler waits on a lock), so that
+  // a file that is created and armed within its life is never left behind
+  // by a signal that comes in between. One at a time.
+  class HeldBack {
    public:
-    RemovalDeferred();
-    ~RemovalDeferred();
-    RemovalDeferred(RemovalDeferred const&) = delete;
-    RemovalDeferred& operator=(RemovalDeferred const&) = delete;
+    HeldBack();
+    ~HeldBack();
+    HeldBack(HeldBack const&) = delete;
+    HeldBack& operator=(HeldBack const&) = delete;
   };
 
   // While at least one hold lives (one per mapping), a bus error in the

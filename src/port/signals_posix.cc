@@ -229,12 +229,12 @@ void Signals::disarmRemoval() {
   }
 }
 
-Signals::RemovalDeferred::RemovalDeferred() {
+Signals::HeldBack::HeldBack() {
   sigset_t const set = endingSet();
   pthread_sigmask(SIG_BLOCK, &set, &g_held_mask);
 }
 
-Signals::RemovalDeferred::~RemovalDeferred() {
+Signals::HeldBack::~HeldBack() {
   pthread_sigmask(SIG_SETMASK, &g_held_mask, nullptr);
 }
 

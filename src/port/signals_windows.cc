@@ -54,11 +54,11 @@ void Signals::disarmRemoval() {
   SetConsoleCtrlHandler(removeOnInterrupt, FALSE);
 }
 
-Signals::RemovalDeferred::RemovalDeferred() {
+Signals::HeldBack::HeldBack() {
   AcquireSRWLockExclusive(&g_lock);
 }
 
-Signals::RemovalDeferred::~RemovalDeferred() {
+Signals::HeldBack::~HeldBack() {
   ReleaseSRWLockExclusive(&g_lock);
 }
 
