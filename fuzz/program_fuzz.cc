@@ -58,14 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   Console console(kProgramName, out, nowhere, nothing);
 
   // The student file is opened first, as the program opens it.
-  InputFile student_file;
-  check(student_file
-            .open(students_path.c_str(), InputFile::ByteOrderMark::kSkipped)
+  InputFile students;
+  check(students.open(students_path.c_str(), InputFile::ByteOrderMark::kSkipped)
             .ok(),
         "the student file cannot be opened");
-  check(
-      runLoad(student_file, students_path, data_path, console, nullptr, shape),
-      "the load failed");
+  check(runLoad(students, students_path, data_path, console, nullptr, shape),
+        "the load failed");
   std::uintmax_t const bytes = std::filesystem::file_size(data_path);
   check(bytes % TAMANHO_BUCKET == 0, "the data file holds a part of a bucket");
   if (cut != 0) {
