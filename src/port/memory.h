@@ -8,6 +8,17 @@
 
 #include <cstddef>
 
+// Where a block's memory is the heap's (memory_heap.cc): on Windows, whose
+// large pages need a privilege that a program run by a user does not hold,
+// and under AddressSanitizer, which guards the ends of the heap's pieces.
+#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
+#define ACESSO_HEAP_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ACESSO_HEAP_MEMORY 1
+#endif
+#endif
+
 namespace acesso {
 
 // LargeMemory: one piece of memory for a pipeline block's buffers, taken

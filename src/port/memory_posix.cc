@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
 
 #include "port/memory.h"
@@ -40,36 +39,9 @@ int availableCores() {
 // blocks take the load's), so that no block's pages are faulted in and
 // cleared twice in a run; the kept pieces go back to the system as soon
 // as a piece of another size, or a mapping, needs the room. Built with
-// AddressSanitizer, a piece is the heap's, whose ends the sanitizer guards.
+// AddressSanitizer, a piece is the heap's (memory_heap.cc).
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ACESSO_HEAP_MEMORY 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ACESSO_HEAP_MEMORY 1
-#endif
-#endif
-
-#if defined(ACESSO_HEAP_MEMORY)
-
-// The heap keeps no piece for the next.
-void LargeMemory::giveBackKept() {}
-
-bool LargeMemory::allocate(std::size_t size) {
-  release();
-  data_ = static_cast<char*>(std::malloc(size));
-  if (data_ == nullptr) return false;
-  size_ = size;
-  return true;
-}
-
-void LargeMemory::release() {
-  std::free(data_);
-  data_ = nullptr;
-  size_ = 0;
-}
-
-#else
+#if !defined(ACESSO_HEAP_MEMORY)
 
 namespace {
 

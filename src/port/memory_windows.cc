@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Memory and processors on Windows: the processors from the process
-// affinity mask, and LargeMemory's pieces from the heap.
-#include <cstddef>
-#include <cstdlib>
+// Processors on Windows: those of the process affinity mask. LargeMemory's
+// pieces are the heap's (memory_heap.cc).
 
 #include "port/memory.h"
 #include "port/windows_prologue.h"
@@ -19,26 +17,6 @@ int availableCores() {
     return count;
   }
   return 1;
-}
-
-// LargeMemory: the heap's memory: large pages on Windows need a privilege that
-// a program run by a user does not hold.
-
-bool LargeMemory::allocate(std::size_t size) {
-  release();
-  data_ = static_cast<char*>(std::malloc(size));
-  if (data_ == nullptr) return false;
-  size_ = size;
-  return true;
-}
-
-// The heap keeps no piece for the next.
-void LargeMemory::giveBackKept() {}
-
-void LargeMemory::release() {
-  std::free(data_);
-  data_ = nullptr;
-  size_ = 0;
 }
 
 }  // namespace acesso
