@@ -128,7 +128,7 @@ Status const& BlockWriter::write(char const* data, std::size_t n) {
   wait();
   if (status_.ok() && n > 0) {
     if (int const error = writeBytes(data, n); error != 0) {
-      status_ = Status::Error(error, name_);
+      status_ = failure(error);
     }
   }
   return status_;
@@ -156,7 +156,7 @@ Status const& BlockWriter::wait() {
   if (!handed_over_) return status_;
   handed_over_ = false;
   if (int const error = writer_thread_->wait(); error != 0 && status_.ok()) {
-    status_ = Status::Error(error, name_);
+    status_ = failure(error);
   }
   return status_;
 }

@@ -28,7 +28,8 @@ class BlockWriter {
  public:
   // The stream should be unbuffered, so that each call's bytes reach the
   // system in one write. It may be null until setStream names it. name is
-  // the stream's name in a failure's Status, as messages show it.
+  // the stream's name in a failure's Status, as messages show it; a file's
+  // failure names the file as it was opened.
   BlockWriter(std::FILE* stream, std::string name);
   // Waits for the write in flight, if any. The stream stays open.
   ~BlockWriter();
@@ -66,11 +67,23 @@ class BlockWriter {
   // Returns once every byte handed over is written. Returns status().
   Status const& wait();
 
-  // The first failed write, as of the last write or wait; ok() when none
-  // has failed.
+  // The first failure of the output, as of the last write or wait: a
+  // failed write, or what keep was given first; ok() when none.
   Status const& status() const { return status_; }
 
+  // Keeps failure, a step of the output's other than a write (its open,
+  // its commit), as the first failure unless one is kept already, so that
+  // the output's first failure is kept in this one place. Returns status().
+  Status const& keep(Status const& failure) {
+    if (status_.ok()) status_ = failure;
+    return status_;
+  }
+
  private:
+  // A failed write's Status: the file's name, or the stream's.
+  Status failure(int error) const {
+    return Status::Error(error, file_ != nullptr ? file_->name() : name_);
+  }
   // Writes n bytes at data, after reserving their space; the system's error
   // code, or 0.
   int writeBytes(char const* data, std::size_t n);
