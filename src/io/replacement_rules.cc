@@ -277,7 +277,8 @@ Status checkNotPlanted(FileSystem& file_system, ReplaceTarget const& target) {
 }
 
 Status checkWritable(FileSystem& file_system, ReplaceTarget const& target) {
-  // Only a refusal refuses: any other failure is left to the creation.
+  // Only a refusal refuses: any other failure, or a system that cannot
+  // tell, is left to the creation and the rename.
   int const error = file_system.checkWritable(target.path.c_str()).code();
   return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY
              ? Status::Error(error, target.name)

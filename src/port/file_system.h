@@ -314,7 +314,8 @@ class FileSystem {
   virtual Status readLink(char const* path, std::string* text) = 0;
 
   // Success when the process may write the file at path, as an open for
-  // writing would find, without opening it; otherwise the system's answer.
+  // writing would find, without opening it; otherwise the system's answer
+  // (ENOTSUP on Windows, which tells it only by opening).
   virtual Status checkWritable(char const* path) = 0;
 
   // The user that the process acts for, as FileStatus::owner tells users;

@@ -399,8 +399,11 @@ class WindowsFileSystem final : public FileSystem {
     return Status::Error(ENOTSUP, path);
   }
 
-  // The system's own refusals stand, at the creation or the open.
-  Status checkWritable(char const*) override { return Status(); }
+  // No check without an open: the system's own refusals stand, at the
+  // creation, the rename or the open.
+  Status checkWritable(char const* path) override {
+    return Status::Error(ENOTSUP, path);
+  }
 
   long long user() override { return -1; }
 
