@@ -141,13 +141,19 @@ class FaultWritableFile final : public WritableFile {
   }
   Status changeMode(unsigned mode) override { return base_->changeMode(mode); }
   Status readAttribute(char const* name, std::vector<char>* value) override {
+    if (int const error = faults_.nextFault(Call::kAttribute); error != 0)
+      return Status::Error(error, this->name());
     return base_->readAttribute(name, value);
   }
   Status writeAttribute(char const* name,
                         std::vector<char> const& value) override {
+    if (int const error = faults_.nextFault(Call::kAttribute); error != 0)
+      return Status::Error(error, this->name());
     return base_->writeAttribute(name, value);
   }
   Status removeAttribute(char const* name) override {
+    if (int const error = faults_.nextFault(Call::kAttribute); error != 0)
+      return Status::Error(error, this->name());
     return base_->removeAttribute(name);
   }
 
@@ -292,11 +298,17 @@ long long FaultFileSystem::user() { return base_.user(); }
 
 Status FaultFileSystem::listAttributes(char const* path,
                                        std::vector<std::string>* names) {
+  names->clear();
+  if (int const error = nextFault(Call::kAttribute); error != 0)
+    return Status::Error(error, path);
   return base_.listAttributes(path, names);
 }
 
 Status FaultFileSystem::readAttribute(char const* path, char const* name,
                                       std::vector<char>* value) {
+  value->clear();
+  if (int const error = nextFault(Call::kAttribute); error != 0)
+    return Status::Error(error, path);
   return base_.readAttribute(path, name, value);
 }
 

@@ -29,6 +29,9 @@ class FaultFileSystem : public FileSystem {
     kSync,     // a WritableFile's sync
     kClose,    // a WritableFile's close
     kRename,   // renameWithin
+    // listAttributes and readAttribute, and an open file's read, write and
+    // removal of one
+    kAttribute,
   };
 
   explicit FaultFileSystem(FileSystem& base = FileSystem::system());
