@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "io/console.h"
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
