@@ -7,6 +7,7 @@
 
 #include "datafile/bucket_writer.h"
 #include "format/bucket_format.h"
+#include "i18n/translate.h"
 #include "io/input_file.h"
 #include "load/line_reader.h"
 #include "load/load_pipeline.h"
@@ -45,6 +46,8 @@ bool runLoad(InputFile& student_file, std::string const& students_path,
   LineReader lines(student_file);
   LoadPhase phase(student_file, lines, console, writer, records, students,
                   settings.echo, shape.threadCount());
+  phase.setEncoding(settings.encoding);
+  std::uint64_t const warnings_before = console.warnings();
   runPipeline(phase, shape);
   // A read error is reported in its place among the echo lines.
   if (phase.readFailed()) return false;
@@ -62,6 +65,16 @@ bool runLoad(InputFile& student_file, std::string const& students_path,
     console.warn(students, phase.emptyLine(), message);
   }
   student_file.close();
+  // A data file of ASCII text shows the same as bytes and in UTF-8: the
+  // listing then writes the bytes, at no cost of conversion.
+  if (!phase.nonAscii()) console.setShowsUtf8(false);
+  if (settings.strict && console.warnings() != warnings_before) {
+    // The new file is dropped unread when writer goes: the old one stays.
+    console.report(data_path.c_str(),
+                   tr("--strict: the student file has warnings, so "
+                      "the data file is left as it was"));
+    return false;
+  }
   // A failed write of the data file stopped the run; it is reported here.
   if (!writer.close(data_file).ok()) {
     console.report(writer.status());
