@@ -12,7 +12,7 @@
 #include "io/escape.h"
 #include "io/text.h"
 #include "listing/slot_text.h"
-#include "port/process.h"
+#include "port/memory.h"
 #include "record/aluno.h"
 #include "record/displayed_text.h"
 
