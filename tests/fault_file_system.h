@@ -29,6 +29,8 @@ class FaultFileSystem : public FileSystem {
     kSync,     // a WritableFile's sync
     kClose,    // a WritableFile's close
     kRename,   // renameOver
+    kTruncate,  // a LockedFile's truncate (FaultFileUpdates)
+    kRemove,    // FileUpdates::remove (FaultFileUpdates)
   };
 
   explicit FaultFileSystem(FileSystem& base = FileSystem::system());

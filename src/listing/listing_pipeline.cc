@@ -325,6 +325,14 @@ void writeMissLines(Console& console, std::string const& prefix, char* lined,
 
 }  // namespace
 
+std::size_t writeListedRecord(char* dst, std::int32_t bucket,
+                              std::int32_t slot, SlotView view, bool escaped) {
+  static_assert(kListedRecordSize >= kEscapedPairTextSize, "a pair fits");
+  char* p = writeHeading(dst, Query{slot, bucket});
+  p = escaped ? writeEscapedRecordLine(p, view) : writeRecordLine(p, view);
+  return static_cast<std::size_t>(p - dst);
+}
+
 ListingPhase::ListingPhase(QueryReader& pairs, InputFile& input,
                            char const* queries_name, BucketFile& data_file,
                            Console& console, std::size_t pairs_per_block)
