@@ -8,6 +8,7 @@
 
 #include "app/program.h"
 
+#include "datafile/data_file_lock.h"
 #include "io/console.h"
 #include "io/input_file.h"
 #include "io/output_buffer.h"
@@ -98,6 +99,12 @@ int runAcessoDireto(Options const& options) {
   }
   bool const loaded =
       runLoad(options.students, options.data, console, &data_file, {}, load);
+  // The listing reads under a shared lock: no change in place is made
+  // while it reads. Where no lock can be had (a device), it reads as it is.
+  DataFileLock reading(DataFileLock::Settings{});
+  if (loaded) {
+    (void)reading.acquire(options.data.c_str(), options.data, LockMode::kShared);
+  }
   bool const listed =
       loaded && console.finishOutput() &&
       checkQueriesAreNotData(options.data, queries, data_file.get(), console) &&

@@ -7,10 +7,12 @@
 #include <string_view>
 
 #include "datafile/bucket_writer.h"
+#include "datafile/data_file_lock.h"
 #include "format/bucket_format.h"
 #include "io/input_file.h"
 #include "load/line_reader.h"
 #include "load/load_pipeline.h"
+#include "port/console_platform.h"
 
 namespace acesso {
 
@@ -78,6 +80,13 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
     console.warn(students, phase.emptyLine(), message);
   }
   student_file.close();
+  // The old file is held exclusively through the rename: a change in place
+  // finishes before it is replaced, and one waiting for it then finds the
+  // new file in its place. No old file, nothing to hold.
+  DataFileLock::Settings hold;
+  hold.tell_waits = isTerminal(stderr) ? &console : nullptr;
+  DataFileLock old_file(hold);
+  (void)old_file.acquire(data, data_path, LockMode::kExclusive);
   // A failed write of the data file stopped the run; it is reported here.
   if (!data_file.close(written).ok()) {
     console.report(data_file.status());
