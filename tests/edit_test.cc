@@ -12,7 +12,6 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -20,6 +19,7 @@
 #include "annotated_hex.h"
 #include "datafile/rollback_journal.h"
 #include "format/bucket_format.h"
+#include "port/file_update.h"
 #include "program_runner.h"
 #include "test_files.h"
 
@@ -322,15 +322,16 @@ TEST(EditTest, ManyAddsAtOnceStoreEveryRecordOnce) {
 // is held.
 TEST(EditTest, AChangeWaitsForAReaderAndThenIsMadeWhole) {
   Tree tree;
-  int const fd = ::open(tree.data().c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+  std::unique_ptr<LockedFile> reader;
+  ASSERT_TRUE(FileUpdates::system()
+                  .openLocked(tree.data().c_str(), "data", false, &reader)
+                  .ok());
+  ASSERT_TRUE(reader->lock(LockMode::kRead).ok());
   StartedProgram change(tree.root / "work", tree.options({"release", "1", "1"}));
   // Whatever the wait, the change cannot have been made: the lock is held.
   EXPECT_FALSE(change.endsWithin(0.5));
   EXPECT_EQ(readFile(tree.data()), sampleData());
-  ::flock(fd, LOCK_UN);
-  ::close(fd);
+  reader.reset();
   RunResult const result = change.wait();
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(readFile(tree.data()), sampleData());
@@ -343,16 +344,17 @@ TEST(EditTest, ALoadWaitsForAChangeAndAWaitingChangeFindsTheNewFile) {
   Tree tree;
   writeFile(tree.root / "TORVA32.txt", readFile(kSource / "sample/TORVA32.txt"));
   writeFile(tree.root / "TORVA33.TXT", "1 1\n");
-  int const fd = ::open(tree.data().c_str(), O_RDWR);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  std::unique_ptr<LockedFile> changer;
+  ASSERT_TRUE(FileUpdates::system()
+                  .openLocked(tree.data().c_str(), "data", true, &changer)
+                  .ok());
+  ASSERT_TRUE(changer->lock(LockMode::kChange).ok());
   RunOptions load = tree.options({"--no-pause", "-q"}, ACESSO_PROGRAM);
   StartedProgram loading(tree.root / "work", load);
   StartedProgram change(tree.root / "work", tree.options({"release", "1", "1"}));
   EXPECT_FALSE(loading.endsWithin(0.5));
   EXPECT_EQ(readFile(tree.data()), sampleData());
-  ::flock(fd, LOCK_UN);
-  ::close(fd);
+  changer.reset();
   RunResult const loaded = loading.wait();
   RunResult const changed = change.wait();
   EXPECT_EQ(loaded.status, 0) << loaded.err;
@@ -360,6 +362,25 @@ TEST(EditTest, ALoadWaitsForAChangeAndAWaitingChangeFindsTheNewFile) {
   // Whichever ran first, the file is whole and no journal is left.
   EXPECT_EQ(readFile(tree.data()).size(), sampleData().size());
   EXPECT_FALSE(fs::exists(journalPathOf(tree.data().string())));
+}
+
+// A load never waits for a reader: the reader goes on with the file that
+// it opened, and the load renames its new one over the name meanwhile.
+TEST(EditTest, ALoadReplacesTheFileWhileAReaderHoldsIt) {
+  Tree tree;
+  writeFile(tree.root / "TORVA32.txt", readFile(kSource / "sample/TORVA32.txt"));
+  writeFile(tree.root / "TORVA33.TXT", "1 1\n");
+  writeFile(tree.data(), std::string(3 * TAMANHO_BUCKET, '\0'));
+  std::unique_ptr<LockedFile> reader;
+  ASSERT_TRUE(FileUpdates::system()
+                  .openLocked(tree.data().c_str(), "data", false, &reader)
+                  .ok());
+  ASSERT_TRUE(reader->lock(LockMode::kRead).ok());
+  RunResult const loaded =
+      runProgram(tree.root / "work",
+                 tree.options({"--no-pause", "-q"}, ACESSO_PROGRAM));
+  EXPECT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(readFile(tree.data()), sampleData());
 }
 #endif
 

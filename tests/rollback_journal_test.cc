@@ -92,18 +92,18 @@ class ChangeTest : public ::testing::Test {
     settings.updates = &updates;
     DataFileLock lock(settings);
     Status const status = lock.acquire(data().c_str(), data(),
-                                       LockMode::kExclusive);
+                                       LockMode::kChange);
     if (!status.ok()) return status;
     return writeChange(updates, lock.file(), journal(), changes_);
   }
 
   // What a later run finds, locking in mode: the file after any journal
   // of it is rolled back. A change (kExclusive) leaves no journal at all.
-  std::string reopened(LockMode mode = LockMode::kExclusive) {
+  std::string reopened(LockMode mode = LockMode::kChange) {
     DataFileLock lock(DataFileLock::Settings{});
     EXPECT_TRUE(lock.acquire(data().c_str(), data(), mode).ok());
     lock.release();
-    if (mode == LockMode::kExclusive) {
+    if (mode == LockMode::kChange) {
       EXPECT_FALSE(std::filesystem::exists(journal()));
     }
     return readFile(data());
@@ -152,7 +152,7 @@ TEST_F(ChangeTest, EachFailedCallLeavesAllOfTheChangeOrNone) {
         faults.failCall(kind, nth, error);
         Status const status = change(faults, updates);
         // A reader rolls back what a change left as well as a change does.
-        std::string const found = reopened(LockMode::kShared);
+        std::string const found = reopened(LockMode::kRead);
         EXPECT_TRUE(found == before_ || found == after_);
         // A change that says it failed was undone, unless its last step,
         // the directory's sync once the journal is gone, failed.
@@ -194,7 +194,7 @@ TEST_F(ChangeTest, AJournalOfAnotherFileOrCutShortIsRemovedUnused) {
        {whole, whole.substr(0, whole.size() - 1), std::string("ACDJ")}) {
     writeFile(journal(), journal_bytes);
     DataFileLock lock(DataFileLock::Settings{});
-    ASSERT_TRUE(lock.acquire(data().c_str(), data(), LockMode::kExclusive).ok());
+    ASSERT_TRUE(lock.acquire(data().c_str(), data(), LockMode::kChange).ok());
     EXPECT_FALSE(std::filesystem::exists(journal()));
     EXPECT_EQ(readFile(data()), before_);
   }

@@ -103,7 +103,7 @@ int runAcessoDireto(Options const& options) {
   // while it reads. Where no lock can be had (a device), it reads as it is.
   DataFileLock reading(DataFileLock::Settings{});
   if (loaded) {
-    (void)reading.acquire(options.data.c_str(), options.data, LockMode::kShared);
+    (void)reading.acquire(options.data.c_str(), options.data, LockMode::kRead);
   }
   bool const listed =
       loaded && console.finishOutput() &&

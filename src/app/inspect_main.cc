@@ -33,7 +33,7 @@ int run(InspectOptions const& parsed) {
   DataFileLock reading(lock_settings);
   if (options.path != kStandardInput) {
     Status const locked =
-        reading.acquire(options.path.c_str(), options.path, LockMode::kShared);
+        reading.acquire(options.path.c_str(), options.path, LockMode::kRead);
     if (!locked.ok() && !locked.what().empty()) {
       console.report(locked);
       return exitStatus(console, 1);

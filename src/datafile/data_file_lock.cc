@@ -28,8 +28,7 @@ DataFileLock::DataFileLock(Settings const& settings)
 Status DataFileLock::acquire(char const* path, std::string const& name,
                              LockMode mode) {
   for (;;) {
-    Status status =
-        openAndLock(path, name, mode == LockMode::kExclusive, mode);
+    Status status = openAndLock(path, name, mode != LockMode::kRead, mode);
     if (!status.ok()) return status;
     bool again = false;
     status = settleJournal(path, name, mode, &again);
@@ -80,8 +79,11 @@ Status DataFileLock::lockWaiting(LockMode mode) {
 
 Status DataFileLock::settleJournal(char const* path, std::string const& name,
                                    LockMode mode, bool* again) {
+  // A file about to be replaced keeps its journal: the load's new file
+  // makes it the journal of another file, which the next change removes.
+  if (mode == LockMode::kReplace) return Status();
   std::string const journal_path = journalPathOf(path);
-  if (mode == LockMode::kExclusive) {
+  if (mode == LockMode::kChange) {
     JournalFound found;
     return recoverJournal(updates_, file_system_, *file_, journal_path, &found);
   }
@@ -100,7 +102,7 @@ Status DataFileLock::settleJournal(char const* path, std::string const& name,
   // This file's change was cut short: it is undone under the exclusive
   // lock, and the reader's lock then taken afresh.
   file_.reset();
-  Status const opened = openAndLock(path, name, true, LockMode::kExclusive);
+  Status const opened = openAndLock(path, name, true, LockMode::kChange);
   if (!opened.ok()) {
     if (opened.code() != EACCES && opened.code() != EPERM &&
         opened.code() != EROFS) {

@@ -33,11 +33,12 @@ class DataFileLock {
   DataFileLock(DataFileLock const&) = delete;
   DataFileLock& operator=(DataFileLock const&) = delete;
 
-  // Opens path (named name in messages) and takes its lock in mode: a
-  // shared one reads the file, an exclusive one opens it for writing too.
-  // An unfinished change found beside it (its journal) is rolled back first
-  // under an exclusive lock; a shared lock that cannot have one, since the
-  // file may not be written, fails with EACCES, saying so in its what().
+  // Opens path (named name in messages) and takes its locks in mode
+  // (LockMode): kRead opens it to read, kChange and kReplace to write too.
+  // For kRead and kChange, an unfinished change found beside it (its
+  // journal) is rolled back first under kChange; a reader that cannot have
+  // that, since the file may not be written, fails with EACCES, saying so
+  // in its what().
   Status acquire(char const* path, std::string const& name, LockMode mode);
 
   // The file locked, after acquire succeeded.

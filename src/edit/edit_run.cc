@@ -97,7 +97,7 @@ bool checkMayChange(EditRun& run) {
 // Opens and locks the data file: exclusively for a change. False after
 // saying why not.
 bool openData(EditRun& run, LockMode mode) {
-  if (mode == LockMode::kExclusive && !checkMayChange(run)) return false;
+  if (mode == LockMode::kChange && !checkMayChange(run)) return false;
   Status status = run.lock.acquire(run.data(), run.options.data, mode);
   if (status.ok()) status = run.lock.file().size(&run.size);
   if (!status.ok()) {
@@ -107,7 +107,7 @@ bool openData(EditRun& run, LockMode mode) {
     }
     return false;
   }
-  if (mode == LockMode::kExclusive && run.size % TAMANHO_BUCKET != 0) {
+  if (mode == LockMode::kChange && run.size % TAMANHO_BUCKET != 0) {
     run.console.report(
         run.options.data,
         tr("the data file ends inside a bucket; acesso-inspect shows where"));
@@ -141,7 +141,7 @@ bool findHolders(EditRun& run, std::set<std::string> const& wanted,
 }
 
 int runFind(EditRun& run) {
-  if (!openData(run, LockMode::kShared)) return 1;
+  if (!openData(run, LockMode::kRead)) return 1;
   std::set<std::string> const wanted(run.options.operands.begin(),
                                      run.options.operands.end());
   std::set<std::string> found;
@@ -248,7 +248,7 @@ bool placeRecords(EditRun& run, std::size_t count,
 int runAdd(EditRun& run) {
   std::vector<GivenRecord> records;
   if (!readGivenRecords(run.console, run.options.operands, &records)) return 1;
-  if (!openData(run, LockMode::kExclusive) || !refuseHeld(run, records, 0, 0)) {
+  if (!openData(run, LockMode::kChange) || !refuseHeld(run, records, 0, 0)) {
     return 1;
   }
   std::map<std::int64_t, BucketImage> images;
@@ -309,7 +309,7 @@ bool readAddressed(EditRun& run, BucketImage* image) {
 // change and release: the addressed slot becomes slot; the record shown is
 // the new one for a change, the one released for a release.
 int runRewrite(EditRun& run, std::vector<GivenRecord> const& records) {
-  if (!openData(run, LockMode::kExclusive)) return 1;
+  if (!openData(run, LockMode::kChange)) return 1;
   BucketImage image;
   if (!readAddressed(run, &image)) return 1;
   int const index = static_cast<int>(run.options.slot) - 1;

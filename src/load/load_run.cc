@@ -86,7 +86,7 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   DataFileLock::Settings hold;
   hold.tell_waits = isTerminal(stderr) ? &console : nullptr;
   DataFileLock old_file(hold);
-  (void)old_file.acquire(data, data_path, LockMode::kExclusive);
+  (void)old_file.acquire(data, data_path, LockMode::kReplace);
   // A failed write of the data file stopped the run; it is reported here.
   if (!data_file.close(written).ok()) {
     console.report(data_file.status());

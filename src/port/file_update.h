@@ -19,9 +19,18 @@
 
 namespace acesso {
 
-// How a LockedFile is held: shared by any number of readers, or by one run
-// that changes it alone.
-enum class LockMode { kShared, kExclusive };
+// How a LockedFile is held. Two locks stand behind the three ways: the
+// change lock, which one run holds at a time, and the read lock, shared by
+// any number of readers or held by one change alone. A reader takes the
+// read lock, shared; a change takes both, exclusively; the load that
+// replaces the file takes the change lock alone, so that it waits for a
+// change (and a change for it) but never for a reader, which goes on
+// reading the file that it opened whatever is renamed over its name.
+enum class LockMode {
+  kRead,     // the read lock, shared
+  kChange,   // both, exclusively: the file is read and written in place
+  kReplace,  // the change lock: the file is replaced by a new one
+};
 
 // A regular file opened by name, to read, or to read and write in place,
 // whose lock covers the whole file. The lock goes with the object.
@@ -37,11 +46,11 @@ class LockedFile {
   // Whether the file was opened for writing.
   virtual bool writable() const = 0;
 
-  // Takes the lock in mode without waiting: *taken is false when another
-  // run holds one that conflicts. A lock already held changes mode.
+  // Takes the locks of mode without waiting: *taken is false, and none is
+  // held, when another run holds one that conflicts. Once per file.
   virtual Status tryLock(LockMode mode, bool* taken) = 0;
-  // Takes the lock in mode, waiting as long as another run holds one that
-  // conflicts.
+  // Takes the locks of mode, the change lock first, waiting as long as
+  // another run holds one that conflicts. Once per file.
   virtual Status lock(LockMode mode) = 0;
   virtual void unlock() = 0;
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Files changed in place on POSIX systems: flock locks, which belong to the
+// Files changed in place on POSIX systems: open file description locks
+// (fcntl F_OFD_SETLK, or flock where there are none), which belong to the
 // open file and so conflict between two opens in one process as between
 // two processes, pread and pwrite, ftruncate, fsync, and the directory
 // synced through a descriptor of its own.
@@ -37,29 +38,42 @@ class PosixLockedFile final : public LockedFile {
 
   Status tryLock(LockMode mode, bool* taken) override {
     *taken = false;
-    int result;
-    do {
+    for (Lock const& lock : locksOf(mode)) {
+      if (!lock.used) continue;
       errno = 0;
-      result = ::flock(fd_, operation(mode) | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result == 0) {
-      *taken = true;
-      return Status();
+      if (setLock(lock, false)) continue;
+      int const code = errno;
+      unlock();
+      if (code == EAGAIN || code == EACCES || code == EWOULDBLOCK) {
+        return Status();
+      }
+      return Status::Error(code != 0 ? code : EIO, name_);
     }
-    if (errno == EWOULDBLOCK) return Status();
-    return Status::Error(lastError(), name_);
+    *taken = true;
+    return Status();
   }
 
   Status lock(LockMode mode) override {
-    int result;
-    do {
+    for (Lock const& lock : locksOf(mode)) {
+      if (!lock.used) continue;
       errno = 0;
-      result = ::flock(fd_, operation(mode));
-    } while (result != 0 && errno == EINTR);
-    return result == 0 ? Status() : Status::Error(lastError(), name_);
+      if (!setLock(lock, true)) {
+        int const code = lastError();
+        unlock();
+        return Status::Error(code, name_);
+      }
+    }
+    return Status();
   }
 
-  void unlock() override { ::flock(fd_, LOCK_UN); }
+  void unlock() override {
+#ifdef F_OFD_SETLK
+    setLock(Lock{true, F_UNLCK, kChangeByte}, false);
+    setLock(Lock{true, F_UNLCK, kReadByte}, false);
+#else
+    ::flock(fd_, LOCK_UN);
+#endif
+  }
 
   Status size(std::uint64_t* size) override {
     struct stat st;
@@ -115,9 +129,68 @@ class PosixLockedFile final : public LockedFile {
   }
 
  private:
-  static int operation(LockMode mode) {
-    return mode == LockMode::kShared ? LOCK_SH : LOCK_EX;
+  // One lock, when used: its type (F_RDLCK, F_WRLCK; LOCK_SH, LOCK_EX)
+  // on its byte.
+  struct Lock {
+    bool used;
+    int type;
+    off_t byte;
+  };
+  // The two bytes locked, far past any data file's end: open file
+  // description locks on them belong to this open of the file, so that
+  // another open of it in this process (the listing's) conflicts with them
+  // and its close drops none of them.
+  static constexpr off_t kChangeByte = off_t{1} << 62;
+  static constexpr off_t kReadByte = kChangeByte + 1;
+
+  struct Locks {
+    Lock change;
+    Lock read;
+    Lock const* begin() const { return &change; }
+    Lock const* end() const { return &read + 1; }
+  };
+
+#ifdef F_OFD_SETLK
+  static Locks locksOf(LockMode mode) {
+    switch (mode) {
+      case LockMode::kRead:
+        return {{false, 0, kChangeByte}, {true, F_RDLCK, kReadByte}};
+      case LockMode::kChange:
+        return {{true, F_WRLCK, kChangeByte}, {true, F_WRLCK, kReadByte}};
+      case LockMode::kReplace:
+        break;
+    }
+    return {{true, F_WRLCK, kChangeByte}, {false, 0, kReadByte}};
   }
+
+  bool setLock(Lock const& lock, bool wait) {
+    struct flock region = {};
+    region.l_type = static_cast<short>(lock.type);
+    region.l_whence = SEEK_SET;
+    region.l_start = lock.byte;
+    region.l_len = 1;
+    int result;
+    do {
+      result = ::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &region);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+  }
+#else
+  // Without locks of parts of a file, one flock stands for both: the load
+  // then waits for readers too.
+  static Locks locksOf(LockMode mode) {
+    int const type = mode == LockMode::kRead ? LOCK_SH : LOCK_EX;
+    return {{true, type, 0}, {false, 0, 0}};
+  }
+
+  bool setLock(Lock const& lock, bool wait) {
+    int result;
+    do {
+      result = ::flock(fd_, lock.type | (wait ? 0 : LOCK_NB));
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+  }
+#endif
 
   int const fd_;
   std::string const name_;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Files changed in place on Windows: the C runtime's descriptors in binary
 // mode, locked with LockFileEx. A lock on Windows keeps other handles from
-// the bytes it covers, so the lock covers one byte far past any data file's
-// end instead, which every run that locks takes alike. Directories keep
+// the bytes it covers, so the two locks (see LockMode) cover two bytes far
+// past any data file's end instead, which every run that locks takes alike. Directories keep
 // their entries without a sync.
 #include <fcntl.h>
 #include <io.h>
@@ -23,7 +23,7 @@ namespace acesso {
 
 namespace {
 
-// The byte that every lock covers: 2^62, beyond any file's end.
+// The bytes that the locks cover start at 2^62, beyond any file's end.
 constexpr DWORD kLockOffsetHigh = 0x40000000u;
 
 int errnoOfLastError() {
@@ -71,8 +71,7 @@ class WindowsLockedFile final : public LockedFile {
 
   Status tryLock(LockMode mode, bool* taken) override {
     *taken = false;
-    unlock();
-    if (take(mode, LOCKFILE_FAIL_IMMEDIATELY)) {
+    if (takeAll(mode, LOCKFILE_FAIL_IMMEDIATELY)) {
       *taken = true;
       return Status();
     }
@@ -84,16 +83,19 @@ class WindowsLockedFile final : public LockedFile {
   }
 
   Status lock(LockMode mode) override {
-    unlock();
-    return take(mode, 0) ? Status() : Status::Error(errnoOfLastError(), name_);
+    return takeAll(mode, 0) ? Status()
+                            : Status::Error(errnoOfLastError(), name_);
   }
 
   void unlock() override {
-    if (!locked_) return;
-    OVERLAPPED at = {};
-    at.OffsetHigh = kLockOffsetHigh;
-    UnlockFileEx(handle(), 0, 1, 0, &at);
-    locked_ = false;
+    for (int k = 0; k < 2; ++k) {
+      if (!held_[k]) continue;
+      OVERLAPPED at = {};
+      at.Offset = static_cast<DWORD>(k);
+      at.OffsetHigh = kLockOffsetHigh;
+      UnlockFileEx(handle(), 0, 1, 0, &at);
+      held_[k] = false;
+    }
   }
 
   Status size(std::uint64_t* size) override {
@@ -150,12 +152,29 @@ class WindowsLockedFile final : public LockedFile {
 
   HANDLE handle() const { return reinterpret_cast<HANDLE>(_get_osfhandle(fd_)); }
 
-  bool take(LockMode mode, DWORD flags) {
+  // The change lock is byte 0 of the two, the read lock byte 1; the
+  // change lock first.
+  bool takeAll(LockMode mode, DWORD flags) {
+    bool const change = mode != LockMode::kRead;
+    bool const read = mode != LockMode::kReplace;
+    bool const exclusive = mode != LockMode::kRead;
+    if ((change && !take(0, true, flags)) ||
+        (read && !take(1, exclusive, flags))) {
+      DWORD const code = GetLastError();
+      unlock();
+      SetLastError(code);
+      return false;
+    }
+    return true;
+  }
+
+  bool take(int byte, bool exclusive, DWORD flags) {
     OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(byte);
     at.OffsetHigh = kLockOffsetHigh;
-    if (mode == LockMode::kExclusive) flags |= LOCKFILE_EXCLUSIVE_LOCK;
-    locked_ = LockFileEx(handle(), flags, 0, 1, 0, &at) != 0;
-    return locked_;
+    if (exclusive) flags |= LOCKFILE_EXCLUSIVE_LOCK;
+    held_[byte] = LockFileEx(handle(), flags, 0, 1, 0, &at) != 0;
+    return held_[byte];
   }
 
   bool seek(std::uint64_t offset) {
@@ -167,7 +186,7 @@ class WindowsLockedFile final : public LockedFile {
   std::string const name_;
   bool const writable_;
   FileIdentity const identity_;
-  bool locked_ = false;
+  bool held_[2] = {false, false};
 };
 
 class WindowsJournalFile final : public WritableFile {
