@@ -97,14 +97,13 @@ int runAcessoDireto(Options const& options) {
   if (!options.data_named) {
     load.data_hint = "name another data file with --data FILE";
   }
+  // The listing reads under the read lock, taken as soon as the new file is
+  // in place: no change in place is made while it reads. Where no lock can
+  // be had (a device), it reads as it is.
+  DataFileLock reading(DataFileLock::Settings{});
+  load.new_file_lock = &reading;
   bool const loaded =
       runLoad(options.students, options.data, console, &data_file, {}, load);
-  // The listing reads under a shared lock: no change in place is made
-  // while it reads. Where no lock can be had (a device), it reads as it is.
-  DataFileLock reading(DataFileLock::Settings{});
-  if (loaded) {
-    (void)reading.acquire(options.data.c_str(), options.data, LockMode::kRead);
-  }
   bool const listed =
       loaded && console.finishOutput() &&
       checkQueriesAreNotData(options.data, queries, data_file.get(), console) &&

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "datafile/bucket_writer.h"
-#include "datafile/data_file_lock.h"
 #include "format/bucket_format.h"
 #include "io/input_file.h"
 #include "load/line_reader.h"
@@ -91,6 +90,9 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   if (!data_file.close(written).ok()) {
     console.report(data_file.status());
     return false;
+  }
+  if (settings.new_file_lock != nullptr) {
+    (void)settings.new_file_lock->acquire(data, data_path, LockMode::kRead);
   }
   return true;
 }
