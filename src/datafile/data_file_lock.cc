@@ -44,6 +44,14 @@ Status DataFileLock::openAndLock(char const* path, std::string const& name,
                                  bool writable, LockMode mode) {
   for (;;) {
     file_.reset();
+    // Something there that is no regular file (a FIFO, a device) is not
+    // even opened: an open could be what a writer at its other end waits
+    // for. It has no lock and no journal.
+    std::uint64_t size = 0;
+    if (file_system_.identify(path).known &&
+        !file_system_.regularFileSize(path, &size)) {
+      return Status::Error(EINVAL, name);
+    }
     Status status = updates_.openLocked(path, name, writable, &file_);
     if (!status.ok()) return status;
     status = lockWaiting(mode);

@@ -353,9 +353,13 @@ int runEdit(Console& console, EditOptions const& options,
       break;
     case Command::kChange: {
       std::vector<GivenRecord> records;
-      status = readGivenRecords(console, options.operands, &records)
-                   ? runRewrite(run, records)
-                   : 1;
+      status = 1;
+      if (!readGivenRecords(console, options.operands, &records)) break;
+      if (records.size() != 1) {
+        console.report(tr("change takes one record line"));
+        break;
+      }
+      status = runRewrite(run, records);
       break;
     }
     case Command::kRelease:
