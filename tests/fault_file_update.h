@@ -33,6 +33,9 @@ class FaultFileUpdates : public FileUpdates {
   Status createBeside(char const* path, LockedFile& like,
                       std::unique_ptr<WritableFile>* file) override;
   bool trustedBeside(char const* path, LockedFile& like) override;
+  bool renamesOverOpenFiles() const override {
+    return base_.renamesOverOpenFiles();
+  }
   Status remove(char const* path) override;
   Status syncDirectoryOf(char const* path) override;
 

@@ -79,13 +79,16 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
     console.warn(students, phase.emptyLine(), message);
   }
   student_file.close();
-  // The old file is held exclusively through the rename: a change in place
-  // finishes before it is replaced, and one waiting for it then finds the
-  // new file in its place. No old file, nothing to hold.
+  // The old file's change lock is held through the rename: a change in
+  // place finishes before it is replaced, and one waiting for it then finds
+  // the new file in its place. No old file, nothing to hold. Where no file
+  // held open may be renamed over, the rename itself fails beside a change.
   DataFileLock::Settings hold;
   hold.tell_waits = isTerminal(stderr) ? &console : nullptr;
   DataFileLock old_file(hold);
-  (void)old_file.acquire(data, data_path, LockMode::kReplace);
+  if (FileUpdates::system().renamesOverOpenFiles()) {
+    (void)old_file.acquire(data, data_path, LockMode::kReplace);
+  }
   // A failed write of the data file stopped the run; it is reported here.
   if (!data_file.close(written).ok()) {
     console.report(data_file.status());

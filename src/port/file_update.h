@@ -96,6 +96,11 @@ class FileUpdates {
   // not one that another user has put beside it.
   virtual bool trustedBeside(char const* path, LockedFile& like) = 0;
 
+  // Whether a file may be renamed over one that a run holds open (and so
+  // locked). Where it may not (Windows), the load takes no lock of the old
+  // file: the system itself refuses its rename while a change holds it.
+  virtual bool renamesOverOpenFiles() const = 0;
+
   // Removes path; ENOENT when nothing is there.
   virtual Status remove(char const* path) = 0;
 

@@ -329,6 +329,8 @@ class PosixFileUpdates final : public FileUpdates {
            st.st_uid == owner.st_uid;
   }
 
+  bool renamesOverOpenFiles() const override { return true; }
+
   Status remove(char const* path) override {
     errno = 0;
     return ::unlink(path) == 0 ? Status() : Status::Error(lastError(), path);

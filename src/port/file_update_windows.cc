@@ -246,28 +246,14 @@ class WindowsFileUpdates final : public FileUpdates {
   Status openLocked(char const* path, std::string const& name, bool writable,
                     std::unique_ptr<LockedFile>* file) override {
     file->reset();
-    // Shared for deletion too, so that the load may rename a new file over
-    // the one that it holds locked.
-    HANDLE const handle = CreateFileA(
-        path, GENERIC_READ | (writable ? GENERIC_WRITE : 0),
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      DWORD const code = GetLastError();
-      int const error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
-                            ? ENOENT
-                            : errnoOfLastError();
-      return Status::Error(error, name);
-    }
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-      CloseHandle(handle);
+    errno = 0;
+    int const fd =
+        _open(path, (writable ? _O_RDWR : _O_RDONLY) | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) return Status::Error(lastError(), name);
+    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) !=
+        FILE_TYPE_DISK) {
+      _close(fd);
       return Status::Error(EINVAL, name);
-    }
-    int const fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
-                                   (writable ? _O_RDWR : _O_RDONLY) | _O_BINARY);
-    if (fd < 0) {
-      CloseHandle(handle);
-      return Status::Error(EMFILE, name);
     }
     *file = std::make_unique<WindowsLockedFile>(fd, name, writable);
     return Status();
@@ -288,6 +274,9 @@ class WindowsFileUpdates final : public FileUpdates {
 
   // Ownership is a POSIX matter: a file's access list stands here.
   bool trustedBeside(char const*, LockedFile&) override { return true; }
+
+  // MoveFileEx refuses to replace a file that another handle holds open.
+  bool renamesOverOpenFiles() const override { return false; }
 
   Status remove(char const* path) override {
     errno = 0;
