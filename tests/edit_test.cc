@@ -364,6 +364,30 @@ TEST(EditTest, ALoadWaitsForAChangeAndAWaitingChangeFindsTheNewFile) {
   EXPECT_FALSE(fs::exists(journalPathOf(tree.data().string())));
 }
 
+// A change that locked a file since replaced (as the load replaces it) lets
+// it go and makes its change in the file that the name now leads to.
+TEST(EditTest, AChangeOnAReplacedFileStartsAgainOnTheNewOne) {
+  Tree tree;
+  std::unique_ptr<LockedFile> old_file;
+  ASSERT_TRUE(FileUpdates::system()
+                  .openLocked(tree.data().c_str(), "data", true, &old_file)
+                  .ok());
+  ASSERT_TRUE(old_file->lock(LockMode::kChange).ok());
+  StartedProgram change(tree.root / "work", tree.options({"release", "1", "1"}));
+  // Most often the change has opened the old file by now and waits for it;
+  // either way it must end in the new file.
+  EXPECT_FALSE(change.endsWithin(0.3));
+  writeFile(tree.root / "new.dsk", sampleData());
+  fs::rename(tree.root / "new.dsk", tree.data());
+  old_file.reset();
+  RunResult const result = change.wait();
+  EXPECT_EQ(result.status, 0) << result.err;
+  std::string const now = readFile(tree.data());
+  EXPECT_EQ(SlotView::inImage(reinterpret_cast<unsigned char const*>(now.data()), 0)
+                .status(),
+            SLOT_LIBERADO);
+}
+
 // A load never waits for a reader: the reader goes on with the file that
 // it opened, and the load renames its new one over the name meanwhile.
 TEST(EditTest, ALoadReplacesTheFileWhileAReaderHoldsIt) {
