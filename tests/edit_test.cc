@@ -64,7 +64,8 @@ std::string const kMartaMoved =
 std::string const kNova =
     recordLine("2021099", "Nadia Fontes", "Rua do Cais 3", '4');
 std::string const kNovaText =
-    "2021099 Nadia Fontes                     Rua do Cais 3                    4";
+    "2021099 Nadia Fontes                     Rua do Cais 3                    "
+    "4";
 
 // The text form of a record, as the listing prints it.
 std::string textOf(std::string const& matricula, std::string const& nome,
@@ -82,20 +83,22 @@ TEST(EditTest, ARegistrarsSessionFindsChangesReleasesAndAdds) {
   Tree tree;
   RunResult found = tree.run({"find", "2021003"});
   EXPECT_EQ(found.status, 0) << found.err;
-  EXPECT_EQ(found.out,
-            listed(1, 3, textOf("2021003", "Lidiane Pires Coutinho",
-                              "Avenida Beira Rio 1500 apto 302", '3')));
+  EXPECT_EQ(found.out, listed(1, 3,
+                              textOf("2021003", "Lidiane Pires Coutinho",
+                                     "Avenida Beira Rio 1500 apto 302", '3')));
 
   RunResult changed = tree.run({"change", "1", "1", kMartaMoved});
   EXPECT_EQ(changed.status, 0) << changed.err;
-  EXPECT_EQ(changed.out,
-            listed(1, 1, textOf("2021001", "Marta Quintela Arruda", "Rua Nova 99", '2')));
+  EXPECT_EQ(changed.out, listed(1, 1,
+                                textOf("2021001", "Marta Quintela Arruda",
+                                       "Rua Nova 99", '2')));
 
   RunResult released = tree.run({"release", "2", "2"});
   EXPECT_EQ(released.status, 0) << released.err;
   EXPECT_EQ(released.out,
-            listed(2, 2, textOf("2021005", "Rosangela Matos",
-                              "Rua Professor Tavares Bastos 988", '5')));
+            listed(2, 2,
+                   textOf("2021005", "Rosangela Matos",
+                          "Rua Professor Tavares Bastos 988", '5')));
 
   // The released slot is the first free one: the next add takes it.
   RunResult added = tree.run({"add", kNova});
@@ -118,25 +121,25 @@ TEST(EditTest, AddsPastTheEndIntoANewBucketOfEmptySlots) {
   std::string const file = sampleData();
   // The sample's only free slot is bucket 5's third; two more records
   // take a new bucket 6.
-  RunResult added =
-      tree.run({"add", "-"},
-               kNova + "\n" +
-                   recordLine("2021100", "Otavio Lins", "Rua Um 1", '1') +
-                   "\n" + recordLine("2021101", "Paula Reis", "Rua Dois 2", '2') +
-                   "\n\n" + recordLine("2021102", "Not Read", "", '3') + "\n");
+  RunResult added = tree.run(
+      {"add", "-"},
+      kNova + "\n" + recordLine("2021100", "Otavio Lins", "Rua Um 1", '1') +
+          "\n" + recordLine("2021101", "Paula Reis", "Rua Dois 2", '2') +
+          "\n\n" + recordLine("2021102", "Not Read", "", '3') + "\n");
   EXPECT_EQ(added.status, 0) << added.err;
-  EXPECT_EQ(added.out,
-            listed(5, 3, kNovaText) +
-                listed(6, 1, textOf("2021100", "Otavio Lins", "Rua Um 1", '1')) +
-                listed(6, 2, textOf("2021101", "Paula Reis", "Rua Dois 2", '2')));
+  EXPECT_EQ(
+      added.out,
+      listed(5, 3, kNovaText) +
+          listed(6, 1, textOf("2021100", "Otavio Lins", "Rua Um 1", '1')) +
+          listed(6, 2, textOf("2021101", "Paula Reis", "Rua Dois 2", '2')));
   std::string const now = readFile(tree.data());
   ASSERT_EQ(now.size(), file.size() + TAMANHO_BUCKET);
   // Every earlier bucket but the one whose free slot was taken is as it was.
-  EXPECT_EQ(now.substr(0, 4 * TAMANHO_BUCKET), file.substr(0, 4 * TAMANHO_BUCKET));
-  SlotView const empty =
-      SlotView::inImage(reinterpret_cast<unsigned char const*>(now.data()) +
-                            5 * TAMANHO_BUCKET,
-                        2);
+  EXPECT_EQ(now.substr(0, 4 * TAMANHO_BUCKET),
+            file.substr(0, 4 * TAMANHO_BUCKET));
+  SlotView const empty = SlotView::inImage(
+      reinterpret_cast<unsigned char const*>(now.data()) + 5 * TAMANHO_BUCKET,
+      2);
   EXPECT_EQ(empty.status(), SLOT_VAZIO);
 }
 
@@ -149,16 +152,21 @@ struct Refusal {
 TEST(EditTest, RefusesBadAddressesAndHeldNumbersChangingNothing) {
   Refusal const cases[] = {
       {{"release", "4", "1"}, 1, "Bucket 1 Slot 4: slot numbers are 1 to 3"},
-      {{"release", "1", "9"}, 1,
+      {{"release", "1", "9"},
+       1,
        "Bucket 9 Slot 1: the data file ends before this bucket"},
       {{"release", "1", "0"}, 1, "Bucket 0 Slot 1: "},
       {{"release", "3", "5"}, 1, "Bucket 5 Slot 3: this slot holds no record"},
       {{"change", "3", "5", kNova}, 1, "this slot holds no record"},
-      {{"change", "1", "2", kMarta}, 1,
+      {{"change", "1", "2", kMarta},
+       1,
        "the registration number '2021001' is held by Bucket 1 Slot 1"},
-      {{"add", kMarta}, 1,
+      {{"add", kMarta},
+       1,
        "the registration number '2021001' is held by Bucket 1 Slot 1"},
-      {{"add", kNova, kNova}, 1, "the registration number '2021099' is given twice"},
+      {{"add", kNova, kNova},
+       1,
+       "the registration number '2021099' is given twice"},
       {{"add", "ZZZZZZZ"}, 1, "holds no registration number"},
       {{"find", "2021098"}, 1, "no record holds the registration number"},
       {{}, 2, "a command is needed"},
@@ -263,11 +271,11 @@ TEST(EditTest, AReaderThatMayNotWriteSaysSoAndShowsNothing) {
   ::chmod(tree.data().c_str(), 0644);
   ::chmod(journal.c_str(), 0644);
   for (char const* program : {ACESSO_INSPECT_PROGRAM, ACESSO_EDIT_PROGRAM}) {
-    RunOptions run = tree.options(
-        program == std::string(ACESSO_EDIT_PROGRAM)
-            ? std::vector<std::string>{"find", "2021001"}
-            : std::vector<std::string>{"../AcessoDireto.dsk"},
-        program);
+    RunOptions run =
+        tree.options(program == std::string(ACESSO_EDIT_PROGRAM)
+                         ? std::vector<std::string>{"find", "2021001"}
+                         : std::vector<std::string>{"../AcessoDireto.dsk"},
+                     program);
     run.user = kOtherUser;
     run.group = kOtherUser;
     RunResult const result = runProgram(tree.root / "work", run);
@@ -296,7 +304,8 @@ TEST(EditTest, ManyAddsAtOnceStoreEveryRecordOnce) {
     std::string const number = std::to_string(3000000 + k);
     runs.push_back(std::make_unique<StartedProgram>(
         tree.root / "work",
-        tree.options({"add", recordLine(number, "Aluno " + number, "Rua", '1')})));
+        tree.options(
+            {"add", recordLine(number, "Aluno " + number, "Rua", '1')})));
   }
   for (auto& run : runs) {
     RunResult const result = run->wait();
@@ -327,7 +336,8 @@ TEST(EditTest, AChangeWaitsForAReaderAndThenIsMadeWhole) {
                   .openLocked(tree.data().c_str(), "data", false, &reader)
                   .ok());
   ASSERT_TRUE(reader->lock(LockMode::kRead).ok());
-  StartedProgram change(tree.root / "work", tree.options({"release", "1", "1"}));
+  StartedProgram change(tree.root / "work",
+                        tree.options({"release", "1", "1"}));
   // Whatever the wait, the change cannot have been made: the lock is held.
   EXPECT_FALSE(change.endsWithin(0.5));
   EXPECT_EQ(readFile(tree.data()), sampleData());
@@ -342,7 +352,8 @@ TEST(EditTest, AChangeWaitsForAReaderAndThenIsMadeWhole) {
 // in the new one.
 TEST(EditTest, ALoadWaitsForAChangeAndAWaitingChangeFindsTheNewFile) {
   Tree tree;
-  writeFile(tree.root / "TORVA32.txt", readFile(kSource / "sample/TORVA32.txt"));
+  writeFile(tree.root / "TORVA32.txt",
+            readFile(kSource / "sample/TORVA32.txt"));
   writeFile(tree.root / "TORVA33.TXT", "1 1\n");
   std::unique_ptr<LockedFile> changer;
   ASSERT_TRUE(FileUpdates::system()
@@ -351,7 +362,8 @@ TEST(EditTest, ALoadWaitsForAChangeAndAWaitingChangeFindsTheNewFile) {
   ASSERT_TRUE(changer->lock(LockMode::kChange).ok());
   RunOptions load = tree.options({"--no-pause", "-q"}, ACESSO_PROGRAM);
   StartedProgram loading(tree.root / "work", load);
-  StartedProgram change(tree.root / "work", tree.options({"release", "1", "1"}));
+  StartedProgram change(tree.root / "work",
+                        tree.options({"release", "1", "1"}));
   EXPECT_FALSE(loading.endsWithin(0.5));
   EXPECT_EQ(readFile(tree.data()), sampleData());
   changer.reset();
@@ -373,7 +385,8 @@ TEST(EditTest, AChangeOnAReplacedFileStartsAgainOnTheNewOne) {
                   .openLocked(tree.data().c_str(), "data", true, &old_file)
                   .ok());
   ASSERT_TRUE(old_file->lock(LockMode::kChange).ok());
-  StartedProgram change(tree.root / "work", tree.options({"release", "1", "1"}));
+  StartedProgram change(tree.root / "work",
+                        tree.options({"release", "1", "1"}));
   // Most often the change has opened the old file by now and waits for it;
   // either way it must end in the new file.
   EXPECT_FALSE(change.endsWithin(0.3));
@@ -383,16 +396,18 @@ TEST(EditTest, AChangeOnAReplacedFileStartsAgainOnTheNewOne) {
   RunResult const result = change.wait();
   EXPECT_EQ(result.status, 0) << result.err;
   std::string const now = readFile(tree.data());
-  EXPECT_EQ(SlotView::inImage(reinterpret_cast<unsigned char const*>(now.data()), 0)
-                .status(),
-            SLOT_LIBERADO);
+  EXPECT_EQ(
+      SlotView::inImage(reinterpret_cast<unsigned char const*>(now.data()), 0)
+          .status(),
+      SLOT_LIBERADO);
 }
 
 // A load never waits for a reader: the reader goes on with the file that
 // it opened, and the load renames its new one over the name meanwhile.
 TEST(EditTest, ALoadReplacesTheFileWhileAReaderHoldsIt) {
   Tree tree;
-  writeFile(tree.root / "TORVA32.txt", readFile(kSource / "sample/TORVA32.txt"));
+  writeFile(tree.root / "TORVA32.txt",
+            readFile(kSource / "sample/TORVA32.txt"));
   writeFile(tree.root / "TORVA33.TXT", "1 1\n");
   writeFile(tree.data(), std::string(3 * TAMANHO_BUCKET, '\0'));
   std::unique_ptr<LockedFile> reader;
@@ -400,9 +415,8 @@ TEST(EditTest, ALoadReplacesTheFileWhileAReaderHoldsIt) {
                   .openLocked(tree.data().c_str(), "data", false, &reader)
                   .ok());
   ASSERT_TRUE(reader->lock(LockMode::kRead).ok());
-  RunResult const loaded =
-      runProgram(tree.root / "work",
-                 tree.options({"--no-pause", "-q"}, ACESSO_PROGRAM));
+  RunResult const loaded = runProgram(
+      tree.root / "work", tree.options({"--no-pause", "-q"}, ACESSO_PROGRAM));
   EXPECT_EQ(loaded.status, 0) << loaded.err;
   EXPECT_EQ(readFile(tree.data()), sampleData());
 }

@@ -130,7 +130,8 @@ Status FaultFileUpdates::openLocked(char const* path, std::string const& name,
   }
   std::unique_ptr<LockedFile> base;
   Status const status = base_.openLocked(path, name, writable, &base);
-  if (status.ok()) *file = std::make_unique<FaultLockedFile>(std::move(base), *this);
+  if (status.ok())
+    *file = std::make_unique<FaultLockedFile>(std::move(base), *this);
   return status;
 }
 
@@ -142,7 +143,8 @@ Status FaultFileUpdates::createBeside(char const* path, LockedFile& like,
   }
   std::unique_ptr<WritableFile> base;
   Status const status = base_.createBeside(path, unwrapped(like), &base);
-  if (status.ok()) *file = std::make_unique<FaultJournalFile>(std::move(base), *this);
+  if (status.ok())
+    *file = std::make_unique<FaultJournalFile>(std::move(base), *this);
   return status;
 }
 

@@ -74,8 +74,8 @@ TEST(RollbackJournalTest, DecodesWhatItEncodesAndNothingCutOrChanged) {
 class ChangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    before_ = bytesOf({imageOf(1, 1), imageOf(2, 2), imageOf(3, 3),
-                       imageOf(4, 4)});
+    before_ =
+        bytesOf({imageOf(1, 1), imageOf(2, 2), imageOf(3, 3), imageOf(4, 4)});
     changes_ = {imageOf(2, 20), imageOf(5, 50), imageOf(6, 60)};
     after_ = bytesOf({imageOf(1, 1), imageOf(2, 20), imageOf(3, 3),
                       imageOf(4, 4), imageOf(5, 50), imageOf(6, 60)});
@@ -91,8 +91,8 @@ class ChangeTest : public ::testing::Test {
     settings.file_system = &file_system;
     settings.updates = &updates;
     DataFileLock lock(settings);
-    Status const status = lock.acquire(data().c_str(), data(),
-                                       LockMode::kChange);
+    Status const status =
+        lock.acquire(data().c_str(), data(), LockMode::kChange);
     if (!status.ok()) return status;
     return writeChange(updates, lock.file(), journal(), changes_);
   }
@@ -135,8 +135,8 @@ TEST_F(ChangeTest, WritesTheChangeAndRemovesTheJournal) {
   EXPECT_EQ(faults.calls(Call::kSync), 4);
 }
 
-constexpr Call kFailedCalls[] = {Call::kOpen,  Call::kRead,     Call::kCreate,
-                                 Call::kWrite, Call::kSync,     Call::kClose,
+constexpr Call kFailedCalls[] = {Call::kOpen,     Call::kRead,  Call::kCreate,
+                                 Call::kWrite,    Call::kSync,  Call::kClose,
                                  Call::kTruncate, Call::kRemove};
 
 TEST_F(ChangeTest, EachFailedCallLeavesAllOfTheChangeOrNone) {
@@ -169,8 +169,8 @@ TEST_F(ChangeTest, EveryFailureFromACallOnLeavesAllOrNone) {
   for (Call const kind : {Call::kWrite, Call::kSync, Call::kTruncate}) {
     int const count = callsOfCleanChange(kind);
     for (int nth = 1; nth <= count; ++nth) {
-      SCOPED_TRACE(testing::Message() << "call " << static_cast<int>(kind)
-                                      << " from #" << nth);
+      SCOPED_TRACE(testing::Message()
+                   << "call " << static_cast<int>(kind) << " from #" << nth);
       writeFile(data(), before_);
       FaultFileSystem faults;
       FaultFileUpdates updates(faults);
@@ -208,8 +208,8 @@ TEST_F(ChangeTest, AProcessEndedAtAnyCallLeavesAllOfTheChangeOrNone) {
                           Call::kClose, Call::kRemove}) {
     int const count = callsOfCleanChange(kind);
     for (int nth = 1; nth <= count; ++nth) {
-      SCOPED_TRACE(testing::Message() << "call " << static_cast<int>(kind)
-                                      << " #" << nth);
+      SCOPED_TRACE(testing::Message()
+                   << "call " << static_cast<int>(kind) << " #" << nth);
       writeFile(data(), before_);
       pid_t const child = fork();
       ASSERT_GE(child, 0);

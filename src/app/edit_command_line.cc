@@ -12,6 +12,7 @@
 
 #include "app/argument_rules.h"
 #include "app/version.h"
+#include "edit/filled_text.h"
 #include "i18n/translate.h"
 #include "io/file_names.h"
 
@@ -37,24 +38,17 @@ constexpr CommandForm kCommands[] = {
     {"release", Command::kRelease, 2, 2},
 };
 
-std::string filledWith(char const* text, std::string const& value) {
-  std::string out(text);
-  std::size_t const at = out.find("%s");
-  if (at != std::string::npos) out.replace(at, 2, value);
-  return out;
-}
-
 // The 32-bit integer that text gives, or the problem with it.
 std::string parseNumber(std::string const& text, std::int64_t* value) {
   std::int32_t number = 0;
   char const* const end = text.data() + text.size();
   std::from_chars_result const read = std::from_chars(text.data(), end, number);
   if (text.empty() || read.ptr != end) {
-    return filledWith(tr("%s is not a whole number"), quoted(text));
+    return filledText(tr("%s is not a whole number"), {quoted(text)});
   }
   if (read.ec == std::errc::result_out_of_range) {
-    return filledWith(tr("%s is a number outside the 32-bit range"),
-                      quoted(text));
+    return filledText(tr("%s is a number outside the 32-bit range"),
+                      {quoted(text)});
   }
   *value = number;
   return "";
@@ -69,14 +63,14 @@ std::string takeCommand(std::vector<std::string> const& operands,
     if (operands[0] == known.name) form = &known;
   }
   if (form == nullptr) {
-    return filledWith(tr("unknown command %s; the commands are find, add, "
+    return filledText(tr("unknown command %s; the commands are find, add, "
                          "change and release"),
-                      quoted(operands[0]));
+                      {quoted(operands[0])});
   }
   std::size_t const given = operands.size() - 1;
   if (given < form->least || given > form->most) {
-    return filledWith(tr("wrong number of operands for %s; see --help"),
-                      quoted(form->name));
+    return filledText(tr("wrong number of operands for %s; see --help"),
+                      {quoted(form->name)});
   }
   options->command = form->command;
   std::size_t first = 1;
@@ -130,7 +124,7 @@ EditCommandLine parseEditCommandLine(int argc, char const* const* argv) {
 }
 
 std::string editHelpText() {
-  return filledWith(
+  return filledText(
       tr("Usage: acesso-edit [OPTION]... COMMAND [OPERAND]...\n"
          "Finds, adds, changes and releases records of a data file in\n"
          "place. Each call is one change, all of it or none of it.\n"
@@ -162,7 +156,7 @@ std::string editHelpText() {
          "     refused, or a file could not be read or written; nothing\n"
          "     was changed\n"
          "  2  the command line is wrong; nothing is read\n"),
-      kDefaultDataFile);
+      {kDefaultDataFile});
 }
 
 std::string editVersionText() { return versionLines(kEditName); }

@@ -19,7 +19,8 @@ MemoryReserve const g_memory_reserve ACESSO_FIRST_STATIC(kEditName);
 
 int run(EditOptions const& options) {
   OutputBuffer out(stdout);
-  Console console(kEditName, out, stderr, stdin, sameDestination(stdout, stderr));
+  Console console(kEditName, out, stderr, stdin,
+                  sameDestination(stdout, stderr));
   console.setOutputIsTerminal(isTerminal(stdout));
   EditSettings settings;
   settings.tell_waits = isTerminal(stderr);

@@ -22,7 +22,7 @@ class DataFileLock {
  public:
   // Where the files are opened, and whom a wait is told to.
   struct Settings {
-    FileUpdates* updates = nullptr;    // the system's when null
+    FileUpdates* updates = nullptr;     // the system's when null
     FileSystem* file_system = nullptr;  // the system's when null
     // When not null, a wait of more than a second for another run is told
     // there, once ("waiting for another run to finish with this file").
@@ -57,8 +57,8 @@ class DataFileLock {
   Status lockWaiting(LockMode mode);
   // Deals with a journal beside the file; *again when the lock must be
   // taken afresh.
-  Status settleJournal(char const* path, std::string const& name,
-                       LockMode mode, bool* again);
+  Status settleJournal(char const* path, std::string const& name, LockMode mode,
+                       bool* again);
 
   FileUpdates& updates_;
   FileSystem& file_system_;

@@ -59,8 +59,8 @@ Status readOriginals(LockedFile& file, std::uint64_t size,
     BucketImage original;
     original.number = change.number;
     std::size_t got = 0;
-    Status const read = file.readAt(offsetBucket(change.number),
-                                    original.image, TAMANHO_BUCKET, &got);
+    Status const read = file.readAt(offsetBucket(change.number), original.image,
+                                    TAMANHO_BUCKET, &got);
     if (!read.ok()) return read;
     if (got != TAMANHO_BUCKET) return Status::Error(EIO, file.name());
     journal->originals.push_back(original);
@@ -175,7 +175,8 @@ Status writeChange(FileUpdates& updates, LockedFile& file,
   if (!status.ok()) {
     // Undone now where it can be, and the journal then removed; otherwise
     // the journal stays, and the next run that opens the file undoes it.
-    if (rollBack(file, journal).ok()) (void)removeJournal(updates, journal_path);
+    if (rollBack(file, journal).ok())
+      (void)removeJournal(updates, journal_path);
     return status;
   }
   return updates.syncDirectoryOf(journal_path.c_str());

@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +12,7 @@
 #include "datafile/bucket_file.h"
 #include "datafile/data_file_lock.h"
 #include "datafile/rollback_journal.h"
+#include "edit/filled_text.h"
 #include "edit/given_records.h"
 #include "edit/slot_scan.h"
 #include "format/bucket.h"
@@ -26,19 +26,6 @@ namespace acesso {
 namespace {
 
 using Command = EditOptions::Command;
-
-// text, translated already, with each "%s" in turn replaced by a value.
-std::string filled(char const* text, std::initializer_list<std::string> values) {
-  std::string out(text);
-  std::size_t from = 0;
-  for (std::string const& value : values) {
-    std::size_t const at = out.find("%s", from);
-    if (at == std::string::npos) break;
-    out.replace(at, 2, value);
-    from = at + value.size();
-  }
-  return out;
-}
 
 std::string quotedNumber(std::string const& matricula) {
   return "'" + matricula + "'";
@@ -74,10 +61,10 @@ struct EditRun {
   }
 
   void refuseAt(std::int64_t bucket, std::int64_t slot, char const* reason) {
-    console.report(options.data,
-                   filled(tr("Bucket %s Slot %s: %s"),
-                          {std::to_string(bucket), std::to_string(slot),
-                           tr(reason)}));
+    console.report(
+        options.data,
+        filledText(tr("Bucket %s Slot %s: %s"),
+                   {std::to_string(bucket), std::to_string(slot), tr(reason)}));
   }
 };
 
@@ -164,9 +151,10 @@ int runFind(EditRun& run) {
   int status = 0;
   for (std::string const& matricula : run.options.operands) {
     if (found.count(matricula) != 0) continue;
-    run.console.report(run.options.data,
-                       filled(tr("no record holds the registration number %s"),
-                              {quotedNumber(matricula)}));
+    run.console.report(
+        run.options.data,
+        filledText(tr("no record holds the registration number %s"),
+                   {quotedNumber(matricula)}));
     found.insert(matricula);
     status = 1;
   }
@@ -182,9 +170,10 @@ bool refuseHeld(EditRun& run, std::vector<GivenRecord> const& records,
   for (GivenRecord const& record : records) {
     std::string const matricula = matriculaOf(record.aluno);
     if (!wanted.insert(matricula).second) {
-      run.console.warn(record.source.c_str(), record.line,
-                       filled(tr("the registration number %s is given twice"),
-                              {quotedNumber(matricula)}));
+      run.console.warn(
+          record.source.c_str(), record.line,
+          filledText(tr("the registration number %s is given twice"),
+                     {quotedNumber(matricula)}));
       fine = false;
     }
   }
@@ -194,9 +183,10 @@ bool refuseHeld(EditRun& run, std::vector<GivenRecord> const& records,
     if (holder.bucket == bucket && holder.index == index) continue;
     run.console.report(
         run.options.data,
-        filled(tr("the registration number %s is held by Bucket %s Slot %s"),
-               {quotedNumber(matricula), std::to_string(holder.bucket),
-                std::to_string(holder.index + 1)}));
+        filledText(
+            tr("the registration number %s is held by Bucket %s Slot %s"),
+            {quotedNumber(matricula), std::to_string(holder.bucket),
+             std::to_string(holder.index + 1)}));
     fine = false;
   }
   return fine;

@@ -17,8 +17,9 @@ namespace {
 
 // Cuts line into a record where it was given, warning of its faults; false
 // after refusing a line without a registration number.
-bool takeLine(Console& console, std::string_view line, std::string const& source,
-              std::uint64_t number, std::vector<GivenRecord>* records) {
+bool takeLine(Console& console, std::string_view line,
+              std::string const& source, std::uint64_t number,
+              std::vector<GivenRecord>* records) {
   std::string_view const kept = keptLine(line.data(), line.size());
   if (LineFault const fault = findLineFault(kept); fault.any()) {
     console.warn(source.c_str(), number, describeLineFault(fault));

@@ -89,8 +89,8 @@ class PosixLockedFile final : public LockedFile {
     auto* p = static_cast<unsigned char*>(at);
     while (*got < n) {
       errno = 0;
-      ssize_t const r = ::pread(fd_, p + *got, n - *got,
-                                static_cast<off_t>(offset + *got));
+      ssize_t const r =
+          ::pread(fd_, p + *got, n - *got, static_cast<off_t>(offset + *got));
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) return Status::Error(lastError(), name_);
       if (r == 0) break;
@@ -105,8 +105,8 @@ class PosixLockedFile final : public LockedFile {
     std::size_t done = 0;
     while (done < n) {
       errno = 0;
-      ssize_t const w = ::pwrite(fd_, p + done, n - done,
-                                 static_cast<off_t>(offset + done));
+      ssize_t const w =
+          ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) return Status::Error(w < 0 ? lastError() : ENOSPC, name_);
       done += static_cast<std::size_t>(w);
@@ -154,13 +154,13 @@ class PosixLockedFile final : public LockedFile {
   static Locks locksOf(LockMode mode) {
     switch (mode) {
       case LockMode::kRead:
-        return {{false, 0, kChangeByte}, {true, F_RDLCK, kReadByte}};
+        return {{false, 0, kChangeByte}, { true, F_RDLCK, kReadByte }};
       case LockMode::kChange:
-        return {{true, F_WRLCK, kChangeByte}, {true, F_WRLCK, kReadByte}};
+        return {{true, F_WRLCK, kChangeByte}, { true, F_WRLCK, kReadByte }};
       case LockMode::kReplace:
         break;
     }
-    return {{true, F_WRLCK, kChangeByte}, {false, 0, kReadByte}};
+    return {{true, F_WRLCK, kChangeByte}, { false, 0, kReadByte }};
   }
 
   bool setLock(Lock const& lock, bool wait) {
@@ -290,8 +290,8 @@ class PosixFileUpdates final : public FileUpdates {
       return Status::Error(code, name);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    *file = std::make_unique<PosixLockedFile>(fd, name, writable,
-                                              identityOf(st));
+    *file =
+        std::make_unique<PosixLockedFile>(fd, name, writable, identityOf(st));
     return Status();
   }
 
@@ -339,7 +339,8 @@ class PosixFileUpdates final : public FileUpdates {
   Status syncDirectoryOf(char const* path) override {
     std::string const directory = directoryOf(path);
     errno = 0;
-    int const fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int const fd =
+        ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Status::Error(lastError(), directory);
     errno = 0;
     int const result = ::fsync(fd);

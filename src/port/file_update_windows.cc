@@ -2,8 +2,8 @@
 // Files changed in place on Windows: the C runtime's descriptors in binary
 // mode, locked with LockFileEx. A lock on Windows keeps other handles from
 // the bytes it covers, so the two locks (see LockMode) cover two bytes far
-// past any data file's end instead, which every run that locks takes alike. Directories keep
-// their entries without a sync.
+// past any data file's end instead, which every run that locks takes alike.
+// Directories keep their entries without a sync.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -150,7 +150,9 @@ class WindowsLockedFile final : public LockedFile {
     return n > (1u << 30) ? (1u << 30) : static_cast<unsigned>(n);
   }
 
-  HANDLE handle() const { return reinterpret_cast<HANDLE>(_get_osfhandle(fd_)); }
+  HANDLE handle() const {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+  }
 
   // The change lock is byte 0 of the two, the read lock byte 1; the
   // change lock first.
@@ -247,8 +249,8 @@ class WindowsFileUpdates final : public FileUpdates {
                     std::unique_ptr<LockedFile>* file) override {
     file->reset();
     errno = 0;
-    int const fd =
-        _open(path, (writable ? _O_RDWR : _O_RDONLY) | _O_BINARY | _O_NOINHERIT);
+    int const fd = _open(
+        path, (writable ? _O_RDWR : _O_RDONLY) | _O_BINARY | _O_NOINHERIT);
     if (fd < 0) return Status::Error(lastError(), name);
     if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) !=
         FILE_TYPE_DISK) {
@@ -263,10 +265,9 @@ class WindowsFileUpdates final : public FileUpdates {
                       std::unique_ptr<WritableFile>* file) override {
     file->reset();
     errno = 0;
-    int const fd = _open(path,
-                         _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY |
-                             _O_NOINHERIT,
-                         _S_IREAD | _S_IWRITE);
+    int const fd =
+        _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+              _S_IREAD | _S_IWRITE);
     if (fd < 0) return Status::Error(lastError(), path);
     *file = std::make_unique<WindowsJournalFile>(fd, path);
     return Status();
