@@ -296,6 +296,46 @@ TEST(EditTest, AReaderThatMayNotWriteSaysSoAndShowsNothing) {
       << refused.err;
 }
 
+// A data file that a third user put in a world-writable sticky directory,
+// and that the user may write, is refused as the load refuses it, unopened
+// and unchanged; the user's own file there is changed.
+TEST(EditTest, APlantedFileInAStickyDirectoryIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as other users";
+  constexpr int kUser = 65533;
+  struct Case {
+    int owner;
+    bool refused;
+  } const cases[] = {{kOtherUser, true}, {kUser, false}};
+  for (Case const& c : cases) {
+    Tree tree;
+    fs::permissions(tree.root.path(), fs::perms::all);
+    fs::permissions(tree.root / "work", fs::perms::all);
+    fs::path const shared = tree.root / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(01777));
+    fs::path const data = shared / "AcessoDireto.dsk";
+    writeFile(data, sampleData());
+    ASSERT_EQ(::chown(data.c_str(), static_cast<uid_t>(c.owner),
+                      static_cast<gid_t>(c.owner)),
+              0);
+    ::chmod(data.c_str(), 0666);
+    RunOptions run = tree.options(
+        {"--data=../shared/AcessoDireto.dsk", "release", "1", "1"});
+    run.user = kUser;
+    run.group = kUser;
+    RunResult const result = runProgram(tree.root / "work", run);
+    SCOPED_TRACE(result.err);
+    EXPECT_EQ(result.status, c.refused ? 1 : 0);
+    EXPECT_EQ(readFile(data) == sampleData(), c.refused);
+    if (c.refused) {
+      EXPECT_NE(result.err.find("another user's file in a world-writable "
+                                "sticky directory"),
+                std::string::npos);
+      EXPECT_FALSE(fs::exists(journalPathOf(data.string())));
+    }
+  }
+}
+
 TEST(EditTest, ManyAddsAtOnceStoreEveryRecordOnce) {
   Tree tree;
   constexpr int kRuns = 12;

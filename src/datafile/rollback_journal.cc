@@ -14,6 +14,9 @@ namespace {
 
 constexpr char kMagic[8] = {'A', 'C', 'D', 'J', 'R', 'N', 'L', '\0'};
 
+// The largest journal written or read, 2 GiB: about 7.7 million buckets.
+constexpr std::uint64_t kLargestJournal = std::uint64_t{1} << 31;
+
 void encodeFixed64(unsigned char* dst, std::uint64_t value) {
   encodeFixed32(dst, static_cast<std::uint32_t>(value));
   encodeFixed32(dst + 4, static_cast<std::uint32_t>(value >> 32));
@@ -159,6 +162,11 @@ Status writeChange(FileUpdates& updates, LockedFile& file,
                    std::vector<BucketImage> const& changes) {
   std::uint64_t size = 0;
   if (Status const sized = file.size(&size); !sized.ok()) return sized;
+  // A journal that a reader would not take whole is never written.
+  if (changes.size() >
+      (kLargestJournal - kJournalHeaderSize) / kJournalEntrySize) {
+    return Status::Error(EFBIG, journal_path);
+  }
   JournalContents journal;
   if (Status const read = readOriginals(file, size, changes, &journal);
       !read.ok()) {
@@ -195,10 +203,8 @@ Status readJournal(FileSystem& file_system, std::string const& journal_path,
   *present = true;
   std::uint64_t size = 0;
   if (status = in->size(&size); !status.ok()) return status;
-  // No journal of this program is near this size; a larger file at its
-  // name is none of its journals.
-  constexpr std::uint64_t kLargest = std::uint64_t{1} << 31;
-  if (size > kLargest) return Status();
+  // A larger file at its name is none of this program's journals.
+  if (size > kLargestJournal) return Status();
   std::string bytes(static_cast<std::size_t>(size), '\0');
   std::size_t got = 0;
   if (status = in->readAt(0, bytes.data(), bytes.size(), &got); !status.ok()) {
