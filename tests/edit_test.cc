@@ -127,6 +127,9 @@ TEST(EditTest, AddsPastTheEndIntoANewBucketOfEmptySlots) {
           "\n" + recordLine("2021101", "Paula Reis", "Rua Dois 2", '2') +
           "\n\n" + recordLine("2021102", "Not Read", "", '3') + "\n");
   EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.err,
+            "acesso-edit: standard input:4: the records end at this empty "
+            "line; 1 line after it is not stored\n");
   EXPECT_EQ(
       added.out,
       listed(5, 3, kNovaText) +

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "edit/given_records.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "edit/filled_text.h"
 #include "i18n/translate.h"
 #include "io/file_names.h"
 #include "io/input_file.h"
 #include "load/line_reader.h"
+#include "port/console_platform.h"
 #include "record/extrair_aluno.h"
 #include "record/line_fault.h"
 
@@ -38,6 +41,51 @@ bool takeLine(Console& console, std::string_view line,
   return true;
 }
 
+// The records of standard input's lines, up to its first empty line. The
+// non-empty lines after it are counted and warned about once, as the load
+// warns; at a terminal the empty line ends the input, and nothing after it
+// is waited for.
+bool readStandardInput(Console& console, std::vector<GivenRecord>* records) {
+  InputFile input;
+  if (!input.open(kStandardInput, InputFile::ByteOrderMark::kSkipped).ok()) {
+    console.report(input.status());
+    return false;
+  }
+  std::string const source = InputFile::messageName(kStandardInput);
+  LineReader reader(input);
+  std::string_view line;
+  std::uint64_t number = 0;
+  bool fine = true;
+  bool ended = false;
+  while (reader.next(&line)) {
+    ++number;
+    if (line.empty()) {
+      ended = true;
+      break;
+    }
+    fine = takeLine(console, line, source, number, records) && fine;
+  }
+  std::uint64_t const empty_line = number;
+  std::uint64_t after = 0;
+  if (ended && !isTerminal(stdin)) {
+    while (reader.next(&line)) after += line.empty() ? 0u : 1u;
+  }
+  if (!input.status().ok()) {
+    console.report(input.status());
+    return false;
+  }
+  if (after > 0) {
+    console.warn(source.c_str(), empty_line,
+                 filledText(trn("the records end at this empty line; %s line "
+                                "after it is not stored",
+                                "the records end at this empty line; %s lines "
+                                "after it are not stored",
+                                static_cast<unsigned long>(after)),
+                            {std::to_string(after)}));
+  }
+  return fine;
+}
+
 }  // namespace
 
 std::string matriculaOf(Aluno const& aluno) {
@@ -47,26 +95,10 @@ std::string matriculaOf(Aluno const& aluno) {
 
 bool readGivenRecords(Console& console, std::vector<std::string> const& lines,
                       std::vector<GivenRecord>* records) {
-  bool fine = true;
   if (lines.size() == 1 && lines[0] == kStandardInput) {
-    InputFile input;
-    if (!input.open(kStandardInput, InputFile::ByteOrderMark::kSkipped).ok()) {
-      console.report(input.status());
-      return false;
-    }
-    std::string const source = InputFile::messageName(kStandardInput);
-    LineReader reader(input);
-    std::string_view line;
-    for (std::uint64_t number = 1; reader.next(&line) && !line.empty();
-         ++number) {
-      fine = takeLine(console, line, source, number, records) && fine;
-    }
-    if (!input.status().ok()) {
-      console.report(input.status());
-      return false;
-    }
-    return fine;
+    return readStandardInput(console, records);
   }
+  bool fine = true;
   std::string const source = tr("argument");
   for (std::size_t k = 0; k < lines.size(); ++k) {
     fine = takeLine(console, lines[k], source, k + 1, records) && fine;
