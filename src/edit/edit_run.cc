@@ -19,7 +19,6 @@
 #include "format/bucket_format.h"
 #include "i18n/translate.h"
 #include "listing/listing_pipeline.h"
-#include "record/decimal.h"
 
 namespace acesso {
 

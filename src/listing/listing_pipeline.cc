@@ -301,7 +301,7 @@ std::size_t writeListedRecord(char* dst, std::int32_t bucket,
                               std::int32_t slot, SlotView view, bool escaped) {
   static_assert(kListedRecordSize >= kEscapedPairTextSize, "a pair fits");
   char* p = writeHeading(dst, Query{slot, bucket});
-  p = escaped ? writeEscapedRecordLine(p, view) : writeRecordLine(p, view);
+  p = writeRecordLine(p, view, escaped);
   return static_cast<std::size_t>(p - dst);
 }
 
