@@ -419,6 +419,56 @@ TEST(EditTest, ALoadWaitsForAChangeAndAWaitingChangeFindsTheNewFile) {
   EXPECT_FALSE(fs::exists(journalPathOf(tree.data().string())));
 }
 
+// A real listing, its queries typed slowly into a pipe: a change waits
+// while it reads, the listing shows the record as it was, and the change
+// is made whole once the listing ends.
+TEST(EditTest, AChangeWaitsForAListingAndIsNeverSeenHalfMade) {
+  Tree tree;
+  writeFile(tree.root / "TORVA32.txt",
+            readFile(kSource / "sample/TORVA32.txt"));
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  // The writing end is this test's alone: the programs started must not
+  // hold it open.
+  ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+  RunOptions listing =
+      tree.options({"--no-pause", "-q", "--queries", "-"}, ACESSO_PROGRAM);
+  listing.stdin_fd = ends[0];
+  StartedProgram lister(tree.root / "work", listing);
+  ::close(ends[0]);
+  // The listing holds the read lock once no change can be had.
+  bool reading = false;
+  for (int tries = 0; tries < 3000 && !reading; ++tries) {
+    std::unique_ptr<LockedFile> probe;
+    bool taken = false;
+    if (FileUpdates::system()
+            .openLocked(tree.data().c_str(), "data", true, &probe)
+            .ok() &&
+        probe->tryLock(LockMode::kChange, &taken).ok()) {
+      reading = !taken;
+    }
+    probe.reset();
+    if (!reading) lister.endsWithin(0.01);
+  }
+  ASSERT_TRUE(reading) << "the listing did not start";
+  StartedProgram change(tree.root / "work",
+                        tree.options({"release", "1", "1"}));
+  EXPECT_FALSE(change.endsWithin(0.5));
+  ASSERT_EQ(::write(ends[1], "1 1\n", 4), 4);
+  ::close(ends[1]);
+  RunResult const listed = lister.wait();
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("2021001 Marta Quintela Arruda"), std::string::npos)
+      << listed.out;
+  RunResult const changed = change.wait();
+  EXPECT_EQ(changed.status, 0) << changed.err;
+  std::string const now = readFile(tree.data());
+  EXPECT_EQ(
+      SlotView::inImage(reinterpret_cast<unsigned char const*>(now.data()), 0)
+          .status(),
+      SLOT_LIBERADO);
+}
+
 // A change that locked a file since replaced (as the load replaces it) lets
 // it go and makes its change in the file that the name now leads to.
 TEST(EditTest, AChangeOnAReplacedFileStartsAgainOnTheNewOne) {
