@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -14,11 +15,13 @@
 #include "datafile/rollback_journal.h"
 #include "edit/filled_text.h"
 #include "edit/given_records.h"
+#include "edit/matricula_search.h"
 #include "edit/slot_scan.h"
 #include "format/bucket.h"
 #include "format/bucket_format.h"
 #include "i18n/translate.h"
 #include "listing/listing_pipeline.h"
+#include "port/process.h"
 
 namespace acesso {
 
@@ -102,59 +105,40 @@ bool openData(EditRun& run, LockMode mode) {
   return true;
 }
 
-// Every occupied slot's address, by its matricula, for the matriculas
-// wanted; in file order. False on a read error, reported.
+// The address of a slot.
 struct Holder {
   std::int64_t bucket;
   int index;
 };
-bool findHolders(EditRun& run, std::set<std::string> const& wanted,
-                 std::multimap<std::string, Holder>* holders) {
-  SlotScan scan(run.lock.file(), run.size);
-  std::int64_t number = 0;
-  while (unsigned char const* image = scan.next(&number)) {
-    for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
-      SlotView const slot = SlotView::inImage(image, i);
-      if (!occupied(slot)) continue;
-      std::string const matricula = storedMatricula(slot);
-      if (wanted.count(matricula) != 0) {
-        holders->emplace(matricula, Holder{number, i});
-      }
-    }
-  }
-  if (!scan.status().ok()) run.console.report(scan.status());
-  return scan.status().ok();
+
+// Every occupied slot that holds one of the matriculas wanted, in file
+// order, read on every processor. False on a read error, reported.
+bool findSlots(EditRun& run, std::set<std::string, std::less<>> const& wanted,
+               std::vector<FoundSlot>* found) {
+  Status const status = findMatriculas(run.lock.file(), run.size, wanted,
+                                       availableCores(), found);
+  if (!status.ok()) run.console.report(status);
+  return status.ok();
 }
 
 int runFind(EditRun& run) {
   if (!openData(run, LockMode::kRead)) return 1;
-  std::set<std::string> const wanted(run.options.operands.begin(),
-                                     run.options.operands.end());
-  std::set<std::string> found;
-  SlotScan scan(run.lock.file(), run.size);
-  std::int64_t number = 0;
-  while (unsigned char const* image = scan.next(&number)) {
-    for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
-      SlotView const slot = SlotView::inImage(image, i);
-      if (!occupied(slot)) continue;
-      std::string const matricula = storedMatricula(slot);
-      if (wanted.count(matricula) == 0) continue;
-      run.print(number, i, slot);
-      found.insert(matricula);
-    }
-  }
-  if (!scan.status().ok()) {
-    run.console.report(scan.status());
-    return 1;
+  std::set<std::string, std::less<>> const wanted(run.options.operands.begin(),
+                                                  run.options.operands.end());
+  std::vector<FoundSlot> found;
+  if (!findSlots(run, wanted, &found)) return 1;
+  std::set<std::string> shown;
+  for (FoundSlot const& slot : found) {
+    run.print(slot.bucket, slot.index, slot.view());
+    shown.insert(storedMatricula(slot.view()));
   }
   int status = 0;
   for (std::string const& matricula : run.options.operands) {
-    if (found.count(matricula) != 0) continue;
+    if (!shown.insert(matricula).second) continue;
     run.console.report(
         run.options.data,
         filledText(tr("no record holds the registration number %s"),
                    {quotedNumber(matricula)}));
-    found.insert(matricula);
     status = 1;
   }
   return status;
@@ -176,16 +160,16 @@ bool refuseHeld(EditRun& run, std::vector<GivenRecord> const& records,
       fine = false;
     }
   }
-  std::multimap<std::string, Holder> holders;
-  if (!findHolders(run, wanted, &holders)) return false;
-  for (auto const& [matricula, holder] : holders) {
+  std::vector<FoundSlot> holders;
+  if (!findSlots(run, {wanted.begin(), wanted.end()}, &holders)) return false;
+  for (FoundSlot const& holder : holders) {
     if (holder.bucket == bucket && holder.index == index) continue;
     run.console.report(
         run.options.data,
         filledText(
             tr("the registration number %s is held by Bucket %s Slot %s"),
-            {quotedNumber(matricula), std::to_string(holder.bucket),
-             std::to_string(holder.index + 1)}));
+            {quotedNumber(storedMatricula(holder.view())),
+             std::to_string(holder.bucket), std::to_string(holder.index + 1)}));
     fine = false;
   }
   return fine;

@@ -6,12 +6,15 @@
 namespace acesso {
 
 SlotScan::SlotScan(LockedFile& file, std::uint64_t size)
-    : file_(file), buckets_(size / TAMANHO_BUCKET) {}
+    : SlotScan(file, 0, size / TAMANHO_BUCKET) {}
+
+SlotScan::SlotScan(LockedFile& file, std::uint64_t first, std::uint64_t count)
+    : file_(file), end_(first + count), read_(first) {}
 
 unsigned char const* SlotScan::next(std::int64_t* number) {
   if (!status_.ok()) return nullptr;
   if (at_ == held_) {
-    std::uint64_t const left = buckets_ - read_;
+    std::uint64_t const left = end_ - read_;
     if (left == 0) return nullptr;
     held_ = left < kBucketsPerRead ? static_cast<std::size_t>(left)
                                    : kBucketsPerRead;

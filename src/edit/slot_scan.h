@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// SlotScan: the buckets of a locked data file read front to back, many
-// whole images a read, each handed on with its number.
+// SlotScan: the buckets of a locked data file (or a range of them) read
+// front to back, many whole images a read, each handed on with its number.
 #ifndef ACESSO_EDIT_SLOT_SCAN_H_
 #define ACESSO_EDIT_SLOT_SCAN_H_
 
@@ -20,6 +20,8 @@ class SlotScan {
 
   // Scans the whole buckets of file's first size bytes.
   SlotScan(LockedFile& file, std::uint64_t size);
+  // Scans count buckets from bucket index first (0 for bucket 1).
+  SlotScan(LockedFile& file, std::uint64_t first, std::uint64_t count);
 
   // The next image, valid until the next call, its number (from 1) set in
   // *number; null at the end or on a read error (status() tells which).
@@ -29,8 +31,8 @@ class SlotScan {
 
  private:
   LockedFile& file_;
-  std::uint64_t const buckets_;
-  std::uint64_t read_ = 0;  // buckets read into the buffer so far
+  std::uint64_t const end_;  // the index past the last bucket scanned
+  std::uint64_t read_;       // the index past the buckets read so far
   std::vector<unsigned char> buffer_;
   std::size_t held_ = 0;  // images in the buffer
   std::size_t at_ = 0;    // the next one's index there

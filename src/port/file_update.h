@@ -56,7 +56,7 @@ class LockedFile {
 
   virtual Status size(std::uint64_t* size) = 0;
   // Reads up to n bytes at offset into at, setting *got; fewer only at the
-  // end of the file.
+  // end of the file. Any number of threads may read at once.
   virtual Status readAt(std::uint64_t offset, void* at, std::size_t n,
                         std::size_t* got) = 0;
   // Writes all n bytes at offset.

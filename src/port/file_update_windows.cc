@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -109,6 +110,8 @@ class WindowsLockedFile final : public LockedFile {
   Status readAt(std::uint64_t offset, void* at, std::size_t n,
                 std::size_t* got) override {
     *got = 0;
+    // The descriptor's one position is moved by each read: one at a time.
+    std::lock_guard<std::mutex> const hold(position_);
     if (!seek(offset)) return Status::Error(lastError(), name_);
     auto* p = static_cast<unsigned char*>(at);
     while (*got < n) {
@@ -123,6 +126,7 @@ class WindowsLockedFile final : public LockedFile {
 
   Status writeAt(std::uint64_t offset, void const* data,
                  std::size_t n) override {
+    std::lock_guard<std::mutex> const hold(position_);
     if (!seek(offset)) return Status::Error(lastError(), name_);
     auto const* p = static_cast<unsigned char const*>(data);
     std::size_t done = 0;
@@ -189,6 +193,7 @@ class WindowsLockedFile final : public LockedFile {
   bool const writable_;
   FileIdentity const identity_;
   bool held_[2] = {false, false};
+  std::mutex position_;
 };
 
 class WindowsJournalFile final : public WritableFile {
