@@ -146,6 +146,31 @@ TEST(EditTest, AddsPastTheEndIntoANewBucketOfEmptySlots) {
   EXPECT_EQ(empty.status(), SLOT_VAZIO);
 }
 
+// A record line of UTF-8 text is stored as the load stores one, in the
+// data file's Windows-1252, and --encoding bytes shows the bytes stored.
+TEST(EditTest, ARecordLineOfUtf8IsStoredAsTheLoadStoresIt) {
+  Tree tree;
+  std::string const nome = "Jo\xC3\xA3o Concei\xC3\xA7\xC3\xA3o";
+  std::string const line = "2021401" + nome + std::string(32 - 14, ' ') +
+                           "Rua" + std::string(29, ' ') + "3";
+  RunResult const added = tree.run({"add", line});
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.err, "");
+  std::string const stored = "Jo\xE3o Concei\xE7\xE3o";
+  RunResult const found = tree.run({"--encoding", "bytes", "find", "2021401"});
+  EXPECT_EQ(found.out, listed(5, 3,
+                              "2021401 " + stored + std::string(32 - 14, ' ') +
+                                  " Rua" + std::string(29, ' ') + " 3"));
+  // Read as bytes, the line's UTF-8 bytes are stored as they stand.
+  std::string other = line;
+  other[6] = '2';
+  RunResult const as_bytes = tree.run({"--encoding=bytes", "add", other});
+  EXPECT_EQ(as_bytes.status, 0) << as_bytes.err;
+  std::string const now = readFile(tree.data());
+  EXPECT_NE(now.find(stored), std::string::npos);
+  EXPECT_NE(now.find(nome), std::string::npos);
+}
+
 struct Refusal {
   std::vector<std::string> args;
   int status;
@@ -178,6 +203,9 @@ TEST(EditTest, RefusesBadAddressesAndHeldNumbersChangingNothing) {
       {{"release", "x", "1"}, 2, "'x' is not a whole number"},
       {{"release", "1", "99999999999"}, 2, "outside the 32-bit range"},
       {{"--data", "-", "find", "1"}, 2, "cannot be '-'"},
+      {{"--encoding", "ebcdic", "find", "1"},
+       2,
+       "option '--encoding' takes auto, utf-8"},
   };
   for (Refusal const& refusal : cases) {
     Tree tree;

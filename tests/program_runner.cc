@@ -2,6 +2,8 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <clocale>
+#include <cstring>
 #include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -31,6 +33,22 @@
 #include "test_files.h"
 
 namespace acesso {
+
+bool localeAvailable(char const* locale) {
+  std::string const before = std::setlocale(LC_CTYPE, nullptr);
+  bool const available = std::setlocale(LC_CTYPE, locale) != nullptr;
+  std::setlocale(LC_CTYPE, before.c_str());
+  return available;
+}
+
+ProgramEnvironment::ProgramEnvironment(std::string const& locale) {
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "LC_ALL=", 7) != 0) entries_.emplace_back(*e);
+  }
+  entries_.push_back("LC_ALL=" + locale);
+  for (std::string& entry : entries_) pointers_.push_back(entry.data());
+  pointers_.push_back(nullptr);
+}
 
 // Set by tests/CMakeLists.txt in a build for another machine.
 #ifndef ACESSO_PROGRAM_EMULATOR
@@ -146,6 +164,7 @@ StartedProgram::StartedProgram(fs::path const& workdir,
     argv.push_back(const_cast<char*>(word.c_str()));
   }
   argv.push_back(nullptr);
+  ProgramEnvironment environment(options.locale);
 
   pid_t const pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -229,7 +248,7 @@ StartedProgram::StartedProgram(fs::path const& workdir,
     }
     if (options.no_terminal && setsid() < 0) _exit(126);
     if (chdir(workdir.c_str()) != 0) _exit(126);
-    execvp(argv[0], argv.data());
+    execvpe(argv[0], argv.data(), environment.get());
     _exit(127);
   }
   pid_ = pid;

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,14 @@ CommandLine parseCommandLine(int argc, char const* const* argv) {
   CLI::Option* const data = addFileOption(&app, "--data", &options.data);
   CLI::Option* const queries =
       addFileOption(&app, "--queries", &options.queries);
+  addValueOption(&app, "--encoding", [&options](std::string const& name) {
+    std::optional<Encoding> const encoding = encodingNamed(name);
+    if (!encoding) refuse("option '--encoding' takes auto, utf-8, "
+                          "windows-1252 (latin1, iso-8859-1) or bytes, not " +
+                          quoted(name));
+    options.encoding = *encoding;
+  });
+  CLI::Option* const strict = addFlag(&app, "--strict");
   CLI::Option* const quiet = addFlag(&app, "-q,--quiet");
   CLI::Option* const no_pause = addFlag(&app, "--no-pause");
   CLI::Option* const help = addFlag(&app, "-h,--help");
@@ -71,6 +80,7 @@ CommandLine parseCommandLine(int argc, char const* const* argv) {
   options.students_named = students->count() != 0;
   options.data_named = data->count() != 0;
   options.queries_named = queries->count() != 0;
+  options.strict = strict->count() != 0;
   options.echo = quiet->count() == 0;
   options.pause = no_pause->count() == 0;
   if (help->count() != 0) {
@@ -99,6 +109,14 @@ std::string helpText() {
          "  --queries FILE   the query file (default: " +
          kDefaultQueryFile +
          ")\n"
+         "  --encoding NAME  how the student file's text is read: auto (the\n"
+         "                   default: UTF-8 where a line is UTF-8, else\n"
+         "                   Windows-1252), utf-8, windows-1252 (also\n"
+         "                   latin1, iso-8859-1) or bytes (bytes as they\n"
+         "                   stand, in and out)\n"
+         "  --strict         a warning fails the run: a faulty student line\n"
+         "                   keeps the old data file, a faulty query file\n"
+         "                   ends with status 1\n"
          "  -q, --quiet      do not echo the records as they load\n"
          "  --no-pause       do not wait for two keys at the end\n"
          "  -h, --help       print this help and exit\n"
@@ -112,7 +130,8 @@ std::string helpText() {
          "Exit status:\n"
          "  0  normal end\n"
          "  1  a file, or standard output, cannot be opened, read or "
-         "written\n"
+         "written;\n"
+         "     with --strict, also a warning about the student or query file\n"
          "  2  the command line is wrong\n"
          "Standard output's reader going away (as in '| head') ends it by "
          "SIGPIPE.\n";

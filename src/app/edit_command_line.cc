@@ -6,15 +6,16 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "app/argument_rules.h"
 #include "app/version.h"
-#include "edit/filled_text.h"
 #include "i18n/translate.h"
 #include "io/file_names.h"
+#include "io/filled_text.h"
 
 namespace acesso {
 
@@ -44,10 +45,10 @@ std::string parseNumber(std::string const& text, std::int64_t* value) {
   char const* const end = text.data() + text.size();
   std::from_chars_result const read = std::from_chars(text.data(), end, number);
   if (text.empty() || read.ptr != end) {
-    return filledText(tr("%s is not a whole number"), {quoted(text)});
+    return filledText(tr("{1} is not a whole number"), {quoted(text)});
   }
   if (read.ec == std::errc::result_out_of_range) {
-    return filledText(tr("%s is a number outside the 32-bit range"),
+    return filledText(tr("{1} is a number outside the 32-bit range"),
                       {quoted(text)});
   }
   *value = number;
@@ -63,13 +64,13 @@ std::string takeCommand(std::vector<std::string> const& operands,
     if (operands[0] == known.name) form = &known;
   }
   if (form == nullptr) {
-    return filledText(tr("unknown command %s; the commands are find, add, "
+    return filledText(tr("unknown command {1}; the commands are find, add, "
                          "change and release"),
                       {quoted(operands[0])});
   }
   std::size_t const given = operands.size() - 1;
   if (given < form->least || given > form->most) {
-    return filledText(tr("wrong number of operands for %s; see --help"),
+    return filledText(tr("wrong number of operands for {1}; see --help"),
                       {quoted(form->name)});
   }
   options->command = form->command;
@@ -100,6 +101,16 @@ EditCommandLine parseEditCommandLine(int argc, char const* const* argv) {
         }
         options.data = value;
       });
+  addValueOption(&app, "--encoding", [&options](std::string const& name) {
+    std::optional<Encoding> const encoding = encodingNamed(name);
+    if (!encoding) {
+      refuse(
+          "option '--encoding' takes auto, utf-8, windows-1252 (latin1, "
+          "iso-8859-1) or bytes, not " +
+          quoted(name));
+    }
+    options.encoding = *encoding;
+  });
   CLI::Option* const help = addFlag(&app, "-h,--help");
   CLI::Option* const version = addFlag(&app, "--version");
   std::string const parse_problem = parseArguments(&app, argc, argv);
@@ -144,9 +155,14 @@ std::string editHelpText() {
          "Each record found or stored is shown as the listing shows it.\n"
          "\n"
          "Options:\n"
-         "  --data FILE  the data file (default: %s)\n"
-         "  -h, --help   print this help and exit\n"
-         "  --version    print the version and exit\n"
+         "  --data FILE      the data file (default: {1})\n"
+         "  --encoding NAME  how the record lines' text is read: auto (the\n"
+         "                   default: UTF-8 where a line is UTF-8, else\n"
+         "                   Windows-1252), utf-8, windows-1252 (also\n"
+         "                   latin1, iso-8859-1) or bytes (bytes as they\n"
+         "                   stand, in and out)\n"
+         "  -h, --help       print this help and exit\n"
+         "  --version        print the version and exit\n"
          "\n"
          "FILE may also follow its option after '=', as in --data=FILE.\n"
          "\n"

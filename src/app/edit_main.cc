@@ -22,6 +22,8 @@ int run(EditOptions const& options) {
   Console console(kEditName, out, stderr, stdin,
                   sameDestination(stdout, stderr));
   console.setOutputIsTerminal(isTerminal(stdout));
+  console.setShowsUtf8(options.encoding != Encoding::kBytes &&
+                       userCharsetIsUtf8(stdout));
   EditSettings settings;
   settings.tell_waits = isTerminal(stderr);
   return exitStatus(console, runEdit(console, options, settings));

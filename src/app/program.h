@@ -5,6 +5,7 @@
 #ifndef ACESSO_APP_PROGRAM_H_
 #define ACESSO_APP_PROGRAM_H_
 
+#include <clocale>
 #include <new>
 #include <string>
 #include <utility>
@@ -83,6 +84,7 @@ template <class Options>
 int runCommandLine(int argc, char** argv, ProgramParts<Options> const& parts) {
   try {
     prepareStandardStreams();
+    std::setlocale(LC_ALL, "");  // the user's character set and language
     ParsedCommandLine<Options> const line = parts.parse(argc, argv);
     switch (line.action) {
       case CommandAction::kHelp:

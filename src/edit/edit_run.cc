@@ -13,13 +13,13 @@
 #include "datafile/bucket_file.h"
 #include "datafile/data_file_lock.h"
 #include "datafile/rollback_journal.h"
-#include "edit/filled_text.h"
 #include "edit/given_records.h"
 #include "edit/matricula_search.h"
 #include "edit/slot_scan.h"
 #include "format/bucket.h"
 #include "format/bucket_format.h"
 #include "i18n/translate.h"
+#include "io/filled_text.h"
 #include "listing/listing_pipeline.h"
 #include "port/process.h"
 
@@ -56,16 +56,16 @@ struct EditRun {
   // listing prints them.
   void print(std::int64_t bucket, int index, SlotView slot) {
     char text[kListedRecordSize];
-    std::size_t const n =
-        writeListedRecord(text, static_cast<std::int32_t>(bucket), index + 1,
-                          slot, console.outputIsTerminal());
+    std::size_t const n = writeListedRecord(
+        text, static_cast<std::int32_t>(bucket), index + 1, slot,
+        console.outputIsTerminal(), console.showsUtf8());
     console.out().append(text, n);
   }
 
   void refuseAt(std::int64_t bucket, std::int64_t slot, char const* reason) {
     console.report(
         options.data,
-        filledText(tr("Bucket %s Slot %s: %s"),
+        filledText(tr("Bucket {1} Slot {2}: {3}"),
                    {std::to_string(bucket), std::to_string(slot), tr(reason)}));
   }
 };
@@ -137,7 +137,7 @@ int runFind(EditRun& run) {
     if (!shown.insert(matricula).second) continue;
     run.console.report(
         run.options.data,
-        filledText(tr("no record holds the registration number %s"),
+        filledText(tr("no record holds the registration number {1}"),
                    {quotedNumber(matricula)}));
     status = 1;
   }
@@ -155,7 +155,7 @@ bool refuseHeld(EditRun& run, std::vector<GivenRecord> const& records,
     if (!wanted.insert(matricula).second) {
       run.console.warn(
           record.source.c_str(), record.line,
-          filledText(tr("the registration number %s is given twice"),
+          filledText(tr("the registration number {1} is given twice"),
                      {quotedNumber(matricula)}));
       fine = false;
     }
@@ -167,7 +167,7 @@ bool refuseHeld(EditRun& run, std::vector<GivenRecord> const& records,
     run.console.report(
         run.options.data,
         filledText(
-            tr("the registration number %s is held by Bucket %s Slot %s"),
+            tr("the registration number {1} is held by Bucket {2} Slot {3}"),
             {quotedNumber(storedMatricula(holder.view())),
              std::to_string(holder.bucket), std::to_string(holder.index + 1)}));
     fine = false;
@@ -220,7 +220,9 @@ bool placeRecords(EditRun& run, std::size_t count,
 
 int runAdd(EditRun& run) {
   std::vector<GivenRecord> records;
-  if (!readGivenRecords(run.console, run.options.operands, &records)) return 1;
+  if (!readGivenRecords(run.console, run.options.operands, run.options.encoding,
+                        &records))
+    return 1;
   if (!openData(run, LockMode::kChange) || !refuseHeld(run, records, 0, 0)) {
     return 1;
   }
@@ -327,7 +329,9 @@ int runEdit(Console& console, EditOptions const& options,
     case Command::kChange: {
       std::vector<GivenRecord> records;
       status = 1;
-      if (!readGivenRecords(console, options.operands, &records)) break;
+      if (!readGivenRecords(console, options.operands, options.encoding,
+                            &records))
+        break;
       if (records.size() != 1) {
         console.report(tr("change takes one record line"));
         break;

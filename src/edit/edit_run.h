@@ -11,6 +11,7 @@
 
 #include "io/console.h"
 #include "io/file_names.h"
+#include "io/text_encoding.h"
 #include "port/file_system.h"
 #include "port/file_update.h"
 
@@ -24,6 +25,9 @@ struct EditOptions {
   // find: the registration numbers; add: the record lines, or "-" alone
   // for standard input; change: the record line.
   std::vector<std::string> operands;
+  // How the record lines given are read (--encoding), as the load reads
+  // the student file's.
+  Encoding encoding = Encoding::kAuto;
   // change and release: the address.
   std::int64_t slot = 0;
   std::int64_t bucket = 0;

@@ -5,12 +5,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "edit/filled_text.h"
 #include "i18n/translate.h"
 #include "io/file_names.h"
+#include "io/filled_text.h"
 #include "io/input_file.h"
 #include "load/line_reader.h"
 #include "port/console_platform.h"
+#include "record/character_line.h"
 #include "record/extrair_aluno.h"
 #include "record/line_fault.h"
 
@@ -18,14 +19,25 @@ namespace acesso {
 
 namespace {
 
-// Cuts line into a record where it was given, warning of its faults; false
-// after refusing a line without a registration number.
-bool takeLine(Console& console, std::string_view line,
+// Cuts line (its bytes as given, or its kept part to kMaxColumnBytes) into
+// a record where it was given, reading its text as encoding says and
+// warning of its faults; false after refusing a line without a
+// registration number.
+bool takeLine(Console& console, std::string_view line, Encoding encoding,
               std::string const& source, std::uint64_t number,
               std::vector<GivenRecord>* records) {
-  std::string_view const kept = keptLine(line.data(), line.size());
-  if (LineFault const fault = findLineFault(kept); fault.any()) {
-    console.warn(source.c_str(), number, describeLineFault(fault));
+  std::string_view kept = keptLine(line.data(), line.size());
+  LineFault fault;
+  char columns[kRecordLineLength];
+  if (encoding != Encoding::kBytes && holdsHighByte(kept)) {
+    std::string_view const wide =
+        keptLine(line.data(), line.size(), true, kMaxColumnBytes);
+    kept = readRecordColumns(wide, encoding, columns, &fault);
+  }
+  findLineFault(kept, false, &fault);
+  if (fault.any()) {
+    console.warn(source.c_str(), number,
+                 describeLineFault(fault, {}, console.showsUtf8()));
   }
   GivenRecord record;
   extrairAluno(kept, record.aluno);
@@ -45,7 +57,8 @@ bool takeLine(Console& console, std::string_view line,
 // non-empty lines after it are counted and warned about once, as the load
 // warns; at a terminal the empty line ends the input, and nothing after it
 // is waited for.
-bool readStandardInput(Console& console, std::vector<GivenRecord>* records) {
+bool readStandardInput(Console& console, Encoding encoding,
+                       std::vector<GivenRecord>* records) {
   InputFile input;
   if (!input.open(kStandardInput, InputFile::ByteOrderMark::kSkipped).ok()) {
     console.report(input.status());
@@ -63,7 +76,7 @@ bool readStandardInput(Console& console, std::vector<GivenRecord>* records) {
       ended = true;
       break;
     }
-    fine = takeLine(console, line, source, number, records) && fine;
+    fine = takeLine(console, line, encoding, source, number, records) && fine;
   }
   std::uint64_t const empty_line = number;
   std::uint64_t after = 0;
@@ -76,9 +89,9 @@ bool readStandardInput(Console& console, std::vector<GivenRecord>* records) {
   }
   if (after > 0) {
     console.warn(source.c_str(), empty_line,
-                 filledText(trn("the records end at this empty line; %s line "
+                 filledText(trn("the records end at this empty line; {1} line "
                                 "after it is not stored",
-                                "the records end at this empty line; %s lines "
+                                "the records end at this empty line; {1} lines "
                                 "after it are not stored",
                                 static_cast<unsigned long>(after)),
                             {std::to_string(after)}));
@@ -94,14 +107,15 @@ std::string matriculaOf(Aluno const& aluno) {
 }
 
 bool readGivenRecords(Console& console, std::vector<std::string> const& lines,
-                      std::vector<GivenRecord>* records) {
+                      Encoding encoding, std::vector<GivenRecord>* records) {
   if (lines.size() == 1 && lines[0] == kStandardInput) {
-    return readStandardInput(console, records);
+    return readStandardInput(console, encoding, records);
   }
   bool fine = true;
   std::string const source = tr("argument");
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    fine = takeLine(console, lines[k], source, k + 1, records) && fine;
+    fine =
+        takeLine(console, lines[k], encoding, source, k + 1, records) && fine;
   }
   return fine;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/console.h"
+#include "io/text_encoding.h"
 #include "record/aluno.h"
 
 namespace acesso {
@@ -24,11 +25,13 @@ struct GivenRecord {
 
 // The records of lines, each one a record line; lines {"-"} reads standard
 // input's lines instead, up to its first empty line, as the load reads the
-// student file. A line's faults are warned about as the load warns about
-// them. A line that holds no registration number (an empty record) is
-// refused: false, after saying so, as on a read error.
+// student file. A line that holds a byte of 0x80 or more is read as
+// encoding says (readRecordColumns), as the load reads one. A line's
+// faults are warned about as the load warns about them. A line that holds
+// no registration number (an empty record) is refused: false, after saying
+// so, as on a read error.
 bool readGivenRecords(Console& console, std::vector<std::string> const& lines,
-                      std::vector<GivenRecord>* records);
+                      Encoding encoding, std::vector<GivenRecord>* records);
 
 // The registration number of a record, as it is stored.
 std::string matriculaOf(Aluno const& aluno);
