@@ -54,45 +54,35 @@ class FaultLockedFile final : public LockedFile {
   FaultFileUpdates& faults_;
 };
 
-class FaultJournalFile final : public WritableFile {
+class FaultJournalFile final : public JournalFile {
  public:
-  FaultJournalFile(std::unique_ptr<WritableFile> base, FaultFileUpdates& faults)
+  FaultJournalFile(std::unique_ptr<JournalFile> base, FaultFileUpdates& faults)
       : base_(std::move(base)), faults_(faults) {}
-
-  std::string const& name() const override { return base_->name(); }
-  FileKind kind() const override { return base_->kind(); }
-  FileIdentity identity() const override { return base_->identity(); }
 
   // A failed write has written part of what it was given, as a full disk
   // leaves it.
   Status write(void const* data, std::size_t n) override {
     if (int const error = faults_.nextFault(FaultFileUpdates::Call::kWrite)) {
       (void)base_->write(data, n / 2);
-      return Status::Error(error, name());
+      return Status::Error(error, "journal");
     }
     return base_->write(data, n);
   }
-  Status reserve(std::size_t n, SpaceReservation how) override {
-    return base_->reserve(n, how);
-  }
   Status sync() override {
     if (int const error = faults_.nextFault(FaultFileUpdates::Call::kSync))
-      return Status::Error(error, name());
+      return Status::Error(error, "journal");
     return base_->sync();
   }
   Status close() override {
     if (int const error = faults_.nextFault(FaultFileUpdates::Call::kClose)) {
       (void)base_->close();
-      return Status::Error(error, name());
+      return Status::Error(error, "journal");
     }
     return base_->close();
   }
-  Status keepForReading(std::unique_ptr<ReadableFile>* file) override {
-    return base_->keepForReading(file);
-  }
 
  private:
-  std::unique_ptr<WritableFile> base_;
+  std::unique_ptr<JournalFile> base_;
   FaultFileUpdates& faults_;
 };
 
@@ -136,12 +126,12 @@ Status FaultFileUpdates::openLocked(char const* path, std::string const& name,
 }
 
 Status FaultFileUpdates::createBeside(char const* path, LockedFile& like,
-                                      std::unique_ptr<WritableFile>* file) {
+                                      std::unique_ptr<JournalFile>* file) {
   file->reset();
   if (int const error = nextFault(Call::kCreate)) {
     return Status::Error(error, path);
   }
-  std::unique_ptr<WritableFile> base;
+  std::unique_ptr<JournalFile> base;
   Status const status = base_.createBeside(path, unwrapped(like), &base);
   if (status.ok())
     *file = std::make_unique<FaultJournalFile>(std::move(base), *this);

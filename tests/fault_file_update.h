@@ -31,7 +31,7 @@ class FaultFileUpdates : public FileUpdates {
   Status openLocked(char const* path, std::string const& name, bool writable,
                     std::unique_ptr<LockedFile>* file) override;
   Status createBeside(char const* path, LockedFile& like,
-                      std::unique_ptr<WritableFile>* file) override;
+                      std::unique_ptr<JournalFile>* file) override;
   bool trustedBeside(char const* path, LockedFile& like) override;
   bool renamesOverOpenFiles() const override {
     return base_.renamesOverOpenFiles();

@@ -77,7 +77,7 @@ Status writeJournal(FileUpdates& updates, LockedFile& file,
                     std::string const& journal_path,
                     JournalContents const& journal) {
   std::string const bytes = encodeJournal(journal);
-  std::unique_ptr<WritableFile> out;
+  std::unique_ptr<JournalFile> out;
   Status status = updates.createBeside(journal_path.c_str(), file, &out);
   if (!status.ok()) return status;
   status = out->write(bytes.data(), bytes.size());

@@ -20,8 +20,9 @@
 #include "format/bucket_format.h"
 #include "i18n/translate.h"
 #include "io/filled_text.h"
+#include "io/replacement_rules.h"
 #include "listing/listing_pipeline.h"
-#include "port/process.h"
+#include "port/memory.h"
 
 namespace acesso {
 
@@ -74,10 +75,10 @@ struct EditRun {
 // this run to write into is refused as the load refuses it, and so is one
 // that the process may not write, before anything is locked or read.
 bool checkMayChange(EditRun& run) {
-  ReplaceTarget const target = run.file_system.findReplaceTarget(run.data());
+  ReplaceTarget const target = findReplaceTarget(run.file_system, run.data());
   if (target.kind != ReplaceTarget::kRegular) return true;
-  Status status = run.file_system.checkNotPlanted(target);
-  if (status.ok()) status = run.file_system.checkWritable(target);
+  Status status = checkNotPlanted(run.file_system, target);
+  if (status.ok()) status = checkWritable(run.file_system, target);
   if (status.ok()) return true;
   run.console.report(status);
   return false;

@@ -71,6 +71,25 @@ class LockedFile {
   LockedFile() = default;
 };
 
+// A small file written front to back beside the data file (its journal).
+// Closed, unsynced, when it is destroyed unless close() was called.
+class JournalFile {
+ public:
+  virtual ~JournalFile() = default;
+  JournalFile(JournalFile const&) = delete;
+  JournalFile& operator=(JournalFile const&) = delete;
+
+  // Writes all n bytes at data at the file's position.
+  virtual Status write(void const* data, std::size_t n) = 0;
+  // Makes what is written durable.
+  virtual Status sync() = 0;
+  // Closes the file; a failure is the system's last word on the writes.
+  virtual Status close() = 0;
+
+ protected:
+  JournalFile() = default;
+};
+
 class FileUpdates {
  public:
   virtual ~FileUpdates() = default;
@@ -89,7 +108,7 @@ class FileUpdates {
   // permission bits of like (so that it shows no more of its bytes than
   // like does), and sets *file.
   virtual Status createBeside(char const* path, LockedFile& like,
-                              std::unique_ptr<WritableFile>* file) = 0;
+                              std::unique_ptr<JournalFile>* file) = 0;
 
   // Whether the file at path (no link followed) may be taken as a journal
   // of like: a regular file that belongs to the user or to like's owner,

@@ -199,17 +199,13 @@ class PosixLockedFile final : public LockedFile {
 };
 
 // A file written front to back: the journal.
-class PosixJournalFile final : public WritableFile {
+class PosixJournalFile final : public JournalFile {
  public:
-  PosixJournalFile(int fd, std::string name, FileIdentity identity)
-      : fd_(fd), name_(std::move(name)), identity_(identity) {}
+  PosixJournalFile(int fd, std::string name)
+      : fd_(fd), name_(std::move(name)) {}
   ~PosixJournalFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
-
-  std::string const& name() const override { return name_; }
-  FileKind kind() const override { return FileKind::kRegular; }
-  FileIdentity identity() const override { return identity_; }
 
   Status write(void const* data, std::size_t n) override {
     auto const* p = static_cast<unsigned char const*>(data);
@@ -224,8 +220,6 @@ class PosixJournalFile final : public WritableFile {
     return Status();
   }
 
-  Status reserve(std::size_t, SpaceReservation) override { return Status(); }
-
   Status sync() override {
     errno = 0;
     return ::fsync(fd_) == 0 ? Status() : Status::Error(lastError(), name_);
@@ -239,15 +233,9 @@ class PosixJournalFile final : public WritableFile {
                                          : Status::Error(lastError(), name_);
   }
 
-  Status keepForReading(std::unique_ptr<ReadableFile>* file) override {
-    file->reset();
-    return Status();
-  }
-
  private:
   int fd_;
   std::string const name_;
-  FileIdentity const identity_;
 };
 
 FileIdentity identityOf(struct stat const& st) {
@@ -296,7 +284,7 @@ class PosixFileUpdates final : public FileUpdates {
   }
 
   Status createBeside(char const* path, LockedFile& like,
-                      std::unique_ptr<WritableFile>* file) override {
+                      std::unique_ptr<JournalFile>* file) override {
     file->reset();
     struct stat st;
     mode_t mode = 0600;
@@ -313,9 +301,7 @@ class PosixFileUpdates final : public FileUpdates {
     if (fd < 0) return Status::Error(lastError(), path);
     // A journal that was there already keeps its own bits otherwise.
     ::fchmod(fd, mode);
-    FileIdentity id;
-    if (::fstat(fd, &st) == 0) id = identityOf(st);
-    *file = std::make_unique<PosixJournalFile>(fd, path, id);
+    *file = std::make_unique<PosixJournalFile>(fd, path);
     return Status();
   }
 

@@ -196,17 +196,13 @@ class WindowsLockedFile final : public LockedFile {
   std::mutex position_;
 };
 
-class WindowsJournalFile final : public WritableFile {
+class WindowsJournalFile final : public JournalFile {
  public:
   WindowsJournalFile(int fd, std::string name)
-      : fd_(fd), name_(std::move(name)), identity_(identityOfFd(fd)) {}
+      : fd_(fd), name_(std::move(name)) {}
   ~WindowsJournalFile() override {
     if (fd_ >= 0) _close(fd_);
   }
-
-  std::string const& name() const override { return name_; }
-  FileKind kind() const override { return FileKind::kRegular; }
-  FileIdentity identity() const override { return identity_; }
 
   Status write(void const* data, std::size_t n) override {
     auto const* p = static_cast<unsigned char const*>(data);
@@ -223,8 +219,6 @@ class WindowsJournalFile final : public WritableFile {
     return Status();
   }
 
-  Status reserve(std::size_t, SpaceReservation) override { return Status(); }
-
   Status sync() override {
     errno = 0;
     return _commit(fd_) == 0 ? Status() : Status::Error(lastError(), name_);
@@ -237,15 +231,9 @@ class WindowsJournalFile final : public WritableFile {
     return result == 0 ? Status() : Status::Error(lastError(), name_);
   }
 
-  Status keepForReading(std::unique_ptr<ReadableFile>* file) override {
-    file->reset();
-    return Status();
-  }
-
  private:
   int fd_;
   std::string const name_;
-  FileIdentity const identity_;
 };
 
 class WindowsFileUpdates final : public FileUpdates {
@@ -267,7 +255,7 @@ class WindowsFileUpdates final : public FileUpdates {
   }
 
   Status createBeside(char const* path, LockedFile&,
-                      std::unique_ptr<WritableFile>* file) override {
+                      std::unique_ptr<JournalFile>* file) override {
     file->reset();
     errno = 0;
     int const fd =
