@@ -146,8 +146,10 @@ void appendLiteral(char*& p, char const (&text)[N]) {
   p += N - 1;
 }
 
-// "Bucket %d \t Slot %d \n"
-char* writeHeading(char* p, Query const& query) {
+// "Bucket %d \t Slot %d \n". Inline, as writeRecordLine: each is written
+// once a lookup, and writeListedRecord's call beside the lookup's would
+// otherwise keep them out of the lookup's loop (30 instructions a lookup).
+inline char* writeHeading(char* p, Query const& query) {
   appendLiteral(p, kBucket);
   p += writeDecimal(p, query.bucket);
   appendLiteral(p, kSlot);
@@ -162,7 +164,7 @@ char* writeHeading(char* p, Query const& query) {
 // them drives the terminal, and the line's own space and LF are as they are.
 // kShownUtf8: the fields shown in UTF-8 first (writeDisplayedFieldsText).
 template <bool kShownUtf8>
-char* writeRecordLine(char* p, SlotView slot, bool escaped) {
+inline char* writeRecordLine(char* p, SlotView slot, bool escaped) {
   if (kShownUtf8) {
     char text[kMaxDisplayedTextLength];
     char* const to = escaped ? text : p;
