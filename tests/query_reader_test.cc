@@ -275,6 +275,77 @@ INSTANTIATE_TEST_SUITE_P(BufferSizes, QueryReaderTest,
                          ::testing::Values(1, 2, 5,
                                            InputFile::kDefaultBufferSize));
 
+// What a reader gives from bytes read in blocks of a size: each pair with
+// its line, then why it stopped, on which line, and at what item.
+struct Reading {
+  std::vector<std::pair<Pairs::value_type, std::uint64_t>> pairs;
+  QueryReader::Stop stop = QueryReader::Stop::kReading;
+  std::uint64_t stop_line = 0;
+  std::string item;
+  std::uint64_t lone_number_line = 0;
+  bool operator==(Reading const& other) const {
+    return pairs == other.pairs && stop == other.stop &&
+           stop_line == other.stop_line && item == other.item &&
+           lone_number_line == other.lone_number_line;
+  }
+};
+
+Reading readAll(std::string const& bytes, std::size_t buffer) {
+  TempDir dir;
+  writeFile(dir / "q", bytes);
+  InputFile input(buffer);
+  EXPECT_TRUE(input.open((dir / "q").string().c_str()).ok());
+  QueryReader reader(input);
+  Reading reading;
+  std::int32_t slot, bucket;
+  std::uint64_t line;
+  while (reader.next(&slot, &bucket, &line)) {
+    reading.pairs.push_back({{slot, bucket}, line});
+  }
+  reading.stop = reader.stop();
+  reading.stop_line = reader.stopLine();
+  reading.item = std::string(reader.item());
+  reading.lone_number_line = reader.loneNumberLine();
+  return reading;
+}
+
+// A large block takes a plain pair in one pass and anything else byte by
+// byte; blocks of one byte take every pair byte by byte. Both read the
+// same, whatever the pair holds just past the one pass's reach: nine and
+// ten digits, a sign, two bytes of gap, a CR, a bad item, a lone number.
+TEST(QueryReaderPlainPairTest, ReadsAsTheByteByByteReader) {
+  std::string const cases[] = {
+      "1 2\n3 4\n",
+      "\n1 2\n\n3 4",
+      "123456789 987654321\n1 1\n",
+      "1234567890 1\n1 1\n",
+      "1 1234567890\n1 1\n",
+      "2147483647 2147483648\n",
+      "000000001 0000000002 3 4\n",
+      "1 -2 +3 4\n",
+      "1  2\n3\t4\r\n5 6\n",
+      "1\n\n2 3 4\n",
+      "1 2x 3 4\n",
+      "1 2 x 3 4\n",
+      "1 2-3 4 5 6\n",
+      "1 2 3",
+      "1 2 3\n",
+  };
+  // The tail puts the pair's bytes inside the one pass's reach or just
+  // past the block's end.
+  std::string const tails[] = {"", " ", std::string(40, ' '),
+                               "\n" + std::string(40, '\n')};
+  for (std::string const& c : cases) {
+    for (std::string const& tail : tails) {
+      SCOPED_TRACE(c + "|" + std::to_string(tail.size()));
+      std::string const bytes = c + tail;
+      Reading const byte_by_byte = readAll(bytes, 1);
+      EXPECT_EQ(readAll(bytes, InputFile::kDefaultBufferSize), byte_by_byte);
+      EXPECT_EQ(readAll(bytes, 24), byte_by_byte);
+    }
+  }
+}
+
 // The int32 bounds, signs and leading zeros, read whole inside a block and
 // cut by a block's end at every place: the reading of a number is the same
 // wherever its bytes lie.
