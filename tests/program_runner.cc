@@ -13,6 +13,7 @@
 #include <linux/fs.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -146,6 +147,22 @@ StartedProgram::StartedProgram(fs::path const& workdir,
     argv.push_back(const_cast<char*>(word.c_str()));
   }
   argv.push_back(nullptr);
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    std::string const entry = *variable;
+    bool const replaced = std::any_of(
+        options.environment.begin(), options.environment.end(),
+        [&entry](std::string const& given) {
+          return entry.compare(0, given.find('=') + 1, given, 0,
+                               given.find('=') + 1) == 0;
+        });
+    if (!replaced) variables.push_back(entry);
+  }
+  variables.insert(variables.end(), options.environment.begin(),
+                   options.environment.end());
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(&variable[0]);
+  envp.push_back(nullptr);
 
   pid_t const pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -229,6 +246,7 @@ StartedProgram::StartedProgram(fs::path const& workdir,
     }
     if (options.no_terminal && setsid() < 0) _exit(126);
     if (chdir(workdir.c_str()) != 0) _exit(126);
+    environ = envp.data();
     execvp(argv[0], argv.data());
     _exit(127);
   }

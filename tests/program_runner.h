@@ -66,6 +66,10 @@ struct RunOptions {
   // controlling terminal of the tests, so that what it writes there is
   // nobody's.
   bool no_terminal = false;
+  // Not on Windows: variables, as "NAME=VALUE", that the program's
+  // environment holds instead of the tests' own values of them (such as
+  // LC_ALL=pt_BR.UTF-8; the tests run under LC_ALL=C.UTF-8).
+  std::vector<std::string> environment;
 };
 
 struct RunResult {
