@@ -30,7 +30,10 @@ CLI::Option* addFileOption(ArgumentRules* rules, char const* name,
                            std::string const& default_name = "") {
   std::string const option = name;
   return rules->addValueOption(
-      option, trNoop("FILE"), description,
+      option,
+      // TRANSLATORS: the name of a file option's value in the help; the
+      // help's notes and the hints name it too.
+      trNoop("FILE"), description,
       [option, file](std::string const& value) {
         if (value.empty()) {
           refuse(fill(tr("option %s needs a file name"), {quoted(option)}));
