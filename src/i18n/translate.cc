@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -40,8 +41,14 @@ void takeUserLocale() {
 
 char const* tr(char const* msgid) { return dgettext(kTextDomain, msgid); }
 
-char const* trn(char const* singular, char const* plural, unsigned long n) {
-  return dngettext(kTextDomain, singular, plural, n);
+char const* trn(char const* singular, char const* plural, std::uint64_t n) {
+  // gettext takes an unsigned long, 32 bits on some systems: a count past
+  // it takes the form of the largest it can say.
+  unsigned long const count =
+      n > std::numeric_limits<unsigned long>::max()
+          ? std::numeric_limits<unsigned long>::max()
+          : static_cast<unsigned long>(n);
+  return dngettext(kTextDomain, singular, plural, count);
 }
 
 #else  // no gettext: English only, and the C library's locale left as is
@@ -50,7 +57,7 @@ void takeUserLocale() {}
 
 char const* tr(char const* msgid) { return msgid; }
 
-char const* trn(char const* singular, char const* plural, unsigned long n) {
+char const* trn(char const* singular, char const* plural, std::uint64_t n) {
   return n == 1 ? singular : plural;
 }
 

@@ -8,6 +8,7 @@
 #ifndef ACESSO_I18N_TRANSLATE_H_
 #define ACESSO_I18N_TRANSLATE_H_
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -35,7 +36,7 @@ char const* tr(char const* msgid);
 
 // The translation of the form of a text that fits the count n: singular as
 // the English for n == 1, plural for the others.
-char const* trn(char const* singular, char const* plural, unsigned long n);
+char const* trn(char const* singular, char const* plural, std::uint64_t n);
 
 // Marks a text for translation where it is defined (a table, a constant)
 // and translated later, where it is shown, through tr().
