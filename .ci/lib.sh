@@ -26,7 +26,7 @@ need_packages() {
 # as Debian's locales package does it.
 need_locale() {
   local name=$1
-  if locale -a 2>/dev/null | grep -qix "$(sed 's/UTF-8$/utf8/' <<<"$name")"; then
+  if locale -a 2>/dev/null | grep -qix "${name/%UTF-8/utf8}"; then
     return 0
   fi
   echo "generating the locale $name"
