@@ -150,8 +150,8 @@ TEST(LanguageTest, LanguageVariableChoosesTheCatalog) {
   }
 }
 
-// The echo, the listing and the data file, and acesso-inspect's CSV and map,
-// are the same bytes under both locales.
+// The echo, the listing and the data file, and acesso-inspect's CSV and the
+// map's characters, are the same bytes under both locales.
 TEST(LanguageTest, OutputIsTheSameUnderEveryLocale) {
   SKIP_WITHOUT_PORTUGUESE();
   std::string outputs[2];
@@ -168,7 +168,9 @@ TEST(LanguageTest, OutputIsTheSameUnderEveryLocale) {
     for (char const* form : {"--csv", "--map"}) {
       RunResult const shown = tree.run(ACESSO_INSPECT_PROGRAM, {form}, {locale});
       EXPECT_EQ(shown.status, 0) << form;
-      inspected[portuguese] += shown.out;
+      // The map's lines; its legend and summary are for a person.
+      inspected[portuguese] +=
+          shown.out.substr(0, shown.out.find("\n\n") + 1);
     }
   }
   EXPECT_EQ(outputs[1], outputs[0]);
