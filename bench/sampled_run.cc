@@ -80,6 +80,7 @@ RunFigures runSampled(std::string const& program, std::string const& workdir,
     argv.push_back(const_cast<char*>(arg.c_str()));
   }
   argv.push_back(nullptr);
+  bool const one_file = stderr_path == stdout_path;
   auto const start = std::chrono::steady_clock::now();
   pid_t const pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -92,7 +93,11 @@ RunFigures runSampled(std::string const& program, std::string const& workdir,
     };
     redirect("/dev/null", O_RDONLY, 0);
     redirect(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
-    redirect(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
+    if (one_file) {
+      if (::dup2(1, 2) < 0) ::_exit(126);
+    } else {
+      redirect(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
+    }
     if (::chdir(workdir.c_str()) != 0) ::_exit(126);
     if (affinity != nullptr &&
         ::sched_setaffinity(0, sizeof *affinity, affinity) != 0) {

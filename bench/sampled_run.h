@@ -25,10 +25,11 @@ struct RunFigures {
 
 // Runs program, with args after its name, with workdir as its working
 // directory, standard input from /dev/null, standard output to stdout_path
-// and standard error to stderr_path. About every half millisecond it reads
-// /proc/<pid>/status for the memory figures and, until it first finds it, looks
-// among the child's open files (/proc/<pid>/fd) for one whose path ends in
-// watched. With affinity, the child runs on those processors only, set
+// and standard error to stderr_path (standard output's open file itself
+// when the two paths are one, as with `>f 2>&1`). About every half
+// millisecond it reads /proc/<pid>/status for the memory figures and, until
+// it first finds it, looks among the child's open files (/proc/<pid>/fd) for
+// one whose path ends in watched. With affinity, the child runs on those processors only, set
 // between fork and exec as `taskset` sets them, so that the program counts
 // them as its own; the sampling itself stays where it was. Throws when the
 // program cannot be run or exits with a status other than 0.

@@ -183,6 +183,8 @@ TEST_P(BucketFileTest, FileThatShrinksAfterTheOpenGivesMissesAsItNowEnds) {
   EXPECT_EQ(miss, Miss::kCutShort);
   // A failed read leaves the reads after it unaffected.
   EXPECT_EQ(bucketAt(file, 1), image(1));
+  // A file that has shrunk is no read error.
+  EXPECT_TRUE(file.status().ok());
 }
 
 TEST_P(BucketFileTest, ABucketPastWhatAShrunkFileHoldsIsAMiss) {
@@ -212,6 +214,7 @@ TEST_P(BucketFileTest, ABucketPastWhatAShrunkFileHoldsIsAMiss) {
   EXPECT_EQ(slotAt(file, file.locate(1), 0, &miss), "(miss)");
   EXPECT_EQ(bucketAt(file, 1), "(miss)");
   EXPECT_EQ(file.size(), 0u);
+  EXPECT_TRUE(file.status().ok());
 }
 
 TEST_P(BucketFileTest, ASlotThatRunsPastWhereAShrunkFileEndsIsAMiss) {
@@ -238,6 +241,61 @@ TEST_P(BucketFileTest, ASlotThatRunsPastWhereAShrunkFileEndsIsAMiss) {
   // The slot before it lies wholly within what the file still holds.
   EXPECT_EQ(slotAt(file, where, 0, &miss),
             content.substr(slot - kSlotSize, kSlotSize));
+  EXPECT_TRUE(file.status().ok());
+}
+
+// A file cut inside its last page: the mapping still reaches the rest of
+// that page, where the system supplies zeros, so a bucket or a slot that
+// runs past the new end would read with zeros for the bytes it lacks.
+// Each is a miss as the file now ends, and none is a read error.
+TEST_P(BucketFileTest, ARangeThatRunsPastWhereAFileCutInAPageEndsIsAMiss) {
+  // Bucket 3 is cut 134 bytes in, inside its slot 2.
+  std::uint64_t const cut = 2 * TAMANHO_BUCKET + TAMANHO_BUCKET / 2;
+  std::string const content = positions(4 * TAMANHO_BUCKET);
+  struct Case {
+    char const* what;
+    std::int64_t bucket;
+    int index;  // -1 for the whole image
+    Miss miss;
+  } const cases[] = {
+      {"the bucket cut", 3, -1, Miss::kCutShort},
+      {"the slot cut", 3, 1, Miss::kCutShort},
+      {"a slot after the cut", 3, 2, Miss::kCutShort},
+      {"a slot before the cut", 3, 0, Miss::kNone},
+      {"the bucket after", 4, -1, Miss::kPastEnd},
+      {"a bucket before", 2, -1, Miss::kNone},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path const path = dir_ / "f";
+    writeFile(path, content);
+    std::unique_ptr<BucketFile> const file = open(path);
+    ASSERT_NE(file, nullptr);
+    BucketFile::Location const where = file->locate(c.bucket);
+    std::error_code error;
+    fs::resize_file(path, cut, error);
+    if (error) GTEST_SKIP() << "this system cannot shrink an open file";
+    Miss miss = Miss::kNone;
+    std::size_t const start = static_cast<std::size_t>(where.start);
+    if (c.index < 0) {
+      unsigned char copy[TAMANHO_BUCKET];
+      unsigned char const* got = file->read(c.bucket, copy, &miss);
+      EXPECT_EQ(got != nullptr, c.miss == Miss::kNone);
+      if (got != nullptr) {
+        EXPECT_EQ(std::string(reinterpret_cast<char const*>(got),
+                              TAMANHO_BUCKET),
+                  content.substr(start, TAMANHO_BUCKET));
+      }
+    } else {
+      std::string const slot = slotAt(*file, where, c.index, &miss);
+      EXPECT_EQ(slot, c.miss != Miss::kNone
+                          ? "(miss)"
+                          : content.substr(start + offsetSlot(c.index),
+                                           kSlotSize));
+    }
+    EXPECT_EQ(miss, c.miss);
+    EXPECT_TRUE(file->status().ok());
+  }
 }
 
 TEST_P(BucketFileTest, ABucketInTheRestOfAShrunkFilesLastPageIsAMiss) {
@@ -266,6 +324,7 @@ TEST_P(BucketFileTest, ABucketInTheRestOfAShrunkFilesLastPageIsAMiss) {
   EXPECT_EQ(bucketAt(zeros, 2), std::string(TAMANHO_BUCKET, '\0'));
   EXPECT_EQ(slotAt(zeros, zeros.locate(2), 2, &miss),
             std::string(kSlotSize, '\0'));
+  EXPECT_TRUE(file.status().ok());
 }
 
 TEST_P(BucketFileTest, OpenFailuresNameTheFileAsGiven) {

@@ -3,15 +3,18 @@
 # Drives the bash completion of both programs as bash does at a Tab: each
 # case sets COMP_WORDS and COMP_CWORD from a command line, the cursor at its
 # end, calls the program's completion function and compares the replies.
+# Every case runs under each of several sets of glob options, which the
+# replies must not depend on, and the function must write nothing.
 #   completion_test.sh COMPLETION_DIR ACESSO_DIRETO ACESSO_INSPECT
 # The options that the completion offers are held against each program's
 # --help.
 set -u
 completion_dir=$1 direto=$2 inspect=$3
 
-# Sourced as bash-completion would, with nothing of its own loaded.
-source "$completion_dir/acesso-direto" || exit 1
+# Sourced as bash-completion would, with nothing of its own loaded:
+# acesso-inspect's first, which loads what it takes from acesso-direto's.
 source "$completion_dir/acesso-inspect" || exit 1
+source "$completion_dir/acesso-direto" || exit 1
 
 # The options of a program's help: the option column of the lines of its
 # "Options:" block, each -x and --name in it.
@@ -25,21 +28,34 @@ all_options[acesso-inspect]=$(help_options acesso-inspect "$inspect" | sort -u)
 
 tree=$(mktemp -d) || exit 1
 trap 'rm -rf "$tree"' EXIT
-cd "$tree" || exit 1
-mkdir sub
+# The completion runs in work/; what it writes goes to written, beside it.
+mkdir "$tree/work" && cd "$tree/work" || exit 1
+mkdir sub home
 touch TORVA32.txt TORVA33.TXT dados.dsk 'com espaco.dsk' -- -traco.dsk
+# Names that are patterns or hold a line end, beside the names that they
+# would match as patterns.
+touch 'sub/turma[1].dsk' sub/turma1.dsk 'sub/a*' sub/abc sub/abd \
+  'sub/q?.dsk' sub/qX.dsk $'sub/nova\nlinha.dsk' sub/nova
+touch home/notas.dsk
+HOME=$tree/work/home
 
 failures=0 cases=0
 # check SPLIT PROGRAM LINE EXPECTED
 # SPLIT is "=" when '=' is a word break (bash's default), "-" when not.
-# EXPECTED lists the replies, sorted, one space apart; "@options" stands for
-# the program's options that begin with the current word, and a following
-# "~X" takes X out of them.
+# LINE is split at its spaces into words, each then read as printf's %b
+# reads it: \x20 is a space within a word, \\ a backslash that the user
+# types. EXPECTED lists the replies, each as printf's %q writes it, sorted,
+# one space apart; "@files" stands for the names in the working directory,
+# "@options" for the program's options that begin with the current word,
+# and a following "~X" takes X out of them.
 check() {
   local split=$1 program=$2 line=$3 expected=$4
   local words=() word
   read -r -a words <<<"$program $line"
   [[ $line == *' ' || -z $line ]] && words+=('')
+  for word in "${!words[@]}"; do
+    printf -v "words[$word]" '%b' "${words[word]}"
+  done
   if [[ $split == = ]]; then
     local joined=("${words[@]}")
     words=()
@@ -60,33 +76,41 @@ check() {
     done <<<"${all_options[$program]}"
     expected=${list[*]}
   fi
+  [[ $expected == @files ]] && expected=$files
   COMP_WORDS=("${words[@]}")
   COMP_CWORD=$((${#words[@]} - 1))
   COMP_LINE="$program $line"
   COMP_POINT=${#COMP_LINE}
   COMPREPLY=()
   local function=_${program//-/_}
-  "$function" "$program" "$cur" "${words[-2]-}"
-  local got
-  got=$(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | tr '\n' ' ')
+  ((${#globs[@]})) && shopt -s "${globs[@]}"
+  "$function" "$program" "$cur" "${words[-2]-}" 2>"$tree/written"
+  ((${#globs[@]})) && shopt -u "${globs[@]}"
+  local replies=() reply got written
+  for reply in "${COMPREPLY[@]}"; do
+    printf -v reply '%q' "$reply"
+    replies+=("$reply")
+  done
+  got=$(printf '%s\n' "${replies[@]}" | LC_ALL=C sort | tr '\n' ' ')
   got=${got% }
   got=${got# }
+  written=$(<"$tree/written")
   cases=$((cases + 1))
-  if [[ $got != "$expected" ]]; then
+  if [[ $got != "$expected" || -n $written ]]; then
     failures=$((failures + 1))
-    printf 'FAIL %s %s [%s] (words:' "$split" "$program" "$line"
+    printf 'FAIL %s %s [%s] with {%s} (words:' "$split" "$program" "$line" \
+      "${globs[*]}"
     printf ' <%s>' "${words[@]}"
     printf ')\n  expected: %s\n  got:      %s\n' "$expected" "$got"
+    [[ -n $written ]] && printf '  wrote:    %s\n' "$written"
   else
     printf 'ok   %s %s %-26s -> %s\n' "$split" "$program" "[$line]" "$got"
   fi
 }
 
-files='-traco.dsk TORVA32.txt TORVA33.TXT com espaco.dsk dados.dsk sub'
-while IFS='|' read -r split program line expected; do
-  [[ -z $split || $split == '#'* ]] && continue
-  check "$split" "$program" "$line" "$expected"
-done <<EOF_CASES
+files='-traco.dsk TORVA32.txt TORVA33.TXT com\ espaco.dsk dados.dsk home sub'
+# The cases: split|program|line|expected replies.
+IFS= read -r -d '' cases_table <<'EOF_CASES'
 # split|program|line|expected replies
 =|acesso-direto||@options
 =|acesso-direto|-|@options
@@ -98,12 +122,12 @@ done <<EOF_CASES
 =|acesso-direto|--q|--queries --quiet
 =|acesso-direto|-q --|@options ~--quiet
 =|acesso-direto|--students x --data y --|@options ~--students ~--data
-=|acesso-direto|--students |$files
+=|acesso-direto|--students |@files
 =|acesso-direto|--students T|TORVA32.txt TORVA33.TXT
 =|acesso-direto|--data d|dados.dsk
-=|acesso-direto|--queries c|com espaco.dsk
+=|acesso-direto|--queries c|com\ espaco.dsk
 =|acesso-direto|--queries s|sub
-=|acesso-direto|--students=|$files
+=|acesso-direto|--students=|@files
 =|acesso-direto|--students=T|TORVA32.txt TORVA33.TXT
 =|acesso-direto|--queries=TORVA33|TORVA33.TXT
 =|acesso-direto|--data=x --queries=T|TORVA32.txt TORVA33.TXT
@@ -119,7 +143,7 @@ done <<EOF_CASES
 =|acesso-inspect|--m|--map
 =|acesso-inspect|--map --|@options ~--map ~--csv ~--faults
 =|acesso-inspect|--map --bucket 2 --|@options ~--map ~--csv ~--faults ~--bucket
-=|acesso-inspect||$files
+=|acesso-inspect||@files
 =|acesso-inspect|T|TORVA32.txt TORVA33.TXT
 =|acesso-inspect|--bucket |
 =|acesso-inspect|--bucket 1|
@@ -135,11 +159,46 @@ done <<EOF_CASES
 =|acesso-inspect|dados.dsk T|
 =|acesso-inspect|- |@options
 =|acesso-inspect|-- -|-traco.dsk
-=|acesso-inspect|-- |$files
+=|acesso-inspect|-- |@files
 =|acesso-inspect|-- x |
 -|acesso-inspect|--bucket=|
 -|acesso-inspect|--bucket=2 d|dados.dsk
+# Candidates are names, never patterns: a '[', '*' or '?' in one, or in the
+# word typed, matches itself alone, and a name with a line end is one.
+=|acesso-direto|--data sub/turma[|sub/turma\[1\].dsk
+=|acesso-direto|--data sub/turma|sub/turma1.dsk sub/turma\[1\].dsk
+=|acesso-direto|--data sub/a|sub/a\* sub/abc sub/abd
+=|acesso-direto|--data sub/a*|sub/a\*
+=|acesso-direto|--data sub/q?|sub/q\?.dsk
+=|acesso-direto|--data sub/q|sub/qX.dsk sub/q\?.dsk
+=|acesso-direto|--queries sub/nova|$'sub/nova\nlinha.dsk' sub/nova
+=|acesso-direto|--students=sub/turma[|sub/turma\[1\].dsk
+=|acesso-direto|--data sub/x[|
+=|acesso-direto|--data sub/*|
+-|acesso-direto|--data=sub/turma[|--data=sub/turma\[1\].dsk
+-|acesso-direto|--queries=sub/nova|$'--queries=sub/nova\nlinha.dsk' --queries=sub/nova
+=|acesso-inspect|sub/turma[|sub/turma\[1\].dsk
+=|acesso-inspect|sub/a*|sub/a\*
+=|acesso-inspect|-- sub/nova|$'sub/nova\nlinha.dsk' sub/nova
+# The word as typed, its quotes and backslashes taken away, and ~/ for the
+# home directory, which the reply keeps as typed.
+=|acesso-direto|--data 'com\x20es|com\ espaco.dsk
+=|acesso-direto|--data "com\x20es|com\ espaco.dsk
+=|acesso-direto|--data com\\\x20es|com\ espaco.dsk
+=|acesso-direto|--data sub/turma\\[|sub/turma\[1\].dsk
+=|acesso-direto|--data 'sub/turma['|sub/turma\[1\].dsk
+=|acesso-direto|--data ~/n|\~/notas.dsk
+=|acesso-inspect|~/|\~/notas.dsk
 EOF_CASES
+
+# Each set of glob options, for every case.
+for glob_set in '' nullglob failglob 'nullglob failglob dotglob nocaseglob'; do
+  read -r -a globs <<<"$glob_set"
+  while IFS='|' read -r split program line expected; do
+    [[ -z $split || $split == '#'* ]] && continue
+    check "$split" "$program" "$line" "$expected"
+  done <<<"$cases_table"
+done
 
 echo "$cases cases, $failures failed"
 ((failures == 0))

@@ -9,7 +9,7 @@ namespace acesso {
 
 namespace {
 
-TEST(InspectCsvTest, FieldsAreQuotedAndFormulasNeutralised) {
+TEST(InspectCsvTest, FieldsAreQuotedAndFormulasAndQuotesGuarded) {
   struct Case {
     std::string text;
     std::string want;
@@ -32,6 +32,13 @@ TEST(InspectCsvTest, FieldsAreQuotedAndFormulasNeutralised) {
       {"=HYPERLINK(\"http://x\",\"y\")",
        "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
       {"=", "'="},
+      // So does one that starts with a ' of its own, which a reader that
+      // drops one leading ' would otherwise lose: "'=1+1" and "=1+1" differ.
+      {"'=1+1", "''=1+1"},
+      {"'", "''"},
+      {"''", "'''"},
+      {"'Ana, Bia", "\"''Ana, Bia\""},
+      {"Ana D'Avila", "Ana D'Avila"},
       // Only the first byte counts.
       {" =1", " =1"},
       {"Ana-Maria", "Ana-Maria"},

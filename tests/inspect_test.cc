@@ -527,7 +527,8 @@ TEST(InspectTest, ControlBytesAreEscapedInEveryForm) {
 // ---- hostile names, read back by a spreadsheet's reader ----
 
 // Bucket images whose text fields a spreadsheet would run as formulas,
-// slot by slot, with the cells that Python's csv module must read back.
+// slot by slot (three to a bucket), with the cells that Python's csv module
+// must read back.
 struct HostileSlot {
   std::string matricula, nome, endereco;
 };
@@ -538,6 +539,11 @@ std::vector<HostileSlot> const kHostile = {
     {"2000004", "\tTAB", "\r=CR"},
     {"2000005", "Ana-Maria =1", " =1"},
     {"=", "-", "@"},
+    // A ' of the field's own gets one more, so that "'=1+1" and "=1+1" stay
+    // apart once the reader drops one.
+    {"'1", "'=1+1", "=1+1"},
+    {"'", "''", "'@x, y"},
+    {"2000009", "'Ana D'Avila", "D'Avila"},
 };
 
 std::string hostileData() {
@@ -557,9 +563,8 @@ std::string hostileData() {
   return data;
 }
 
-// What a spreadsheet shows of a text cell: a ' before text that it would
-// run as a formula, TAB and CR as the program escapes them.
-std::string neutralised(std::string const& text) {
+// A text field as the program escapes its TAB and CR.
+std::string escapedTabs(std::string const& text) {
   std::string shown = text;
   std::size_t at;
   while ((at = shown.find('\t')) != std::string::npos) {
@@ -568,24 +573,44 @@ std::string neutralised(std::string const& text) {
   while ((at = shown.find('\r')) != std::string::npos) {
     shown.replace(at, 1, "\\x0d");
   }
-  std::string const formula = "=+-@\t\r";
-  if (!text.empty() && formula.find(text[0]) != std::string::npos) {
+  return shown;
+}
+
+// What a spreadsheet shows of a text cell: a ' before text that it would
+// run as a formula or that begins with a ' of its own, TAB and CR as the
+// program escapes them.
+std::string neutralised(std::string const& text) {
+  std::string shown = escapedTabs(text);
+  std::string const guarded = "=+-@\t\r'";
+  if (!text.empty() && guarded.find(text[0]) != std::string::npos) {
     shown.insert(0, "'");
   }
   return shown;
 }
 
+// A cell with one leading ' dropped, as a reader that wants the field back
+// does.
+std::string unguarded(std::string const& cell) {
+  return !cell.empty() && cell[0] == '\'' ? cell.substr(1) : cell;
+}
+
 // Each text cell is the name with a ' before it where the name would start
-// a formula; the numbers stay numbers.
+// a formula or begins with a '; dropping one leading ' gives every name
+// back. The numbers stay numbers.
 void expectNeutralisedCells(std::vector<Row> const& rows) {
   ASSERT_EQ(rows.size(), 1 + kHostile.size());
   EXPECT_EQ(rows[0], kHeader);
   for (std::size_t i = 0; i < kHostile.size(); ++i) {
     SCOPED_TRACE(kHostile[i].nome);
     ASSERT_EQ(rows[1 + i].size(), 10u);
-    EXPECT_EQ(rows[1 + i][4], neutralised(kHostile[i].matricula));
-    EXPECT_EQ(rows[1 + i][5], neutralised(kHostile[i].nome));
-    EXPECT_EQ(rows[1 + i][6], neutralised(kHostile[i].endereco));
+    std::string const* const fields[] = {&kHostile[i].matricula,
+                                         &kHostile[i].nome,
+                                         &kHostile[i].endereco};
+    for (std::size_t f = 0; f < 3; ++f) {
+      std::string const& cell = rows[1 + i][4 + f];
+      EXPECT_EQ(cell, neutralised(*fields[f]));
+      EXPECT_EQ(unguarded(cell), escapedTabs(*fields[f]));
+    }
     EXPECT_EQ(rows[1 + i][3], "1");
   }
 }
@@ -687,11 +712,11 @@ std::string text(std::string const& image, std::size_t at, std::size_t size) {
 }
 
 // Bytes that make every case likely: mostly zero or printable, some control
-// bytes, commas and quotes.
+// bytes, commas and quotes, and the bytes that give a field its guard.
 std::string randomBucket(std::mt19937& random) {
-  static char const kChoices[] = {0,   0,      0,      0,     'a',  'Z',
-                                  ' ', ',',    '"',    '\n',  '\\', 1,
-                                  2,   '\x7f', '\xc3', '\xa9'};
+  static char const kChoices[] = {
+      0,   0,   0,    0,  'a', 'Z',    ' ',    ',',    '"', '\n',
+      '\\', 1,   2,    '\x7f', '\xc3', '\xa9', '\'', '=', '-'};
   std::string image(268, '\0');
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kChoices - 1);
   std::uniform_int_distribution<int> coin(0, 3);
@@ -699,6 +724,8 @@ std::string randomBucket(std::mt19937& random) {
   return image;
 }
 
+// Every text field back, byte for byte, from its cell with one leading '
+// dropped and each \xHH turned back into its byte.
 TEST(InspectTest, CsvReadsBackToTheBytesOfEveryField) {
   std::mt19937 random(20241222);
   std::string data;
@@ -724,9 +751,9 @@ TEST(InspectTest, CsvReadsBackToTheBytesOfEveryField) {
     EXPECT_EQ(row[1], std::to_string(s + 1));
     EXPECT_EQ(row[2], std::to_string(b * 268 + at));
     EXPECT_EQ(row[3], std::to_string(word(image, at)));
-    EXPECT_EQ(unescaped(row[4]), text(image, at + 8, 8));
-    EXPECT_EQ(unescaped(row[5]), text(image, at + 16, 33));
-    EXPECT_EQ(unescaped(row[6]), text(image, at + 49, 33));
+    EXPECT_EQ(unescaped(unguarded(row[4])), text(image, at + 8, 8));
+    EXPECT_EQ(unescaped(unguarded(row[5])), text(image, at + 16, 33));
+    EXPECT_EQ(unescaped(unguarded(row[6])), text(image, at + 49, 33));
     EXPECT_EQ(row[7], std::to_string(word(image, at + 84)));
   }
 }

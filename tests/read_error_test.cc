@@ -2,18 +2,25 @@
 // The two phases when their input file fails to read after its first
 // block, as the file system makes its second read fail: the phase reports
 // the file and the reason, and fails, after the output of what it had read.
+// And acesso-inspect's one bucket when the data file shrinks between its
+// open and its read, which is no read error, or fails to read, which is.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "app/command_line.h"
+#include "console_capture.h"
 #include "fault_file_system.h"
 #include "format/bucket_format.h"
+#include "inspect/inspect.h"
 #include "io/console.h"
 #include "io/input_file.h"
 #include "io/output_buffer.h"
@@ -186,6 +193,154 @@ TEST(ReadErrorTest, ListingStopsAtAQueryFileThatFailsAfterItsFirstBlock) {
     EXPECT_EQ(firstDifference(out.text(), listing), "none");
     EXPECT_EQ(err.text(),
               "acesso-direto: " + query_file.string() + ": " + kReason + "\n");
+  }
+}
+
+// The file system's files with one cut: the file at path, once opened and
+// sized (mapped, or its size taken), is cut to size bytes before the first
+// read of its bytes, as another process that shrinks it then would.
+class CutBeforeFirstRead : public FaultFileSystem {
+ public:
+  CutBeforeFirstRead(fs::path path, std::uint64_t size)
+      : path_(std::move(path)), size_(size) {}
+
+  void cut() {
+    if (cut_) return;
+    cut_ = true;
+    std::error_code error;
+    fs::resize_file(path_, size_, error);
+    refused_ = static_cast<bool>(error);
+  }
+
+  // Whether the system refused the cut, as Windows does while the file is
+  // mapped.
+  bool refused() const { return refused_; }
+
+  Status openToRead(char const* path, std::string const& name,
+                    std::unique_ptr<ReadableFile>* file) override {
+    Status const opened = FaultFileSystem::openToRead(path, name, file);
+    if (*file != nullptr) {
+      *file = std::make_unique<Cutting>(*this, std::move(*file));
+    }
+    return opened;
+  }
+
+  Status map(ReadableFile& file,
+             std::unique_ptr<FileMapping>* mapping) override {
+    Status const mapped =
+        FaultFileSystem::map(static_cast<Cutting&>(file).base(), mapping);
+    // A mapping has taken the file's size as it was made.
+    if (*mapping != nullptr) cut();
+    return mapped;
+  }
+
+ private:
+  // An open file whose reads make the cut first.
+  class Cutting final : public ReadableFile {
+   public:
+    Cutting(CutBeforeFirstRead& owner, std::unique_ptr<ReadableFile> base)
+        : owner_(owner), base_(std::move(base)) {}
+    ReadableFile& base() { return *base_; }
+    std::string const& name() const override { return base_->name(); }
+    FileKind kind() const override { return base_->kind(); }
+    FileIdentity identity() const override { return base_->identity(); }
+    Status read(void* at, std::size_t n, std::size_t* got) override {
+      owner_.cut();
+      return base_->read(at, n, got);
+    }
+    Status readAt(std::uint64_t offset, void* at, std::size_t n,
+                  std::size_t* got) override {
+      owner_.cut();
+      return base_->readAt(offset, at, n, got);
+    }
+    Status size(std::uint64_t* size) override { return base_->size(size); }
+    bool readMayWait() override { return base_->readMayWait(); }
+    void waitForWriter() override { base_->waitForWriter(); }
+
+   private:
+    CutBeforeFirstRead& owner_;
+    std::unique_ptr<ReadableFile> base_;
+  };
+
+  fs::path const path_;
+  std::uint64_t const size_;
+  bool cut_ = false;
+  bool refused_ = false;
+};
+
+// What one run of acesso-inspect gives.
+struct Inspected {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Inspected inspectBucket(fs::path const& path, std::uint64_t bucket,
+                        FileSystem& file_system) {
+  ConsoleCapture capture;
+  InspectOptions options;
+  options.path = path.string();
+  options.bucket = bucket;
+  int const status = runInspect(capture.console(), options, file_system);
+  return {status, capture.out(), capture.err()};
+}
+
+// A bucket past where the file now ends, or cut short by where it ends, is
+// told as for a file that short from the start, through a mapping and by
+// position alike.
+TEST(ReadErrorTest, InspectedBucketOfAFileThatShrinksIsToldAsTheFileNowEnds) {
+  std::string content;
+  for (std::size_t k = 0; k < 4 * TAMANHO_BUCKET; ++k) {
+    content.push_back(static_cast<char>(k * 7 % 251));
+  }
+  struct Case {
+    char const* what;
+    std::uint64_t cut;
+  } const cases[] = {
+      {"cut inside the bucket", 2 * TAMANHO_BUCKET + 100},
+      {"cut at its start", 2 * TAMANHO_BUCKET},
+      {"cut before it", TAMANHO_BUCKET + 1},
+      {"emptied", 0},
+  };
+  for (bool const refuse_mappings : {false, true}) {
+    for (Case const& c : cases) {
+      SCOPED_TRACE(std::string(c.what) +
+                   (refuse_mappings ? ", read by position" : ", mapped"));
+      TempDir dir;
+      fs::path const path = dir / "dados.dsk";
+      writeFile(path, content.substr(0, c.cut));
+      FaultFileSystem plain;
+      Inspected const short_file = inspectBucket(path, 3, plain);
+      writeFile(path, content);
+      CutBeforeFirstRead shrinking(path, c.cut);
+      shrinking.refuseMappings(refuse_mappings);
+      Inspected const shrunk = inspectBucket(path, 3, shrinking);
+      // Windows keeps a mapped file from shrinking: nothing to tell there.
+      if (shrinking.refused()) continue;
+      EXPECT_EQ(shrunk.err, short_file.err);
+      EXPECT_EQ(shrunk.out, short_file.out);
+      EXPECT_EQ(shrunk.status, short_file.status);
+    }
+  }
+}
+
+// A read that the system fails, where the file still reaches, is the one
+// read error.
+TEST(ReadErrorTest, InspectedBucketThatFailsToReadGivesTheSystemsReason) {
+  for (bool const refuse_mappings : {false, true}) {
+    SCOPED_TRACE(refuse_mappings ? "read by position" : "mapped");
+    TempDir dir;
+    fs::path const path = dir / "dados.dsk";
+    writeFile(path, std::string(4 * TAMANHO_BUCKET, '\1'));
+    FaultFileSystem failing;
+    failing.refuseMappings(refuse_mappings);
+    failing.failCall(FaultFileSystem::Call::kRead, 1, EIO);
+    Inspected const failed = inspectBucket(path, 3, failing);
+    EXPECT_EQ(failed.err,
+              std::string(kProgramName) + ": " + path.string() + ": " +
+                  kReason + "\n");
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.status, 1);
   }
 }
 

@@ -55,16 +55,18 @@ void MappedBucketFile::willRead(Location const& where, int index) {
 bool MappedBucketFile::copy(unsigned char* dst, std::uint64_t offset,
                             std::size_t n) {
   bool const copied = mapping_->read(dst, offset, n);
-  if (copied && !allZero(dst, n)) return true;
-  // A fault means that the file has shrunk. So may bytes that are all zero,
-  // which a stored slot never is: the rest of the page where a shrunk file
-  // now ends stays mapped, and the system supplies zeros there. Either way
-  // the size is taken afresh, and zeros are believed only where the file
-  // still reaches.
+  // A fault means that the file has shrunk. So may a zero last byte: the
+  // rest of the page where a shrunk file now ends stays mapped, and the
+  // system supplies zeros there, so a range that runs past the new end ends
+  // in zeros. Either way the size is taken afresh, and a zero at the end is
+  // believed only where the file still reaches.
+  if (copied && dst[n - 1] != 0) return true;
   bool const reaches = mapping_->stillReaches(offset + n);
   shrinkTo(mapping_->size());
   if (reaches && copied) return true;
-  fail(EIO);
+  // A fault where the file still reaches is the system failing to read
+  // the page; one past where it now ends is the file shrinking, no error.
+  if (reaches) fail(EIO);
   return false;
 }
 
@@ -115,10 +117,19 @@ bool StreamBucketFile::copy(unsigned char* dst, std::uint64_t offset,
   std::size_t got = 0;
   Status const read = file_->readAt(offset, dst, n, &got);
   if (read.ok() && got == n) return true;
-  // Fewer bytes than asked for: the file has shrunk since it was located.
-  fail(read.ok() ? EIO : read.code());
+  if (!read.ok()) {
+    fail(read.code());
+    return false;
+  }
+  // Fewer bytes than asked for: the file has shrunk since it was located,
+  // which the size taken afresh tells.
   std::uint64_t now = 0;
-  if (file_->size(&now).ok()) shrinkTo(now);
+  Status const sized = file_->size(&now);
+  if (!sized.ok()) {
+    fail(sized.code());
+  } else {
+    shrinkTo(now);
+  }
   return false;
 }
 
@@ -165,15 +176,22 @@ bool BucketFile::readRange(unsigned char* dst, Location const& where,
   if (*miss != Miss::kNone) return false;
   std::uint64_t const offset = where.start + at;
   std::uint64_t const size = this->size();
-  if (offset > size || n > size - offset) {
-    fail(EINVAL);
-  } else if (copy(dst, offset, n)) {
-    return true;
-  }
+  // Past the size that a read elsewhere has found since the bucket was
+  // located, no read is made: the file has shrunk.
+  bool const within = offset <= size && n <= size - offset;
+  if (within && copy(dst, offset, n)) return true;
   // A failed read takes the file's size afresh: a file that has shrunk
-  // since it was located names the miss as a run started now would.
+  // since it was located names the miss as a run started now would, and
+  // only a read that fails where the file still reaches is a read error.
   Miss const now = missAt(where.start);
-  *miss = now != Miss::kNone ? now : Miss::kReadError;
+  if (now != Miss::kNone) {
+    *miss = now;
+    return false;
+  }
+  // The system's reason, kept by copy(); EIO where it gave none, as when
+  // a short read finds the file as long as before.
+  fail(EIO);
+  *miss = Miss::kReadError;
   return false;
 }
 

@@ -44,8 +44,9 @@ class BucketFile {
   BucketFile(BucketFile const&) = delete;
   BucketFile& operator=(BucketFile const&) = delete;
 
-  // The system's reason for the first read that failed (a kReadError, or a
-  // file found shorter than when it was located); ok() when none has.
+  // The system's reason for the first read that failed (a kReadError);
+  // ok() when none has. A file found shorter than when it was located is
+  // no failure: its reads miss as past the end or cut short.
   Status status() const;
 
   // Whether the reads go through a mapping.
@@ -108,9 +109,10 @@ class BucketFile {
   // name is the file's name in a failed read's status.
   explicit BucketFile(std::string name) : name_(std::move(name)) {}
 
-  // Copies the n bytes at offset, which lie within size(), to dst; false,
-  // with the failure kept (fail), when the system fails to read them or the
-  // file no longer holds them, and then size() is as the file ends now.
+  // Copies the n bytes at offset, which lie within size(), to dst. False
+  // when the system fails to read them, with the failure kept (fail), or
+  // when the file no longer holds them, which is no failure; either way
+  // size() is then as the file ends now, as far as the system tells.
   virtual bool copy(unsigned char* dst, std::uint64_t offset,
                     std::size_t n) = 0;
 

@@ -60,9 +60,10 @@ int finish(Console& console, char const* path, std::uint64_t tail,
   return tail == 0 && faults == 0 ? 0 : 1;
 }
 
-int inspectAll(Console& console, InspectOptions const& options) {
+int inspectAll(Console& console, InspectOptions const& options,
+               FileSystem& file_system) {
   char const* const path = options.path.c_str();
-  BucketScan scan;
+  BucketScan scan(BucketScan::kDefaultBucketsPerBlock, file_system);
   if (Status const opened = scan.open(path); !opened.ok()) {
     console.report(opened);
     return 1;
@@ -106,11 +107,11 @@ struct FoundBucket {
 
 // True when the system gives path's size beforehand: a regular file, not
 // empty as it says (files under /proc say so and hold text).
-bool sizeKnown(std::string const& path) {
+bool sizeKnown(std::string const& path, FileSystem& file_system) {
   if (InputFile::namesStandardInput(path.c_str())) return false;
   // What cannot be asked is read front to back.
   std::uint64_t size = 0;
-  return FileSystem::system().regularFileSize(path.c_str(), &size) && size != 0;
+  return file_system.regularFileSize(path.c_str(), &size) && size != 0;
 }
 
 // Finds bucket number by its position in file, its image read into *copy.
@@ -123,6 +124,13 @@ bool findByPosition(Console& console, BucketFile& file, std::uint64_t number,
   BucketFile::Miss miss = BucketFile::Miss::kNone;
   found->image = file.read(static_cast<std::int64_t>(number), copy, &miss);
   if (found->image != nullptr) return true;
+  if (miss != BucketFile::Miss::kReadError) {
+    // The file has shrunk since it was opened: it is told as it ends now,
+    // as a file that short from the start would be.
+    found->buckets = file.buckets();
+    found->tail = file.size() % TAMANHO_BUCKET;
+    return true;
+  }
   console.report(file.status());
   return false;
 }
@@ -146,14 +154,15 @@ bool findByScan(Console& console, BucketScan& scan, std::uint64_t number,
   return true;
 }
 
-int inspectOne(Console& console, InspectOptions const& options) {
+int inspectOne(Console& console, InspectOptions const& options,
+               FileSystem& file_system) {
   char const* const path = options.path.c_str();
   std::unique_ptr<BucketFile> file;
-  BucketScan scan;
+  BucketScan scan(BucketScan::kDefaultBucketsPerBlock, file_system);
   unsigned char copy[TAMANHO_BUCKET];
-  bool const by_position = sizeKnown(options.path);
-  Status const opened =
-      by_position ? openBucketFile(path, &file) : scan.open(path);
+  bool const by_position = sizeKnown(options.path, file_system);
+  Status const opened = by_position ? openBucketFile(path, &file, file_system)
+                                    : scan.open(path);
   if (!opened.ok()) {
     console.report(opened);
     return 1;
@@ -187,9 +196,10 @@ int inspectOne(Console& console, InspectOptions const& options) {
 
 }  // namespace
 
-int runInspect(Console& console, InspectOptions const& options) {
-  return options.bucket == 0 ? inspectAll(console, options)
-                             : inspectOne(console, options);
+int runInspect(Console& console, InspectOptions const& options,
+               FileSystem& file_system) {
+  return options.bucket == 0 ? inspectAll(console, options, file_system)
+                             : inspectOne(console, options, file_system);
 }
 
 }  // namespace acesso

@@ -11,6 +11,7 @@
 #include "inspect/inspect_map.h"
 #include "io/console.h"
 #include "io/file_names.h"
+#include "port/file_system.h"
 
 namespace acesso {
 
@@ -35,8 +36,10 @@ struct InspectOptions {
 // read by its position where the file is a regular file of known size, and
 // otherwise found by reading the file front to back (standard input, a pipe, a
 // file whose size the system does not give, as under /proc), with the same
-// result.
-int runInspect(Console& console, InspectOptions const& options);
+// result. A bucket past where a file that shrinks meanwhile now ends is
+// told as for a file that short. The file is opened through file_system.
+int runInspect(Console& console, InspectOptions const& options,
+               FileSystem& file_system = FileSystem::system());
 
 }  // namespace acesso
 

@@ -8,9 +8,11 @@ namespace acesso {
 
 namespace {
 
-// The first bytes with which a spreadsheet reads a cell as a formula (or,
-// for TAB and CR, skips them and reads what follows so).
-bool startsFormula(std::string_view text) {
+// Whether text gets a '\'' first: its first byte is one with which a
+// spreadsheet reads a cell as a formula (or, for TAB and CR, skips it and
+// reads what follows so), or a '\'' itself, so that dropping one leading
+// '\'' always gives the cell back.
+bool needsGuard(std::string_view text) {
   if (text.empty()) return false;
   switch (text[0]) {
     case '=':
@@ -19,6 +21,7 @@ bool startsFormula(std::string_view text) {
     case '@':
     case '\t':
     case '\r':
+    case '\'':
       return true;
     default:
       return false;
@@ -39,7 +42,7 @@ void appendCsvField(std::string* dst, std::string_view text) {
   // field needs quotes.
   bool const quoted = needsQuotes(text);
   if (quoted) dst->push_back('"');
-  if (startsFormula(text)) dst->push_back('\'');
+  if (needsGuard(text)) dst->push_back('\'');
   if (!quoted) {
     appendEscaped(dst, text);
     return;

@@ -3,7 +3,9 @@
 // slot. Text fields are escaped, then quoted when they hold a comma or a
 // double quote; an escaped field never holds a line end. A text field that
 // a spreadsheet would take for a formula (its first byte '=', '+', '-',
-// '@', TAB or CR) starts with a '\'', which makes it text there.
+// '@', TAB or CR) starts with a '\'', which makes it text there; so does
+// one that starts with a '\'' of its own, so that a reader gets every field
+// back by dropping one leading '\''.
 #ifndef ACESSO_INSPECT_INSPECT_CSV_H_
 #define ACESSO_INSPECT_INSPECT_CSV_H_
 
@@ -18,7 +20,7 @@
 namespace acesso {
 
 // Appends the escaped text as one CSV text field, a '\'' first where its
-// first byte would start a formula.
+// first byte would start a formula or is a '\''.
 void appendCsvField(std::string* dst, std::string_view text);
 
 // The header row, with its line end.
