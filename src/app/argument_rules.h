@@ -78,7 +78,6 @@ class ArgumentRules {
   CLI::App app_;
   std::vector<ValueOption> value_options_;
   std::vector<std::pair<CLI::Option const*, CLI::Option const*>> exclusions_;
-  bool has_operand_ = false;
 };
 
 // Stops the parse with a problem in the program's own words, from the take
