@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   check(reader.status().ok(), "read error");
   checkStop(reader, scan, text);
   // Once stopped, the reader stays stopped.
-  check(!reader.next(&slot, &bucket), "a pair after the end");
+  std::uint64_t line = 0;
+  check(!reader.next(&slot, &bucket, &line), "a pair after the end");
   return 0;
 }
 

@@ -25,11 +25,12 @@ Pairs pairs(std::string const& bytes, std::size_t buffer) {
   QueryReader reader(input);
   Pairs result;
   std::int32_t slot, bucket;
+  std::uint64_t line;
   for (;;) {
     // A pair said to be buffered is read without a refill.
     bool const buffered = reader.pairBuffered();
     std::uint64_t const refills = reader.refills();
-    bool const read = reader.next(&slot, &bucket);
+    bool const read = reader.next(&slot, &bucket, &line);
     if (buffered) {
       EXPECT_EQ(reader.refills(), refills);
     }
@@ -38,7 +39,7 @@ Pairs pairs(std::string const& bytes, std::size_t buffer) {
   }
   EXPECT_TRUE(reader.status().ok());
   // Once stopped it stays stopped.
-  EXPECT_FALSE(reader.next(&slot, &bucket));
+  EXPECT_FALSE(reader.next(&slot, &bucket, &line));
   return result;
 }
 
@@ -136,10 +137,11 @@ TEST(QueryReaderBufferTest, TellsWhetherTheNextPairIsBuffered) {
     QueryReader reader(input);
     EXPECT_EQ(reader.pairBuffered(), c.buffered);
     std::int32_t slot, bucket;
-    if (reader.next(&slot, &bucket)) {
+    std::uint64_t line;
+    if (reader.next(&slot, &bucket, &line)) {
       EXPECT_EQ(reader.pairBuffered(), c.after);
     }
-    while (reader.next(&slot, &bucket)) {
+    while (reader.next(&slot, &bucket, &line)) {
     }
     EXPECT_TRUE(reader.pairBuffered());  // stopped: next() reads nothing
   }
@@ -192,7 +194,8 @@ TEST_P(QueryReaderTest, TellsWhereAndWhyReadingStops) {
     ASSERT_TRUE(input.open((dir / "q").string().c_str()).ok());
     QueryReader reader(input);
     std::int32_t slot, bucket;
-    while (reader.next(&slot, &bucket)) {
+    std::uint64_t line;
+    while (reader.next(&slot, &bucket, &line)) {
     }
     EXPECT_EQ(reader.stop(), c.stop);
     if (c.stop == Stop::kEnd) {
@@ -272,6 +275,65 @@ INSTANTIATE_TEST_SUITE_P(BufferSizes, QueryReaderTest,
                          ::testing::Values(1, 2, 5,
                                            InputFile::kDefaultBufferSize));
 
+// The int32 bounds, signs and leading zeros, read whole inside a block and
+// cut by a block's end at every place: the reading of a number is the same
+// wherever its bytes lie.
+TEST(QueryReaderBoundsTest, NumbersAtTheBoundsWhereverABlockEnds) {
+  struct Case {
+    std::string text;
+    bool in_range;
+    std::int32_t value;
+  } const cases[] = {
+      {"2147483647", true, 2147483647},
+      {"2147483648", false, 0},
+      {"-2147483648", true, -2147483647 - 1},
+      {"-2147483649", false, 0},
+      {"+2147483647", true, 2147483647},
+      {"+2147483648", false, 0},
+      {"-0", true, 0},
+      {"00000000002147483647", true, 2147483647},
+      {"-00000000002147483648", true, -2147483647 - 1},
+      {"000000000002147483648", false, 0},
+      {"4294967296", false, 0},
+      {"9999999999", false, 0},
+      {"21474836470", false, 0},
+  };
+  std::size_t const buffers[] = {1, 2, 3, 4, 5, 7, 8, 11, 13,
+                                 InputFile::kDefaultBufferSize};
+  for (Case const& c : cases) {
+    for (std::size_t const buffer : buffers) {
+      for (std::size_t pad = 0; pad < 14; ++pad) {
+        SCOPED_TRACE(c.text + " in blocks of " + std::to_string(buffer) +
+                     " after " + std::to_string(pad) + " spaces");
+        TempDir dir;
+        // Room after the pair, so that a large block holds it whole with
+        // bytes to spare.
+        writeFile(dir / "q", std::string(pad, ' ') + "1 " + c.text +
+                                 " 5 5\n" + std::string(40, ' '));
+        InputFile input(buffer);
+        ASSERT_TRUE(input.open((dir / "q").string().c_str()).ok());
+        QueryReader reader(input);
+        std::int32_t slot = 0;
+        std::int32_t bucket = 0;
+        std::uint64_t line = 0;
+        bool const read = reader.next(&slot, &bucket, &line);
+        ASSERT_EQ(read, c.in_range);
+        if (c.in_range) {
+          EXPECT_EQ(slot, 1);
+          EXPECT_EQ(bucket, c.value);
+          EXPECT_TRUE(reader.next(&slot, &bucket, &line));
+          EXPECT_EQ(bucket, 5);
+          EXPECT_FALSE(reader.next(&slot, &bucket, &line));
+          EXPECT_EQ(reader.stop(), QueryReader::Stop::kEnd);
+        } else {
+          EXPECT_EQ(reader.stop(), QueryReader::Stop::kOutOfRange);
+          EXPECT_EQ(reader.item(), c.text);
+        }
+      }
+    }
+  }
+}
+
 TEST(QueryReaderTest, ReadErrorAfterTheFirstBlockEndsThePairs) {
   TempDir dir;
   writeFile(dir / "q", "1 2\n3 4\n1 5\n2 6\n");
@@ -283,12 +345,13 @@ TEST(QueryReaderTest, ReadErrorAfterTheFirstBlockEndsThePairs) {
   QueryReader reader(input);
   std::int32_t slot = 0;
   std::int32_t bucket = 0;
-  ASSERT_TRUE(reader.next(&slot, &bucket));
+  std::uint64_t line = 0;
+  ASSERT_TRUE(reader.next(&slot, &bucket, &line));
   EXPECT_EQ(std::make_pair(slot, bucket), std::make_pair(1, 2));
-  ASSERT_TRUE(reader.next(&slot, &bucket));
+  ASSERT_TRUE(reader.next(&slot, &bucket, &line));
   EXPECT_EQ(std::make_pair(slot, bucket), std::make_pair(3, 4));
   // "1 " ends the first block: the failed read gives no pair.
-  EXPECT_FALSE(reader.next(&slot, &bucket));
+  EXPECT_FALSE(reader.next(&slot, &bucket, &line));
   EXPECT_EQ(reader.status().code(), EIO);
 }
 

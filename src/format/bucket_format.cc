@@ -16,14 +16,6 @@ void encodeField(unsigned char* dst, char const* text, std::size_t size) {
   std::memcpy(dst, text, size);
 }
 
-// The stored text field of width N at field: cut at its first NUL, or the
-// whole width when it has none.
-template <std::size_t N>
-StoredField storedField(unsigned char const* field) {
-  char const* const bytes = reinterpret_cast<char const*>(field);
-  return {bytes, lengthToNul<N>(bytes)};
-}
-
 }  // namespace
 
 void encodeReservedWord(unsigned char* dst) {
@@ -47,31 +39,6 @@ void encodeBucket(unsigned char* dst, Bucket const& bucket) {
   for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
     encodeSlot(dst + offsetSlot(i), bucket.slots[i]);
   }
-}
-
-std::int32_t SlotView::status() const {
-  return decodeSignedFixed32(bytes_ + kStatusOffset);
-}
-
-std::int32_t SlotView::periodo() const {
-  return decodeSignedFixed32(bytes_ + kPeriodoOffset);
-}
-
-StoredField SlotView::matricula() const {
-  return storedField<COMPRIMENTO_MAT>(bytes_ + kMatriculaOffset);
-}
-
-StoredField SlotView::nome() const {
-  return storedField<COMPRIMENTO_NOME>(bytes_ + kNomeOffset);
-}
-
-StoredField SlotView::endereco() const {
-  return storedField<COMPRIMENTO_END>(bytes_ + kEnderecoOffset);
-}
-
-std::size_t writeSlotText(char* dst, SlotView slot) {
-  return writeFieldsText(dst, slot.matricula(), slot.nome(), slot.endereco(),
-                         slot.periodo());
 }
 
 }  // namespace acesso

@@ -11,7 +11,9 @@
 #include <cstring>
 
 #include "format/bucket.h"
+#include "format/coding.h"
 #include "record/aluno.h"
+#include "record/nul_search.h"
 
 namespace acesso {
 
@@ -145,17 +147,35 @@ class SlotView {
   // The slot's first byte; the field at offset o lies at bytes() + o.
   unsigned char const* bytes() const { return bytes_; }
 
-  std::int32_t status() const;
-  std::int32_t periodo() const;
+  std::int32_t status() const {
+    return decodeSignedFixed32(bytes_ + kStatusOffset);
+  }
+  std::int32_t periodo() const {
+    return decodeSignedFixed32(bytes_ + kPeriodoOffset);
+  }
 
   // The text fields as a reader takes them: cut at the first NUL, or at the
   // field's width (COMPRIMENTO_MAT, COMPRIMENTO_NOME, COMPRIMENTO_END) when
   // there is none before it, so no byte past the field is ever read.
-  StoredField matricula() const;
-  StoredField nome() const;
-  StoredField endereco() const;
+  StoredField matricula() const {
+    return storedField<COMPRIMENTO_MAT>(bytes_ + kMatriculaOffset);
+  }
+  StoredField nome() const {
+    return storedField<COMPRIMENTO_NOME>(bytes_ + kNomeOffset);
+  }
+  StoredField endereco() const {
+    return storedField<COMPRIMENTO_END>(bytes_ + kEnderecoOffset);
+  }
 
  private:
+  // The stored text field of width N at field: cut at its first NUL, or
+  // the whole width when it has none.
+  template <std::size_t N>
+  static StoredField storedField(unsigned char const* field) {
+    char const* const bytes = reinterpret_cast<char const*>(field);
+    return {bytes, lengthToNul<N>(bytes)};
+  }
+
   unsigned char const* bytes_ = nullptr;
 };
 
@@ -164,8 +184,11 @@ class SlotView {
 // that Aluno::writeText gives for the record that the slot stores, formatted
 // straight from the slot's bytes. Bytes of that room past the text may
 // change too. The listing prints records this way, with no copy of the
-// record in between.
-std::size_t writeSlotText(char* dst, SlotView slot);
+// record in between; inline, since it prints one a lookup.
+inline std::size_t writeSlotText(char* dst, SlotView slot) {
+  return writeFieldsText(dst, slot.matricula(), slot.nome(), slot.endereco(),
+                         slot.periodo());
+}
 
 // Whether the n bytes at bytes are all zero. No slot that the load writes is
 // (a free slot's matricula holds kEmptyMarker), so a read of the data file

@@ -10,9 +10,9 @@
 #include "format/bucket.h"
 #include "format/bucket_format.h"
 #include "io/escape.h"
+#include "io/text.h"
 #include "port/process.h"
 #include "record/aluno.h"
-#include "record/decimal.h"
 
 namespace acesso {
 
@@ -56,12 +56,10 @@ std::size_t pairsAtTerminal(std::size_t pairs) {
 // reason (describeMiss, kSlotNumbers) fits in it whole.
 constexpr std::size_t kMissMessageSize = 80;
 
-// The digits of the largest line number, 2^64 - 1.
-constexpr std::size_t kMaxLineDigits = 20;
-
-// The room of one miss's line in a block's error text: "<line>: <message>\n".
+// The room of one miss's line in a block's error text: "<line>: <message>\n",
+// the line's digits as many as those of the largest, 2^64 - 1.
 constexpr std::size_t kErrorLineSize =
-    kMaxLineDigits + 2 + kMissMessageSize + 1;
+    kMaxWideDecimalLength + 2 + kMissMessageSize + 1;
 
 // size rounded up to a multiple of 64, so that the buffer after it starts
 // on a cache line of its own.
@@ -141,51 +139,20 @@ char* writeHeading(char* p, Query const& query) {
   return p;
 }
 
-// "%s \n" of the text form of the record in slot.
-char* writeRecordLine(char* p, SlotView slot) {
-  p += writeSlotText(p, slot);
+// "%s \n" of the text form of the record in slot; at a terminal
+// (escaped) the record's bytes are escaped (writeEscaped), so that none of
+// them drives the terminal, and the line's own space and LF are as they are.
+char* writeRecordLine(char* p, SlotView slot, bool escaped) {
+  if (escaped) {
+    char text[kMaxTextLength];
+    std::size_t const n = writeSlotText(text, slot);
+    p = writeEscaped(p, std::string_view(text, n));
+  } else {
+    p += writeSlotText(p, slot);
+  }
   *p++ = ' ';
   *p++ = '\n';
   return p;
-}
-
-// writeRecordLine at a terminal: the record's bytes escaped (writeEscaped),
-// so that none of them drives the terminal; the line's own space and LF as
-// they are.
-char* writeEscapedRecordLine(char* p, SlotView slot) {
-  char text[kMaxTextLength];
-  std::size_t const n = writeSlotText(text, slot);
-  p = writeEscaped(p, std::string_view(text, n));
-  *p++ = ' ';
-  *p++ = '\n';
-  return p;
-}
-
-// The two ways of writing a record line, chosen once a block.
-using RecordLineWriter = char* (*)(char*, SlotView);
-
-// The decimal digits of value, at most kMaxLineDigits of them, two at a
-// time.
-char* writeLineNumber(char* p, std::uint64_t value) {
-  static constexpr char kPairs[] =
-      "0001020304050607080910111213141516171819202122232425262728293031323334"
-      "3536373839404142434445464748495051525354555657585960616263646566676869"
-      "707172737475767778798081828384858687888990919293949596979899";
-  char digits[kMaxLineDigits];
-  char* d = digits + kMaxLineDigits;
-  while (value >= 10) {
-    std::size_t const pair = static_cast<std::size_t>(value % 100) * 2;
-    value /= 100;
-    d -= 2;
-    d[0] = kPairs[pair];
-    d[1] = kPairs[pair + 1];
-  }
-  if (value != 0 || d == digits + kMaxLineDigits) {
-    *--d = static_cast<char>('0' + value);
-  }
-  std::size_t const n = static_cast<std::size_t>(digits + kMaxLineDigits - d);
-  std::memcpy(p, d, n);
-  return p + n;
 }
 
 // "<line>: Bucket <b> Slot <s>: <reason>\n", the miss's line for the error
@@ -194,7 +161,7 @@ char* writeErrorLine(char* p, Query const& query, std::uint64_t line,
                      char const* reason) {
   static constexpr char kMissSlot[] = " Slot ";
   static constexpr char kColon[] = ": ";
-  p = writeLineNumber(p, line);
+  p += writeDecimal(p, line);
   appendLiteral(p, kColon);
   char* const message = p;
   appendLiteral(p, kBucket);
@@ -230,6 +197,15 @@ char* writeMiss(char* p, ListingBlock& block, Query const& query,
 
 char const* const kSlotNumbers = "slot numbers are 1 to 3";
 
+// One pair's heading, then the record line of slot, or, when reason says
+// why the pair addresses no record, its miss.
+char* writePair(char* p, ListingBlock& block, Query const& query,
+                SlotView slot, char const* reason, bool escaped) {
+  p = writeHeading(p, query);
+  return reason == nullptr ? writeRecordLine(p, slot, escaped)
+                           : writeMiss(p, block, query, reason);
+}
+
 // One group of a block's pairs, formatted straight from the mapping under
 // one recovery point (formatGroup).
 struct Group {
@@ -238,60 +214,56 @@ struct Group {
   Query const* queries;
   std::size_t count;
   BucketFile::Location where[ListingPhase::kGroupSize];
+  bool escaped;
   // Set when a slot of zeros stops the group: such bytes may be no part
   // of the file.
   bool zeros;
 };
 
-// Formats the group's pairs onto the block's text and misses, each record
-// line by writeLine. Runs under the recovery point: nothing here has a
-// destructor to run.
-template <RecordLineWriter writeLine>
+// Formats the group's pairs onto the block's text and misses. Runs under
+// the recovery point: nothing here has a destructor to run.
 void formatGroup(void* context) {
   Group& group = *static_cast<Group*>(context);
   ListingBlock& block = *group.block;
   char* p = block.text + block.text_size;
   for (std::size_t k = 0; k < group.count; ++k) {
     Query const& query = group.queries[k];
-    p = writeHeading(p, query);
-    if (!query.slotValid()) {
-      p = writeMiss(p, block, query, kSlotNumbers);
-      continue;
+    SlotView slot;
+    char const* reason = kSlotNumbers;
+    if (query.slotValid()) {
+      BucketFile::Location const& where = group.where[k];
+      reason = where.miss == BucketFile::Miss::kNone ? nullptr
+                                                     : describeMiss(where.miss);
+      if (reason == nullptr) {
+        slot = group.data_file->mappedSlot(where, query.slot - 1);
+        if (allZero(slot.bytes(), kSlotSize)) {
+          group.zeros = true;
+          return;
+        }
+      }
     }
-    BucketFile::Location const& where = group.where[k];
-    if (where.miss != BucketFile::Miss::kNone) {
-      p = writeMiss(p, block, query, describeMiss(where.miss));
-      continue;
-    }
-    SlotView const slot = group.data_file->mappedSlot(where, query.slot - 1);
-    if (allZero(slot.bytes(), kSlotSize)) {
-      group.zeros = true;
-      return;
-    }
-    p = writeLine(p, slot);
+    p = writePair(p, block, query, slot, reason, group.escaped);
   }
   block.text_size = static_cast<std::size_t>(p - block.text);
 }
 
 // Formats the count pairs at queries onto the block one lookup at a time,
-// each slot copied and checked by readSlot, each record line by writeLine.
-template <RecordLineWriter writeLine>
+// each slot copied and checked by readSlot.
 void formatCarefully(BucketFile& data_file, ListingBlock& block,
-                     Query const* queries, std::size_t count) {
+                     Query const* queries, std::size_t count, bool escaped) {
   char* p = block.text + block.text_size;
   unsigned char copy[kSlotSize];
   for (std::size_t k = 0; k < count; ++k) {
     Query const& query = queries[k];
-    p = writeHeading(p, query);
-    if (!query.slotValid()) {
-      p = writeMiss(p, block, query, kSlotNumbers);
-      continue;
+    SlotView slot;
+    char const* reason = kSlotNumbers;
+    if (query.slotValid()) {
+      BucketFile::Miss miss;
+      slot = data_file.readSlot(data_file.locate(query.bucket), query.slot - 1,
+                                copy, &miss);
+      reason = slot.valid() ? nullptr : describeMiss(miss);
     }
-    BucketFile::Miss miss;
-    SlotView const slot = data_file.readSlot(data_file.locate(query.bucket),
-                                             query.slot - 1, copy, &miss);
-    p = slot.valid() ? writeLine(p, slot)
-                     : writeMiss(p, block, query, describeMiss(miss));
+    p = writePair(p, block, query, slot, reason, escaped);
   }
   block.text_size = static_cast<std::size_t>(p - block.text);
 }
@@ -432,19 +404,11 @@ void ListingPhase::work(PipelineBlock& base) {
   block.text_size = 0;
   block.miss_count = 0;
   block.errors_size = 0;
-  // At a terminal the records' bytes are escaped; elsewhere they are
-  // written as they are, by code that never asks.
-  bool const escaped = console_.outputIsTerminal();
-  void (*const format_group)(void*) = escaped
-                                          ? formatGroup<writeEscapedRecordLine>
-                                          : formatGroup<writeRecordLine>;
-  void (*const format_carefully)(BucketFile&, ListingBlock&, Query const*,
-                                 std::size_t) =
-      escaped ? formatCarefully<writeEscapedRecordLine>
-              : formatCarefully<writeRecordLine>;
   Group group;
   group.data_file = &data_file_;
   group.block = &block;
+  // At a terminal the records' bytes are escaped.
+  group.escaped = console_.outputIsTerminal();
   for (std::size_t first = 0; first < block.count; first += kGroupSize) {
     std::size_t const rest = block.count - first;
     group.queries = block.queries + first;
@@ -461,12 +425,13 @@ void ListingPhase::work(PipelineBlock& base) {
     std::size_t const miss_count = block.miss_count;
     std::size_t const errors_size = block.errors_size;
     group.zeros = false;
-    if (data_file_.guarded(format_group, &group) && !group.zeros) continue;
+    if (data_file_.guarded(formatGroup, &group) && !group.zeros) continue;
     // A fault, a slot of zeros, or a file read without a mapping.
     block.text_size = text_size;
     block.miss_count = miss_count;
     block.errors_size = errors_size;
-    format_carefully(data_file_, block, group.queries, group.count);
+    formatCarefully(data_file_, block, group.queries, group.count,
+                    group.escaped);
   }
 }
 

@@ -5,7 +5,6 @@
 #include <cassert>
 #include <cstring>
 
-#include "io/line_count.h"
 
 namespace acesso {
 
@@ -81,67 +80,6 @@ void QueryReader::skipLine() {
       return;
     }
   }
-}
-
-bool QueryReader::nextNumber(std::int32_t* value) {
-  if (stop_ != Stop::kReading) return false;
-  // White space is skipped a block at a time, its line ends counted.
-  for (;;) {
-    char const* p = input_.begin();
-    char const* end = input_.end();
-    while (p != end && isSpace(static_cast<unsigned char>(*p))) ++p;
-    line_ += countLineEnds(input_.begin(), p);
-    input_.advance(p);
-    if (p != end || !refill()) break;
-  }
-  // The white space ends at a byte or at the end of the file.
-  if (input_.begin() == input_.end()) {
-    stop_ = Stop::kEnd;
-    return false;
-  }
-  item_begin_ = input_.begin();
-  int c = static_cast<unsigned char>(*input_.begin());
-  bool negative = false;
-  if (c == '+' || c == '-') {
-    negative = c == '-';
-    input_.advance(input_.begin() + 1);
-    c = peek();
-  }
-  if (!isDigit(c)) {
-    stopAtItem(Stop::kNotANumber);
-    return false;
-  }
-  // The magnitude is kept below 2^31 + 1, so it cannot overflow however many
-  // digits follow; past the int32 range the number stops the reading.
-  constexpr std::int64_t kLimit = std::int64_t{1} << 31;
-  std::int64_t magnitude = 0;
-  bool overflow = false;
-  do {
-    char const* p = input_.begin();
-    char const* end = input_.end();
-    for (; p != end && isDigit(*p); ++p) {
-      magnitude = magnitude * 10 + (*p - '0');
-      if (magnitude > kLimit) {
-        overflow = true;
-        magnitude = kLimit + 1;
-      }
-    }
-    input_.advance(p);
-    if (p != end) break;
-  } while (isDigit(peek()));
-  // A number that a read error cut is no number: its end is not known.
-  if (!input_.status().ok()) {
-    stop_ = Stop::kEnd;
-    return false;
-  }
-  if (overflow || magnitude > (negative ? kLimit : kLimit - 1)) {
-    stopAtItem(Stop::kOutOfRange);
-    return false;
-  }
-  // Only a number that ran across a block end left bytes in item_.
-  if (!item_.empty()) item_.clear();
-  *value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
-  return true;
 }
 
 }  // namespace acesso

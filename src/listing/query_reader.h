@@ -33,18 +33,13 @@ class QueryReader {
   // number stands. False when no whole pair is left: a trailing single
   // number is dropped, and its line kept.
   bool next(std::int32_t* slot, std::int32_t* bucket, std::uint64_t* line) {
-    if (!number(slot)) return false;
+    if (!nextNumber(slot)) return false;
     // A number holds no line end: the line where it ends is the one where
     // it begins.
     *line = line_;
-    if (number(bucket)) return true;
+    if (nextNumber(bucket)) return true;
     if (stop_ == Stop::kEnd && status().ok()) lone_number_line_ = *line;
     return false;
-  }
-  // The same, without the line.
-  bool next(std::int32_t* slot, std::int32_t* bucket) {
-    std::uint64_t line;
-    return next(slot, bucket, &line);
   }
 
   // Whether the next call of next() ends on the bytes already read, without
@@ -81,65 +76,108 @@ class QueryReader {
   void skipLine();
 
  private:
+  // The magnitude past which no number is in the int32 range.
+  static constexpr std::int64_t kLimit = std::int64_t{1} << 31;
+
   // Reads the next number, across block ends and with any number of
-  // digits. False once reading has stopped.
-  bool nextNumber(std::int32_t* value);
-  // The next number: its common case read at once, inline, and every
-  // other case by nextNumber.
-  bool number(std::int32_t* value) {
-    return (stop_ == Stop::kReading && quickNumber(value)) || nextNumber(value);
-  }
-  // nextNumber's common case: a number of up to ten digits after a little
-  // white space, wholly inside the current block and with a byte after it.
-  // False for anything else, with at most white space read.
-  bool quickNumber(std::int32_t* value) {
-    // Room for up to kQuickSpace bytes of white space, a sign, ten digits
-    // and the byte after them, so that no loop below looks for the block's
-    // end.
-    constexpr std::ptrdiff_t kQuickSpace = 16;
-    char const* p = input_.begin();
-    if (input_.end() - p < kQuickSpace + 12) return false;
-    char const* const space_end = p + kQuickSpace;
-    // Every line end that the reader passes is in white space, and counted
-    // as that is skipped. The white space stays skipped whatever follows
-    // it, so that nextNumber never counts it again.
-    for (; p != space_end; ++p) {
-      unsigned const c = static_cast<unsigned char>(*p);
-      if (c == ' ') continue;
-      if (c - '\t' > '\r' - '\t') break;
-      if (c == '\n') ++line_;
+  // digits: the white space before it, its sign and its digits, each read
+  // from the current block while it lasts and refilled as needed. Inline,
+  // since a number wholly inside the block, the usual case, costs a few
+  // instructions a byte. False once reading has stopped.
+  bool nextNumber(std::int32_t* value) {
+    if (stop_ != Stop::kReading || !skipSpace()) return false;
+    item_begin_ = input_.begin();
+    int c = static_cast<unsigned char>(*item_begin_);
+    bool const negative = c == '-';
+    if (c == '+' || c == '-') {
+      input_.advance(item_begin_ + 1);
+      c = peek();
     }
-    char const* const begin = p;
-    if (p == space_end) {
-      input_.advance(begin);
+    if (!isDigit(c)) {
+      stopAtItem(Stop::kNotANumber);
       return false;
     }
-    bool const negative = *p == '-';
-    if (*p == '+' || *p == '-') ++p;
-    if (!isDigit(static_cast<unsigned char>(*p))) {
-      input_.advance(begin);
+    std::int64_t const magnitude = readDigits();
+    // A number that a read error cut is no number: its end is not known.
+    if (magnitude < 0) {
+      stop_ = Stop::kEnd;
       return false;
     }
-    std::int64_t magnitude = 0;
-    char const* const digits_end = p + 10;
-    for (; p != digits_end && isDigit(static_cast<unsigned char>(*p)); ++p) {
-      magnitude = magnitude * 10 + (*p - '0');
-    }
-    constexpr std::int64_t kLimit = std::int64_t{1} << 31;
-    if (isDigit(static_cast<unsigned char>(*p)) ||
-        magnitude > (negative ? kLimit : kLimit - 1)) {
-      input_.advance(begin);
+    if (magnitude > (negative ? kLimit : kLimit - 1)) {
+      stopAtItem(Stop::kOutOfRange);
       return false;
     }
-    input_.advance(p);
+    // Only a number that ran across a block end left bytes in item_.
+    if (!item_.empty()) item_.clear();
     *value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
     return true;
+  }
+  // Skips the white space before the next item, counting its line ends;
+  // false, reading stopped at kEnd, when the input ends first.
+  bool skipSpace() {
+    for (;;) {
+      char const* p = input_.begin();
+      char const* const end = input_.end();
+      std::uint64_t lines = 0;
+      for (; p != end; ++p) {
+        unsigned const c = static_cast<unsigned char>(*p);
+        if (c == ' ') continue;
+        if (c - '\t' > '\r' - '\t') break;
+        lines += c == '\n';
+      }
+      line_ += lines;
+      input_.advance(p);
+      if (p != end) return true;
+      if (!refill()) {
+        stop_ = Stop::kEnd;
+        return false;
+      }
+    }
+  }
+  // The value of the digits that start at the current byte, up to the
+  // first byte that is not one, or kLimit + 1 when it is larger: kept
+  // below that, it cannot overflow however many digits follow. -1 when a
+  // read error cuts them. Ten digits cannot pass 10^10 either: where the
+  // block holds them and a byte after, they are read with no look at the
+  // block's end or at the limit.
+  std::int64_t readDigits() {
+    std::int64_t magnitude = 0;
+    char const* p = input_.begin();
+    if (input_.end() - p > 10) {
+      char const* const stop = p + 10;
+      for (; p != stop; ++p) {
+        unsigned const digit = digitValue(*p);
+        if (digit > 9) break;
+        magnitude = magnitude * 10 + digit;
+      }
+      if (!isDigit(static_cast<unsigned char>(*p))) {
+        input_.advance(p);
+        return magnitude;
+      }
+    }
+    for (;;) {
+      char const* const end = input_.end();
+      for (; p != end; ++p) {
+        unsigned const digit = digitValue(*p);
+        if (digit > 9) break;
+        magnitude = magnitude * 10 + digit;
+        if (magnitude > kLimit) magnitude = kLimit + 1;
+      }
+      input_.advance(p);
+      if (p != end) return magnitude;
+      if (!refillInItem()) return input_.status().ok() ? magnitude : -1;
+      p = input_.begin();
+    }
   }
   // Tab, LF, vertical tab, form feed and CR are the codes 9 to 13.
   static bool isSpace(int c) {
     return c == ' ' || static_cast<unsigned>(c - '\t') <= '\r' - '\t';
   }
   static bool isDigit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
+  // The value of the digit c, or a value above 9 for any other byte.
+  static unsigned digitValue(char c) {
+    return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+  }
   // The next unread byte of the item being read, refilling as needed; -1 at
   // the end or on error.
   int peek();

@@ -12,6 +12,7 @@
 #include "format/bucket_format.h"
 #include "io/escape.h"
 #include "io/line_count.h"
+#include "load/plain_line.h"
 #include "port/process.h"
 #include "record/aluno.h"
 #include "record/extrair_aluno.h"
@@ -166,6 +167,100 @@ void writeEcho(Console& console, char const* echo, std::size_t n) {
   out.flush();
 }
 
+// Where work() stands in a block: the next line, the end of the lines, where
+// the next echo line and data bytes go, and the index of the next record.
+struct BlockCut {
+  char const* p;
+  char const* end;
+  char* echo;
+  unsigned char* data;
+  std::uint64_t record;
+};
+
+// Starts the next record's slot: a bucket's first slot follows its
+// reserved word.
+void startSlot(BlockCut& cut) {
+  if (cut.record % SLOTS_POR_BUCKET == 0) {
+    encodeReservedWord(cut.data);
+    cut.data += kWordSize;
+  }
+}
+
+// Cuts the plain line at cut.p (isPlainLine) into its slot and echo line.
+// Its only fault can be the period column's.
+void cutPlain(LoadBlock& block, BlockCut& cut, bool echo) {
+  startSlot(cut);
+  std::size_t const echo_size = cutPlainLine(cut.p, cut.data, cut.echo);
+  if (echo) cut.echo += echo_size;
+  cut.data += kSlotSize;
+  char const digit = cut.p[kPeriodoColumn];
+  if (digit < '0' || digit > '9') {
+    noteFault(block, std::string_view(cut.p, kRecordLineLength), cut.record,
+              static_cast<std::size_t>(cut.echo - block.echo));
+  }
+  cut.p += kPlainLineSize;
+  ++cut.record;
+}
+
+// Cuts any other line at cut.p into its record, through slot, and echoes
+// and encodes it from there: its kept part (keptLine), unless the block's
+// lines are kept parts already; nul and tab say whether the block holds a
+// NUL and a tab. False at the empty line, which ends the records.
+bool cutLine(LoadBlock& block, BlockCut& cut, Slot& slot, bool nul, bool tab,
+             bool echo) {
+  char const* const lf = static_cast<char const*>(
+      std::memchr(cut.p, '\n', static_cast<std::size_t>(cut.end - cut.p)));
+  std::size_t const length = static_cast<std::size_t>(lf - cut.p);
+  std::string_view const line = block.cut ? std::string_view(cut.p, length)
+                                          : keptLine(cut.p, length, nul);
+  cut.p = lf + 1;
+  if (line.empty()) {
+    block.empty_line = cut.record + 1;
+    return false;
+  }
+  assert(cut.record - block.first < block.count);
+  extrairAluno(line, slot.aluno);
+  if (echo) {
+    cut.echo += slot.aluno.writeText(cut.echo);
+    *cut.echo++ = '\n';
+  }
+  // A period of 0 from anything but a '0' in a line that reaches the
+  // period column is a fault, and so is a tab in the block.
+  if (tab || (slot.aluno.getPeriodo() == 0 &&
+              line.size() == kRecordLineLength && line[kPeriodoColumn] != '0')) {
+    noteFault(block, line, cut.record,
+              static_cast<std::size_t>(cut.echo - block.echo));
+  }
+  startSlot(cut);
+  encodeSlot(cut.data, slot);
+  cut.data += kSlotSize;
+  ++cut.record;
+  return true;
+}
+
+// Cuts the block's lines from cut.p on into records, up to the empty line
+// or the end of the lines: each plain line straight into its slot and echo
+// (cutPlainLine), any other through a record (cutLine).
+void cutLines(LoadBlock& block, BlockCut& cut, bool echo) {
+  // A NUL or a tab is rare in a student file: one search of the whole block
+  // for each costs less than a search of every line. A block of kept parts
+  // holds no NUL.
+  std::size_t const size = static_cast<std::size_t>(cut.end - cut.p);
+  bool const nul = !block.cut && std::memchr(cut.p, '\0', size) != nullptr;
+  bool const tab = std::memchr(cut.p, '\t', size) != nullptr;
+  Slot slot;
+  slot.status = SLOT_OCUPADO;
+  while (cut.p != cut.end) {
+    if (static_cast<std::size_t>(cut.end - cut.p) >= kPlainLineSize &&
+        isPlainLine(cut.p)) {
+      assert(cut.record - block.first < block.count);
+      cutPlain(block, cut, echo);
+    } else if (!cutLine(block, cut, slot, nul, tab, echo)) {
+      return;
+    }
+  }
+}
+
 // The data file's bytes handed to its own writer, waited for when this ends
 // unless finish() did: the writer reads the block until then, even when what
 // is written meanwhile throws.
@@ -228,7 +323,6 @@ PipelinePhase::Read LoadPhase::read(PipelineBlock& base) {
 PipelinePhase::Read LoadPhase::readLines(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
   std::size_t const room = lineRoom(records_per_block_);
-  char* const lines = block.lines;
   for (;;) {
     if (block.count == records_per_block_) return Read::kBlock;
     // What has come is echoed before a read that could wait.
@@ -236,63 +330,74 @@ PipelinePhase::Read LoadPhase::readLines(PipelineBlock& base) {
     // One byte stays free for the LF of a last line that has none.
     std::size_t const space = room - block.lines_size;
     if (space < 2) return Read::kBlock;
-    char* const at = lines + block.lines_size;
+    char* const at = block.lines + block.lines_size;
     // No more than the input's buffer holds, so that the bytes after the
     // last whole line can be put back there, and a pipe is read as far as
     // it has come.
     std::size_t const want =
         space - 1 < students_.capacity() ? space - 1 : students_.capacity();
-    std::size_t got = students_.read(at, want);
-    char const* lf = lastLineEnd(at, got);
-    // Input that comes as it is written gives a read at a time (a regular
-    // file fills the room at once): a line that a read cuts is read on to
-    // its end, or as far as the room goes.
-    while (lf == nullptr && got < want && students_.status().ok() &&
-           !students_.atEnd()) {
-      std::size_t const more = students_.read(at + got, want - got);
-      lf = lastLineEnd(at + got, more);
-      got += more;
-    }
+    char const* lf = nullptr;
+    std::size_t const got = readToLineEnd(at, want, &lf);
     if (!students_.status().ok()) {
       // The whole lines read before the error are loaded first.
       block.last = block.read_failed = true;
       if (lf != nullptr) takeLines(block, at, lf, got);
       return Read::kLast;
     }
-    if (lf != nullptr) {
-      takeLines(block, at, lf, got);
-      // Input that comes as it is written (a pipe, a terminal) is echoed a
-      // read at a time, as it comes.
-      if (block.count == records_per_block_ || want == space - 1 ||
-          !students_.regular()) {
-        return Read::kBlock;
-      }
-      continue;
+    if (lf == nullptr) return readWithoutLineEnd(block, at, got, want);
+    takeLines(block, at, lf, got);
+    // Input that comes as it is written (a pipe, a terminal) is echoed a
+    // read at a time, as it comes.
+    if (block.count == records_per_block_ || want == space - 1 ||
+        !students_.regular()) {
+      return Read::kBlock;
     }
-    if (got < want) {
-      // The end of the file: a last line without its LF is a line all the
-      // same, and even empty the last block completes the last bucket.
-      if (got > 0) {
-        at[got] = '\n';
-        block.lines_size += got + 1;
-        ++block.count;
-      }
-      block.last = true;
-      return Read::kLast;
-    }
-    // No line ends in all that the block has room for: the line goes to
-    // a block of its own, which the line reader cuts to its kept part.
-    students_.unread(at, got);
-    if (block.count > 0) return Read::kBlock;
-    std::string_view line;
-    if (!lines_.next(&line)) {
-      block.last = true;
-      block.read_failed = !students_.status().ok();
-      return Read::kLast;
-    }
-    appendKeptLine(block, line);
-    return Read::kBlock;
   }
+}
+
+std::size_t LoadPhase::readToLineEnd(char* at, std::size_t want,
+                                     char const** lf) {
+  std::size_t got = students_.read(at, want);
+  *lf = lastLineEnd(at, got);
+  // Input that comes as it is written gives a read at a time (a regular
+  // file fills the room at once): a line that a read cuts is read on to
+  // its end, or as far as the room goes.
+  while (*lf == nullptr && got < want && students_.status().ok() &&
+         !students_.atEnd()) {
+    std::size_t const more = students_.read(at + got, want - got);
+    *lf = lastLineEnd(at + got, more);
+    got += more;
+  }
+  return got;
+}
+
+PipelinePhase::Read LoadPhase::readWithoutLineEnd(PipelineBlock& base,
+                                                  char* at, std::size_t got,
+                                                  std::size_t want) {
+  LoadBlock& block = static_cast<LoadBlock&>(base);
+  if (got < want) {
+    // The end of the file: a last line without its LF is a line all the
+    // same, and even empty the last block completes the last bucket.
+    if (got > 0) {
+      at[got] = '\n';
+      block.lines_size += got + 1;
+      ++block.count;
+    }
+    block.last = true;
+    return Read::kLast;
+  }
+  // No line ends in all that the block has room for: the line goes to a
+  // block of its own, which the line reader cuts to its kept part.
+  students_.unread(at, got);
+  if (block.count > 0) return Read::kBlock;
+  std::string_view line;
+  if (!lines_.next(&line)) {
+    block.last = true;
+    block.read_failed = !students_.status().ok();
+    return Read::kLast;
+  }
+  appendKeptLine(block, line);
+  return Read::kBlock;
 }
 
 void LoadPhase::appendKeptLine(PipelineBlock& base, std::string_view line) {
@@ -358,71 +463,25 @@ void LoadPhase::work(PipelineBlock& base) {
   // count.
   assert(block.count <= records_per_block_);
   assert(block.lines_size <= lineRoom(records_per_block_));
-  char* echo = block.echo;
-  unsigned char* data = block.data;
   block.empty_line = 0;
-  block.nonempty = 0;
   block.faulty_noted = 0;
   block.faulty_count = 0;
-  // The record is cut from its line straight into the slot, and echoed and
-  // encoded from there.
-  Slot slot;
-  slot.status = SLOT_OCUPADO;
-  std::uint64_t record = block.first;
-  char const* p = block.lines;
-  char const* const end = p + block.lines_size;
-  // A NUL or a tab is rare in a student file: one search of the whole block
-  // for each costs less than a search of every line. A block of kept parts
-  // holds no NUL.
-  bool const cut = block.cut;
-  bool const nul = !cut && std::memchr(p, '\0', block.lines_size) != nullptr;
-  bool const tab = std::memchr(p, '\t', block.lines_size) != nullptr;
-  while (p != end) {
-    char const* const lf = static_cast<char const*>(
-        std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    std::size_t const length = static_cast<std::size_t>(lf - p);
-    std::string_view const line =
-        cut ? std::string_view(p, length) : keptLine(p, length, nul);
-    p = lf + 1;
-    if (line.empty()) {
-      block.empty_line = record + 1;
-      break;
-    }
-    assert(record - block.first < block.count);
-    extrairAluno(line, slot.aluno);
-    if (echo_) {
-      echo += slot.aluno.writeText(echo);
-      *echo++ = '\n';
-    }
-    // A period of 0 from anything but a '0' in a line that reaches the
-    // period column is a fault, and so is a tab in the block.
-    if (tab ||
-        (slot.aluno.getPeriodo() == 0 && line.size() == kRecordLineLength &&
-         line[kPeriodoColumn] != '0')) {
-      noteFault(block, line, record,
-                static_cast<std::size_t>(echo - block.echo));
-    }
-    if (record % SLOTS_POR_BUCKET == 0) {
-      encodeReservedWord(data);
-      data += kWordSize;
-    }
-    encodeSlot(data, slot);
-    data += kSlotSize;
-    ++record;
-  }
+  BlockCut cut{block.lines, block.lines + block.lines_size, block.echo,
+               block.data, block.first};
+  cutLines(block, cut, echo_);
   if (block.last || block.empty_line != 0) {
     // The free slots of the last bucket hold a default record, so that no
     // record is stored twice.
     Slot const free_slot;
-    for (; record % SLOTS_POR_BUCKET != 0; ++record) {
-      encodeSlot(data, free_slot);
-      data += kSlotSize;
+    for (; cut.record % SLOTS_POR_BUCKET != 0; ++cut.record) {
+      encodeSlot(cut.data, free_slot);
+      cut.data += kSlotSize;
     }
   }
-  block.echo_size = static_cast<std::size_t>(echo - block.echo);
-  block.data_size = static_cast<std::size_t>(data - block.data);
+  block.echo_size = static_cast<std::size_t>(cut.echo - block.echo);
+  block.data_size = static_cast<std::size_t>(cut.data - block.data);
   // The lines after the empty line are only counted.
-  block.nonempty = countNonEmptyLines(p, end, cut);
+  block.nonempty = countNonEmptyLines(cut.p, cut.end, block.cut);
 }
 
 bool LoadPhase::write(PipelineBlock& base) {

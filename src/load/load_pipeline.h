@@ -109,6 +109,15 @@ class LoadPhase : public PipelinePhase {
   // a terminal.
   Read readLines(PipelineBlock& block);
   Read readTyped(PipelineBlock& block);
+  // readLines' read of up to want bytes at at, read on until a line ends
+  // in them where the input comes as it is written; *lf is set to the
+  // last line end in them, or null. Returns the bytes read.
+  std::size_t readToLineEnd(char* at, std::size_t want, char const** lf);
+  // readLines' end of a read of got bytes at at, of want asked for, in
+  // which no line ends: the end of the file, or a line too long for the
+  // block, which then goes to a block of its own, cut to its kept part.
+  Read readWithoutLineEnd(PipelineBlock& block, char* at, std::size_t got,
+                          std::size_t want);
   // Adds to block the whole lines among the got bytes just read at at, up
   // to the one that ends at lf and to records_per_block lines, and puts the
   // bytes after them back into the input.

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "record/decimal.h"
+#include "io/text.h"
 #include "record/nul_search.h"
 
 namespace acesso {
