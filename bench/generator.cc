@@ -92,9 +92,35 @@ void coluna(char* p, std::size_t width, char const* text) {
   std::memset(p + k, ' ', width - k);
 }
 
+// Writes the n characters at text to p in UTF-8, the first `accents` of
+// its letters a, e, o and c accented; returns the bytes written.
+std::size_t accentColumns(char* p, char const* text, std::size_t n,
+                          int accents) {
+  char* const start = p;
+  for (std::size_t i = 0; i < n; ++i) {
+    char const* accented = nullptr;
+    switch (accents > 0 ? text[i] : '\0') {
+      case 'a': accented = "\xc3\xa3"; break;
+      case 'e': accented = "\xc3\xa9"; break;
+      case 'o': accented = "\xc3\xb3"; break;
+      case 'c': accented = "\xc3\xa7"; break;
+      default: break;
+    }
+    if (accented == nullptr) {
+      *p++ = text[i];
+      continue;
+    }
+    *p++ = accented[0];
+    *p++ = accented[1];
+    --accents;
+  }
+  return static_cast<std::size_t>(p - start);
+}
+
 }  // namespace
 
-void writeStudentFile(std::string const& path, std::uint64_t n) {
+void writeStudentFile(std::string const& path, std::uint64_t n,
+                      bool accented) {
   BufferedFile output(path);
   Random random(0x5eed0001u);
   for (std::uint64_t i = 0; i < n; ++i) {
@@ -110,6 +136,18 @@ void writeStudentFile(std::string const& path, std::uint64_t n) {
     coluna(p + 39, 32, endereco);
     p[71] = static_cast<char>('1' + random.below(9));
     p[72] = '\n';
+    if (accented) {
+      char line[80];
+      std::memcpy(line, p, 7);
+      std::size_t k = 7 + accentColumns(line + 7, p + 7, 32, 2);
+      k += accentColumns(line + k, p + 39, 32, 1);
+      line[k++] = p[71];
+      line[k++] = '\n';
+      p = output.reserve(k);
+      std::memcpy(p, line, k);
+      output.commit(k);
+      continue;
+    }
     output.commit(73);
   }
   output.close();

@@ -8,9 +8,13 @@
 #include <string>
 
 // Writes n record lines of 72 columns and LF to path; record i (from 0) has
-// registration number i modulo 10^7, never the empty marker. Throws on a
-// write error.
-void writeStudentFile(std::string const& path, std::uint64_t n);
+// registration number i modulo 10^7, never the empty marker. accented gives
+// the same records with accents, as a class of Portuguese names has them:
+// the first two of the vowels a, e, o and the letter c of the name and the
+// first of the address accented (ã, é, ó, ç), the file in UTF-8 aligned by
+// characters. Throws on a write error.
+void writeStudentFile(std::string const& path, std::uint64_t n,
+                      bool accented = false);
 
 // Writes m pairs "slot bucket\n" to path, each the address of a record drawn
 // uniformly from the n records, so every pair is found. Throws on a write

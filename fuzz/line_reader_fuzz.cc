@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   std::string_view line;
   while ((held_first && lines.nextHeld(&line)) || lines.next(&line)) {
     check(pos < text.size(), "a line after the end");
-    check(line == modelLine(text, &pos).substr(0, kRecordLineLength), "line");
+    check(line == modelLine(text, &pos).substr(0, kMaxColumnBytes), "line");
   }
   check(pos >= text.size(), "lines lost before the end");
   check(input.status().ok(), "read error");

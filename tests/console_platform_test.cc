@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -72,6 +74,37 @@ TEST(ConsolePlatformTest, ADeviceOrAPipeIsNoNamedFile) {
   EXPECT_FALSE(streamIsFile(pipe_end, name.c_str()));
   std::fclose(pipe_end);
   close(ends[0]);
+#endif
+}
+
+// The user's character set as setlocale takes it from the environment
+// (POSIX), or as the environment's LC_ALL, LC_CTYPE and LANG name the C
+// locale (Windows, whose locale has no such setting); a file is no console,
+// whose code page stays as it is.
+TEST(ConsolePlatformTest, TellsWhetherTheUsersCharacterSetIsUtf8) {
+  struct Case {
+    char const* locale;
+    bool utf8;
+  } const cases[] = {{"C.UTF-8", true}, {"C", false}, {"POSIX", false}};
+  std::FILE* const file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.locale);
+#ifdef _WIN32
+    _putenv_s("LC_ALL", c.locale);
+#else
+    setenv("LC_ALL", c.locale, 1);
+    // A static C library may load no locale: the C locale then stands.
+    if (std::setlocale(LC_ALL, "") == nullptr) continue;
+#endif
+    EXPECT_EQ(userCharsetIsUtf8(file), c.utf8);
+  }
+  std::fclose(file);
+#ifdef _WIN32
+  _putenv_s("LC_ALL", "");
+#else
+  unsetenv("LC_ALL");
+  std::setlocale(LC_ALL, "C");
 #endif
 }
 

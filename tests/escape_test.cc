@@ -34,8 +34,8 @@ TEST(EscapeTest, ControlsInvalidBytesAndBackslashBecomeHex) {
        "<Jo\xc3\xa3o Concei\xc3\xa7\xc3\xa3o"},
       {"\xc2\xa0\xc2\xbf", "<\xc2\xa0\xc2\xbf"},
       {"\xe2\x82\xac \xf0\x9f\x98\x80", "<\xe2\x82\xac \xf0\x9f\x98\x80"},
-      // U+061B and U+2029, beside the controls, pass.
-      {"\xd8\x9b\xe2\x80\xa9", "<\xd8\x9b\xe2\x80\xa9"},
+      // U+061B, beside the controls, passes.
+      {"\xd8\x9b", "<\xd8\x9b"},
       // Bytes that form no valid UTF-8, each on its own.
       {"\x80\xff", "<\\x80\\xff"},
       {"Jo\xe3o", "<Jo\\xe3o"},
@@ -75,9 +75,13 @@ TEST(EscapeTest, ControlsInvalidBytesAndBackslashBecomeHex) {
       {"\xef\xbb\xbf"
        "1 1",
        "<\\xef\\xbb\\xbf1 1"},  // U+FEFF
-      // Their neighbours pass: U+200A, U+2061, U+FEFE.
-      {"\xe2\x80\x8a\xe2\x81\xa1\xef\xbb\xbe",
-       "<\xe2\x80\x8a\xe2\x81\xa1\xef\xbb\xbe"},
+      // A name that renders as "AnaB": U+00AD and a tag character.
+      {"Ana\xc2\xad\xf3\xa0\x80\x81"
+       "B",
+       "<Ana\\xc2\\xad\\xf3\\xa0\\x80\\x81B"},
+      // Their neighbours pass: U+200A, U+2070, U+FEFE.
+      {"\xe2\x80\x8a\xe2\x81\xb0\xef\xbb\xbe",
+       "<\xe2\x80\x8a\xe2\x81\xb0\xef\xbb\xbe"},
   };
   for (Case const& c : cases) {
     EXPECT_EQ(escaped(c.bytes), c.want) << c.want;
@@ -97,33 +101,51 @@ TEST(EscapeTest, EverySingleByteIsEscapedOrPassedAlone) {
   }
 }
 
-TEST(EscapeTest, EveryTwoByteCharacterPassesButTheC1ControlsAndU061C) {
-  for (char32_t code = 0x80; code < 0x800; ++code) {
-    std::string const bytes = {static_cast<char>(0xc0 | (code >> 6)),
-                               static_cast<char>(0x80 | (code & 0x3f))};
-    EscapeUnit const unit = firstEscapeUnit(bytes);
-    EXPECT_EQ(unit.length, 2u) << code;
-    EXPECT_EQ(unit.escaped, code <= 0x9f || code == 0x061c) << code;
+// The UTF-8 bytes of code.
+std::string utf8(char32_t code) {
+  if (code < 0x800) {
+    return {static_cast<char>(0xc0 | (code >> 6)),
+            static_cast<char>(0x80 | (code & 0x3f))};
   }
+  if (code < 0x10000) {
+    return {static_cast<char>(0xe0 | (code >> 12)),
+            static_cast<char>(0x80 | ((code >> 6) & 0x3f)),
+            static_cast<char>(0x80 | (code & 0x3f))};
+  }
+  return {static_cast<char>(0xf0 | (code >> 18)),
+          static_cast<char>(0x80 | ((code >> 12) & 0x3f)),
+          static_cast<char>(0x80 | ((code >> 6) & 0x3f)),
+          static_cast<char>(0x80 | (code & 0x3f))};
 }
 
-// Among the general punctuation (U+2000 to U+206F) and the block of U+FEFF,
-// exactly the bidirectional controls and the invisible format characters
-// are escaped.
-TEST(EscapeTest, ThreeByteCharactersEscapedAreTheBidiAndInvisibleOnes) {
-  auto const isEscaped = [](char32_t code) {
-    return (code >= 0x200b && code <= 0x200f) ||
-           (code >= 0x202a && code <= 0x202e) || code == 0x2060 ||
-           (code >= 0x2066 && code <= 0x2069) || code == 0xfeff;
+// The escaped class at its edges: the C1 controls, every default-ignorable
+// code point of Unicode 15, every format character and the two separators,
+// each range's first and last escaped, and the character on either side
+// passing.
+TEST(EscapeTest, InvisibleCharactersAreEscapedAndTheirNeighboursPass) {
+  struct Range {
+    char32_t first;
+    char32_t last;
+  } const ranges[] = {
+      {0x0080, 0x009f},   {0x00ad, 0x00ad},   {0x034f, 0x034f},
+      {0x0600, 0x0605},   {0x061c, 0x061c},   {0x06dd, 0x06dd},
+      {0x070f, 0x070f},   {0x0890, 0x0891},   {0x08e2, 0x08e2},
+      {0x115f, 0x1160},   {0x17b4, 0x17b5},   {0x180b, 0x180f},
+      {0x200b, 0x200f},   {0x2028, 0x202e},   {0x2060, 0x206f},
+      {0x3164, 0x3164},   {0xfe00, 0xfe0f},   {0xfeff, 0xfeff},
+      {0xffa0, 0xffa0},   {0xfff0, 0xfffb},   {0x110bd, 0x110bd},
+      {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3},
+      {0x1d173, 0x1d17a}, {0xe0000, 0xe0fff},
   };
-  for (char32_t const first : {char32_t{0x2000}, char32_t{0xfe00}}) {
-    for (char32_t code = first; code < first + 0x100; ++code) {
-      std::string const bytes = {static_cast<char>(0xe0 | (code >> 12)),
-                                 static_cast<char>(0x80 | ((code >> 6) & 0x3f)),
-                                 static_cast<char>(0x80 | (code & 0x3f))};
-      EscapeUnit const unit = firstEscapeUnit(bytes);
-      EXPECT_EQ(unit.length, 3u) << code;
-      EXPECT_EQ(unit.escaped, isEscaped(code)) << code;
+  for (Range const& range : ranges) {
+    for (char32_t const code : {range.first, range.last}) {
+      EscapeUnit const unit = firstEscapeUnit(utf8(code));
+      EXPECT_EQ(unit.length, utf8(code).size()) << std::hex << code;
+      EXPECT_TRUE(unit.escaped) << std::hex << code;
+    }
+    for (char32_t const code : {range.first - 1, range.last + 1}) {
+      if (code < 0x80) continue;
+      EXPECT_FALSE(firstEscapeUnit(utf8(code)).escaped) << std::hex << code;
     }
   }
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "load_model.h"
 #include "program_runner.h"
 #include "test_files.h"
 
@@ -65,7 +66,8 @@ struct TerminalRun {
 // LF made CR LF), standard input the null device and standard error a file.
 TerminalRun runAtTerminal(fs::path const& dir,
                           std::vector<std::string> const& args,
-                          unsigned short columns) {
+                          unsigned short columns,
+                          std::string const& locale = "C") {
   TerminalRun run;
   int const master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -95,6 +97,7 @@ TerminalRun runAtTerminal(fs::path const& dir,
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::string const err = (dir / ".stderr").string();
+  ProgramEnvironment environment(locale);
 
   pid_t const pid = fork();
   if (pid == 0) {
@@ -106,7 +109,7 @@ TerminalRun runAtTerminal(fs::path const& dir,
       _exit(126);
     }
     close(master);
-    execvp(argv[0], argv.data());
+    execvpe(argv[0], argv.data(), environment.get());
     _exit(127);
   }
   close(terminal);
@@ -258,6 +261,76 @@ TEST(InspectTerminalTest, MapIsColouredAtATerminalUnlessToldNot) {
     EXPECT_EQ(withoutColour(r.screen), file.out);
   }
   EXPECT_EQ(file.out.find('\x1b'), std::string::npos);
+}
+
+}  // namespace
+
+}  // namespace acesso
+
+namespace acesso {
+
+namespace {
+
+// The first row of the table of a data file whose first record is an
+// accented name, stored as the load stores it: Windows-1252.
+std::string firstRow(std::string const& out) {
+  std::size_t const start = out.find('\n') + 1;
+  return out.substr(start, out.find('\n', start) - start);
+}
+
+// The table fits the width it is given: the terminal's, else COLUMNS,
+// else 80; wider gives whole fields. Under a UTF-8 locale the names show
+// converted, and each character takes one column.
+TEST(InspectTerminalTest, TableFitsItsWidthAndShowsTheNamesInUtf8) {
+  if (!localeAvailable("C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale here";
+  TempDir root;
+  ModelRecord record;
+  record.matricula = "2024002";
+  record.nome = "Maria da Concei\xe7\xe3o Assun\xe7\xe3o";  // 27 characters
+  record.endereco = "Pra\xe7" "a da S\xe9 1187 bloco B";  // 24
+  record.periodo = 2;
+  writeFile(root / "dados.dsk", modelData({record}));
+  std::string const nome = "Maria da Concei\xc3\xa7\xc3\xa3o Assun\xc3\xa7\xc3\xa3o";
+  std::string const endereco = "Pra\xc3\xa7" "a da S\xc3\xa9 1187 bloco B";
+  struct Case {
+    unsigned short columns;  // 0: no terminal, into a file
+    char const* columns_variable;
+    std::string nome_shown;
+    std::string endereco_shown;
+  } const cases[] = {
+      {80, nullptr, "Maria da Conc>", "Pra\xc3\xa7" "a da S\xc3\xa9 1>"},
+      {100, nullptr, "Maria da Concei\xc3\xa7\xc3\xa3o Assu>",
+       endereco},
+      {200, nullptr, nome + "     ", endereco + "        "},
+      {200, "90", nome + "     ", endereco + "        "},
+      {0, "116", nome + "     ", endereco + "        "},
+      {0, "x", "Maria da Conc>", "Pra\xc3\xa7" "a da S\xc3\xa9 1>"},
+      {0, nullptr, "Maria da Conc>", "Pra\xc3\xa7" "a da S\xc3\xa9 1>"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " columns, COLUMNS=" +
+                 (c.columns_variable != nullptr ? c.columns_variable : "-"));
+    EnvironmentValue const variable(
+        "COLUMNS", c.columns_variable != nullptr
+                       ? std::optional<std::string>(c.columns_variable)
+                       : std::nullopt);
+    std::string out;
+    if (c.columns != 0) {
+      out = runAtTerminal(root.path(), {"dados.dsk"}, c.columns, "C.UTF-8")
+                .screen;
+    } else {
+      RunOptions options;
+      options.program = ACESSO_INSPECT_PROGRAM;
+      options.args = {"dados.dsk"};
+      options.locale = "C.UTF-8";
+      out = runProgram(root.path(), options).out;
+    }
+    std::string const row = firstRow(out);
+    EXPECT_NE(row.find(" 2024002   " + c.nome_shown + " " + c.endereco_shown +
+                       "       2"),
+              std::string::npos)
+        << row;
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "annotated_hex.h"
+#include "load_model.h"
 #include "app/inspect_command_line.h"
 #include "program_runner.h"
 #include "test_files.h"
@@ -39,12 +40,13 @@ struct Tree {
   explicit Tree(std::string const& data) : Tree() {
     writeFile(root / "AcessoDireto.dsk", data);
   }
-  RunResult run(std::vector<std::string> args,
-                std::string const& input = "") const {
+  RunResult run(std::vector<std::string> args, std::string const& input = "",
+                std::string const& locale = "C") const {
     RunOptions options;
     options.program = ACESSO_INSPECT_PROGRAM;
     options.args = std::move(args);
     options.input = input;
+    options.locale = locale;
     return runProgram(root / "work", options);
   }
 };
@@ -755,6 +757,38 @@ TEST(InspectTest, CsvReadsBackToTheBytesOfEveryField) {
     EXPECT_EQ(unescaped(unguarded(row[5])), text(image, at + 16, 33));
     EXPECT_EQ(unescaped(unguarded(row[6])), text(image, at + 49, 33));
     EXPECT_EQ(row[7], std::to_string(word(image, at + 84)));
+  }
+}
+
+// Under a UTF-8 locale a CSV cell holds the field's characters, converted
+// from the data file's Windows-1252, never \x escapes of that character
+// set; the invisible characters are the cell's own, and a control, DEL and
+// the backslash stay escaped. Under C the cells are as before.
+TEST(InspectTest, CsvCellsHoldTheCharactersOfTheFields) {
+  if (!localeAvailable("C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale here";
+  ModelRecord record;
+  record.matricula = "2024001";
+  record.nome = "Jo\xe3o Gon\xe7" "alves";
+  record.endereco = "Rua \xe2\x80\x8b\\ \x7f\x01";  // UTF-8 as it is
+  record.periodo = 1;
+  Tree const tree(modelData({record}));
+  struct Case {
+    char const* locale;
+    std::string nome;
+    std::string endereco;
+  } const cases[] = {
+      {"C.UTF-8", "Jo\xc3\xa3o Gon\xc3\xa7" "alves",
+       "Rua \xe2\x80\x8b\\x5c \\x7f\\x01"},
+      {"C", "Jo\\xe3o Gon\\xe7" "alves",
+       "Rua \\xe2\\x80\\x8b\\x5c \\x7f\\x01"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.locale);
+    RunResult const r = tree.run({"--csv", "../AcessoDireto.dsk"}, "", c.locale);
+    std::vector<Row> const rows = parseCsv(r.out);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[1][5], c.nome);
+    EXPECT_EQ(rows[1][6], c.endereco);
   }
 }
 

@@ -7,7 +7,6 @@
 // unless ACESSO_REQUIRE_LOCALES is set (as CI sets it), where they fail.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,12 +30,10 @@ std::string whyNoPortuguese() {
 #ifndef ACESSO_CATALOGS
   return "this build has no message catalogs (no gettext or no msgfmt)";
 #else
-  locale_t const locale = newlocale(LC_ALL_MASK, "pt_BR.UTF-8", nullptr);
-  if (locale == nullptr) {
+  if (!localeAvailable("pt_BR.UTF-8")) {
     return "the system has no pt_BR.UTF-8 locale (Debian: locales, then "
            "locale-gen pt_BR.UTF-8)";
   }
-  freelocale(locale);
   return "";
 #endif
 }
@@ -64,7 +61,10 @@ struct Tree {
     RunOptions options;
     options.program = program;
     options.args = std::move(args);
-    options.environment = std::move(environment);
+    // No LANGUAGE of the tests' own environment chooses the catalog.
+    options.environment = {"LANGUAGE="};
+    options.environment.insert(options.environment.end(), environment.begin(),
+                               environment.end());
     return runProgram(root / "work", options);
   }
 };

@@ -19,7 +19,7 @@ TEST(LineFaultTest, FindsTabsAndPeriodsThatAreNoDigit) {
     return line;
   };
   std::string const tab_note =
-      ": the fields are fixed columns of bytes, "
+      ": the fields are fixed columns of characters, "
       "not separated by tabs";
   std::string const period_note = "', not a digit: the period loads as 0";
   struct Case {
@@ -30,8 +30,15 @@ TEST(LineFaultTest, FindsTabsAndPeriodsThatAreNoDigit) {
       {"a good line", good, ""},
       {"every digit is a period", with(71, '0'), ""},
       {"a line that ends before the period column", "3000004\tDiego\tRua D\t4",
-       "a tab in column 7" + tab_note},
-      {"a short line without a tab", good.substr(0, 71), ""},
+       "a tab in column 7" + tab_note +
+           "; only 21 characters: the fields from column 21 on load empty"},
+      {"a line of 71 that ends in a space", good.substr(0, 71), ""},
+      {"a line of 71 that ends in a digit",
+       good.substr(0, 70) + "3",
+       "the period is the 72nd character; this line ends with the digit in "
+       "the address's last column: the period loads as 0"},
+      {"one character", "2",
+       "only 1 character: the fields from column 1 on load empty"},
       {"the first of two tabs", with(70, '\t').replace(39, 1, "\t"),
        "a tab in column 39" + tab_note},
       {"a tab in the period column", with(71, '\t'),
@@ -60,11 +67,11 @@ TEST(LineFaultTest, FindsTabsAndPeriodsThatAreNoDigit) {
 
 TEST(LineFaultTest, CountsTheLinesThatAreNotNamed) {
   EXPECT_EQ(describeMoreFaults(1, 12),
-            "1 more line after line 12 holds a tab or a period that is not a "
-            "digit");
+            "1 more line after line 12 has a fault of its columns or its "
+            "text");
   EXPECT_EQ(describeMoreFaults(4000, 10),
-            "4000 more lines after line 10 hold a tab or a period that is not "
-            "a digit");
+            "4000 more lines after line 10 have faults of their columns or "
+            "their text");
 }
 
 }  // namespace

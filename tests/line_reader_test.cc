@@ -55,11 +55,14 @@ TEST_P(LineReaderTest, SplitsAndCutsLines) {
       {"empty lines", "\n\r\n\r", {"", "", ""}},
       {"CR inside kept", "a\rb\n", {"a\rb"}},
       {"two CRs: one belongs to the end", "ab\r\r\n", {"ab\r"}},
-      {"long line cut to 72", s72 + "tail\nnext\n", {s72, "next"}},
+      // A line is kept to the bytes that its columns take at most in UTF-8
+      // characters; the load cuts the kept part in bytes from it.
+      {"a line past 72 kept whole", s72 + "tail\nnext\n",
+       {s72 + "tail", "next"}},
       {"CR after column 72", s72 + "\r\n", {s72}},
-      {"huge line skipped past 72",
+      {"huge line skipped past the kept bytes",
        huge + "\r\nafter\n",
-       {huge.substr(0, 72), "after"}},
+       {huge.substr(0, kMaxColumnBytes), "after"}},
       {"NUL cuts", std::string("ab\0cd\n\0x\n", 9), {"ab", ""}},
   };
   for (Case const& c : cases) {

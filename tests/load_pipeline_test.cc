@@ -223,7 +223,7 @@ std::string modelOneFile(std::string const& file, std::string const& name) {
   for (std::size_t i = 0; i < records.size(); ++i) {
     std::string const line(modelLine(file, &start));
     text += modelText(records[i]) + "\n";
-    std::string const fault = modelFault(line);
+    std::string const fault = modelFault(line, i == 0, name);
     if (!fault.empty() && named < 10) {
       ++named;
       text += "acesso-direto: " + name + ":" + std::to_string(i + 1) + ": " +

@@ -2,6 +2,8 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <clocale>
+#include <cstring>
 #include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -32,6 +34,39 @@
 #include "test_files.h"
 
 namespace acesso {
+
+bool localeAvailable(char const* locale) {
+  std::string const before = std::setlocale(LC_CTYPE, nullptr);
+  bool const available = std::setlocale(LC_CTYPE, locale) != nullptr;
+  std::setlocale(LC_CTYPE, before.c_str());
+  return available;
+}
+
+ProgramEnvironment::ProgramEnvironment(
+    std::string const& locale, std::vector<std::string> const& variables) {
+  std::vector<std::string> set = variables;
+  set.insert(set.begin(), "LC_ALL=" + locale);
+  // A variable's name with its '=': the later of two settings wins.
+  auto const name = [](std::string const& entry) {
+    return entry.substr(0, entry.find('=') + 1);
+  };
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string const entry = *e;
+    bool const replaced =
+        std::any_of(set.begin(), set.end(), [&](std::string const& given) {
+          return name(given) == name(entry);
+        });
+    if (!replaced) entries_.push_back(entry);
+  }
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    bool const later = std::any_of(
+        set.begin() + static_cast<std::ptrdiff_t>(i) + 1, set.end(),
+        [&](std::string const& given) { return name(given) == name(set[i]); });
+    if (!later) entries_.push_back(set[i]);
+  }
+  for (std::string& entry : entries_) pointers_.push_back(entry.data());
+  pointers_.push_back(nullptr);
+}
 
 // Set by tests/CMakeLists.txt in a build for another machine.
 #ifndef ACESSO_PROGRAM_EMULATOR
@@ -147,22 +182,7 @@ StartedProgram::StartedProgram(fs::path const& workdir,
     argv.push_back(const_cast<char*>(word.c_str()));
   }
   argv.push_back(nullptr);
-  std::vector<std::string> variables;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    std::string const entry = *variable;
-    bool const replaced = std::any_of(
-        options.environment.begin(), options.environment.end(),
-        [&entry](std::string const& given) {
-          return entry.compare(0, given.find('=') + 1, given, 0,
-                               given.find('=') + 1) == 0;
-        });
-    if (!replaced) variables.push_back(entry);
-  }
-  variables.insert(variables.end(), options.environment.begin(),
-                   options.environment.end());
-  std::vector<char*> envp;
-  for (std::string& variable : variables) envp.push_back(&variable[0]);
-  envp.push_back(nullptr);
+  ProgramEnvironment environment(options.locale, options.environment);
 
   pid_t const pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -246,8 +266,7 @@ StartedProgram::StartedProgram(fs::path const& workdir,
     }
     if (options.no_terminal && setsid() < 0) _exit(126);
     if (chdir(workdir.c_str()) != 0) _exit(126);
-    environ = envp.data();
-    execvp(argv[0], argv.data());
+    execvpe(argv[0], argv.data(), environment.get());
     _exit(127);
   }
   pid_ = pid;

@@ -18,6 +18,14 @@ struct RunOptions {
   std::string program;
   std::vector<std::string> args;
   std::string input;        // standard input's bytes
+  // The locale that the program runs under (LC_ALL): "C" unless a test
+  // asks for another, so that what it shows is the same whatever the
+  // tests' own environment is.
+  std::string locale = "C";
+  // Not on Windows: more variables of the program's environment, as
+  // "NAME=VALUE", each instead of the tests' own value of NAME (LC_ALL
+  // among them, instead of locale).
+  std::vector<std::string> environment;
   std::string stdout_path;  // when set, standard output goes there
   // Standard output is appended to stdout_path, as with ">>", instead of
   // replacing what it holds.
@@ -66,10 +74,6 @@ struct RunOptions {
   // controlling terminal of the tests, so that what it writes there is
   // nobody's.
   bool no_terminal = false;
-  // Not on Windows: variables, as "NAME=VALUE", that the program's
-  // environment holds instead of the tests' own values of them (such as
-  // LC_ALL=pt_BR.UTF-8; the tests run under LC_ALL=C.UTF-8).
-  std::vector<std::string> environment;
 };
 
 struct RunResult {
@@ -78,6 +82,26 @@ struct RunResult {
   std::string out;  // standard output, unless redirected or closed
   std::string err;  // standard error
 };
+
+// Whether the programs can run under locale: a system may lack it (a static
+// C library loads none). On Windows, always: the programs read the locale's
+// name from the environment there.
+bool localeAvailable(char const* locale);
+
+#ifndef _WIN32
+// The environment that a program runs in: the tests' own, with LC_ALL set
+// to locale, then each of variables ("NAME=VALUE") set, for execve.
+class ProgramEnvironment {
+ public:
+  explicit ProgramEnvironment(std::string const& locale,
+                              std::vector<std::string> const& variables = {});
+  char** get() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<char*> pointers_;
+};
+#endif
 
 // Runs the program with workdir as its working directory. Its standard
 // streams are files in the directory ".io-<workdir's name>" beside workdir.

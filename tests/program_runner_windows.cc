@@ -13,6 +13,8 @@
 
 namespace acesso {
 
+bool localeAvailable(char const*) { return true; }
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -132,6 +134,9 @@ RunResult runProgram(fs::path const& workdir, RunOptions const& options) {
     std::wstring command = L"\"" + program + L"\"";
     for (std::string const& arg : options.args) command += L" " + quoted(arg);
     std::wstring const directory = workdir.wstring();
+    // The program's locale, as the environment tells it (LC_ALL).
+    SetEnvironmentVariableW(
+        L"LC_ALL", fs::path(options.locale).wstring().c_str());
     PROCESS_INFORMATION process{};
     // Wine, on a loaded machine, now and then fails to start a process that
     // starts at the next try, before any of the program has run; the one

@@ -191,7 +191,12 @@ TEST_F(ProgramTest, OddLinesBecomeRecordsAndLoseNothing) {
                                std::string("abc\0def\n", 8) + line(4) + "\n";
   RunResult const r = run(students, "1 1 2 1 3 1 1 2 2 2");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  // The short lines are named; the long ones load their columns silently.
+  EXPECT_EQ(r.err,
+            "acesso-direto: ../TORVA32.txt:1: only 5 characters: the fields "
+            "from column 5 on load empty\n"
+            "acesso-direto: ../TORVA32.txt:4: only 3 characters: the fields "
+            "from column 3 on load empty\n");
   std::string const echoed = "12345   0\n" + text(2) + "\n" + text(3) + "\n" +
                              "abc   0\n" + text(4) + "\n";
   EXPECT_EQ(r.out, echoed + "\n" + heading(1, 1) + "12345   0 \n" +
@@ -329,7 +334,8 @@ TEST_F(ProgramTest, SameInputGivesTheSameDataFile) {
 // Failures: the status is 1 and one line on standard error names the file.
 // A UTF-8 byte-order mark at the very start of the student file or the
 // query file, as an editor writes one, is skipped, also from standard
-// input; anywhere else it is bytes like any other.
+// input; anywhere else it is a character of its line, U+FEFF, which the
+// data file's Windows-1252 text cannot hold: it is stored as '?'.
 TEST_F(ProgramTest, ByteOrderMarkAtTheStartIsSkipped) {
   std::string const mark = "\xef\xbb\xbf";
   std::string const listing =
@@ -337,9 +343,10 @@ TEST_F(ProgramTest, ByteOrderMarkAtTheStartIsSkipped) {
   // The second line's columns start three bytes late.
   std::string shifted = mark + line(2);
   shifted.resize(72);
-  std::string const shifted_text = shifted.substr(0, 7) + " " +
-                                   shifted.substr(7, 32) + " " +
-                                   shifted.substr(39, 32) + " 0";
+  std::string const stored = "?" + shifted.substr(3);
+  std::string const shifted_text = stored.substr(0, 7) + " " +
+                                   stored.substr(7, 32) + " " +
+                                   stored.substr(39, 32) + " 0";
   struct Case {
     char const* what;
     std::string students;
@@ -617,7 +624,9 @@ TEST_F(ProgramTest, ControlZIsAnOrdinaryCharacter) {
   RunResult const r =
       run(with_z + "\n" + line(2) + "\n" + z + "\n", "1 1 2 1 3 1\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err,
+            "acesso-direto: ../TORVA32.txt:3: only 1 character: the fields "
+            "from column 1 on load empty\n");
   EXPECT_EQ(r.out, with_z_text + "\n" + text(2) + "\n" + z + "   0\n\n" +
                        heading(1, 1) + with_z_text + " \n" + heading(1, 2) +
                        text(2) + " \n" + heading(1, 3) + z + "   0 \n");

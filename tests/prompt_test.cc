@@ -46,7 +46,7 @@ class TerminalSession {
  public:
   TerminalSession(fs::path const& root, std::vector<std::string> const& args,
                   bool out_on_terminal, bool err_on_terminal,
-                  bool controlling = true)
+                  bool controlling = true, std::string const& locale = "C")
       : out_(root / "stdout"), err_(root / "stderr") {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
@@ -63,6 +63,7 @@ class TerminalSession {
     argv.push_back(nullptr);
     writeFile(out_, "");
     writeFile(err_, "");
+    ProgramEnvironment environment(locale);
 
     pid_ = fork();
     if (pid_ == 0) {
@@ -82,7 +83,7 @@ class TerminalSession {
         _exit(126);
       }
       close(master_);
-      execvp(argv[0], argv.data());
+      execvpe(argv[0], argv.data(), environment.get());
       _exit(127);
     }
     fcntl(master_, F_SETFL, O_NONBLOCK);
@@ -337,7 +338,7 @@ TEST_F(PromptTest, RecordBytesAreEscapedAtATerminalAndNotInAFile) {
                   ? ""
                   : "acesso-direto: ../TORVA32.txt:1: a tab in column " +
                         std::to_string(7 + tab) +
-                        ": the fields are fixed columns of bytes, not "
+                        ": the fields are fixed columns of characters, not "
                         "separated by tabs\n");
 
     RunOptions options;
@@ -346,6 +347,62 @@ TEST_F(PromptTest, RecordBytesAreEscapedAtATerminalAndNotInAFile) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, listing(c.nome));
   }
+}
+
+// Under a UTF-8 locale a field that is not UTF-8 is Windows-1252 text,
+// shown converted; what the terminal would take as a command or hide is
+// escaped after the conversion: every invisible character of Unicode.
+TEST_F(PromptTest, RecordTextIsShownInUtf8ThenEscaped) {
+  if (!localeAvailable("C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale here";
+  struct Case {
+    char const* what;
+    std::string nome;
+    std::string shown;
+  } const cases[] = {
+      {"Windows-1252 converted", "Jo\xe3o Gon\xe7" "alves",
+       "Jo\xc3\xa3o Gon\xc3\xa7" "alves"},
+      {"UTF-8 as it is", "Concei\xc3\xa7\xc3\xa3o", "Concei\xc3\xa7\xc3\xa3o"},
+      {"a soft hyphen and a tag: AnaB", "Ana\xc2\xad\xf3\xa0\x80\x81" "B",
+       "Ana\\xc2\\xad\\xf3\\xa0\\x80\\x81B"},
+      {"U+2061, U+3164 and the line separator",
+       "a\xe2\x81\xa1" "b\xe3\x85\xa4" "c\xe2\x80\xa8",
+       "a\\xe2\\x81\\xa1b\\xe3\\x85\\xa4" "c\\xe2\\x80\\xa8"},
+      {"a Windows-1252 control of the 0x80 row, converted, then escaped",
+       "Bia\x81", "Bia\\xc2\\x81"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(root_ / "TORVA32.txt",
+              recordLine("1000001", c.nome, "Rua", '1') + "\n");
+    std::string const pad(COMPRIMENTO_NOME - c.nome.size(), ' ');
+    std::string const record =
+        "1000001 " + c.shown + pad + " Rua" + std::string(29, ' ') + " 1";
+    TerminalSession session(root_.path(), {"--no-pause"}, true, false, true,
+                            "C.UTF-8");
+    EXPECT_EQ(session.finish(), 0);
+    EXPECT_EQ(withoutCarriageReturns(session.screen()),
+              record + "\n\n" + heading(1, 1) + record + " \n");
+  }
+}
+
+// Typed lookups begin with one hint line where the prompt goes: what a line
+// holds, in which order, and how the typing ends.
+TEST_F(PromptTest, TypedLookupsBeginWithAHint) {
+  std::string const hint =
+      "Type a slot number and a bucket number on each line, in that order "
+      "(as in: 1 2); Ctrl-D ends.";
+  TerminalSession session(root_.path(), {"--queries", "-"}, false, true);
+  ASSERT_TRUE(session.waitUntil([&] { return session.screenHas(hint); }));
+  session.type("2 1\n");
+  ASSERT_TRUE(session.waitUntil(
+      [&] { return session.out() == echo_ + "\n" + heading(1, 2) +
+                                        student(2) + " \n"; }));
+  session.type("\x04");
+  EXPECT_EQ(session.finish(), 0);
+  std::string const screen = withoutCarriageReturns(session.screen());
+  ASSERT_NE(screen.find(hint + "\n"), std::string::npos);
+  EXPECT_EQ(screen.find(hint), screen.rfind(hint));
+  EXPECT_EQ(session.err(), "");
 }
 
 // Pairs typed at the terminal: each is answered, its miss line included, as

@@ -129,8 +129,9 @@ TEST(WarningsTest, StudentLinesWithAFault) {
   no_digit[71] = 'x';
   std::string const tabs = "3000004\tDiego\tRua D\t4\n";
   std::string const tab_said =
-      ": a tab in column 7: the fields are fixed columns of bytes, not "
-      "separated by tabs\n";
+      ": a tab in column 7: the fields are fixed columns of characters, not "
+      "separated by tabs; only 21 characters: the fields from column 21 on "
+      "load empty\n";
   std::string const period_said =
       ": the period column (71) holds 'x', not a digit: the period loads "
       "as 0\n";
@@ -142,7 +143,7 @@ TEST(WarningsTest, StudentLinesWithAFault) {
   }
   many_said +=
       "acesso-direto: ../TORVA32.txt: 3 more lines after line 20 "
-      "hold a tab or a period that is not a digit\n";
+      "have faults of their columns or their text\n";
   struct Case {
     char const* what;
     std::string students;
@@ -184,8 +185,9 @@ TEST(WarningsTest, StudentLinesWithAFault) {
 TEST(WarningsTest, StudentLineWarningsFollowTheirEcho) {
   std::string const tabs = "3000004\tDiego\tRua D\t4\n";
   std::string const said =
-      ": a tab in column 7: the fields are fixed columns of bytes, not "
-      "separated by tabs\n";
+      ": a tab in column 7: the fields are fixed columns of characters, not "
+      "separated by tabs; only 21 characters: the fields from column 21 on "
+      "load empty\n";
   std::string const file = students(1) + tabs + students(1) + tabs;
   std::string const one = students(1);
   std::string const one_echo = one.substr(0, 7) + " " + one.substr(7, 32) +

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/acesso_direto_run.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ int runAcessoDireto(Options const& options) {
   Console console(kProgramName, output, stderr, stdin,
                   sameDestination(stdout, stderr));
   console.setOutputIsTerminal(isTerminal(stdout));
+  console.setShowsUtf8(options.encoding != Encoding::kBytes &&
+                       userCharsetIsUtf8(stdout));
   // Standard input that carried the students or the queries has been read
   // for them: it holds no answer to a pause.
   if (!options.pause || options.students == kStandardInput ||
@@ -92,12 +95,15 @@ int runAcessoDireto(Options const& options) {
   std::unique_ptr<ReadableFile> data_file;
   LoadSettings load;
   load.echo = options.echo;
+  load.encoding = options.encoding;
+  load.strict = options.strict;
   load.student_file = &student_file;
   if (!options.data_named) {
     load.data_hint = "name another data file with --data FILE";
   }
   bool const loaded =
       runLoad(options.students, options.data, console, &data_file, {}, load);
+  std::uint64_t const load_warnings = console.warnings();
   bool const listed =
       loaded && console.finishOutput() &&
       checkQueriesAreNotData(options.data, queries, data_file.get(), console) &&
@@ -105,7 +111,12 @@ int runAcessoDireto(Options const& options) {
                opened_queries);
   if (!listed || !console.finishOutput()) return exitStatus(console, 1);
   console.pause(Console::Pause::kExit);
-  return exitStatus(console, console.finishOutput() ? 0 : 1);
+  // Under --strict a warning about the query file fails the run once the
+  // listing is whole; a miss is an answer, not a warning.
+  bool const strict_failed =
+      options.strict && console.warnings() != load_warnings;
+  return exitStatus(console,
+                    console.finishOutput() && !strict_failed ? 0 : 1);
 }
 
 }  // namespace acesso

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/command_line.h"
 
+#include <optional>
 #include <string>
 
 #include "app/argument_rules.h"
@@ -16,6 +17,7 @@ struct Declared {
   CLI::Option* students;
   CLI::Option* data;
   CLI::Option* queries;
+  CLI::Option* strict;
   CLI::Option* quiet;
   CLI::Option* no_pause;
   CLI::Option* help;
@@ -56,6 +58,28 @@ Declared declareOptions(ArgumentRules* rules, Options* options) {
   d.queries = addFileOption(rules, "--queries",
                             trNoop("the query file (default: %s)"),
                             &options->queries, kDefaultQueryFile);
+  rules->addValueOption(
+      "--encoding",
+      // TRANSLATORS: the name of --encoding's value in the help.
+      trNoop("NAME"),
+      trNoop("how the student file's text is read: auto (the\n"
+             "default: UTF-8 where a line is UTF-8, else\n"
+             "Windows-1252), utf-8, windows-1252 (also\n"
+             "latin1, iso-8859-1) or bytes (bytes as they\n"
+             "stand, in and out)"),
+      [options](std::string const& name) {
+        std::optional<Encoding> const encoding = encodingNamed(name);
+        if (!encoding) {
+          refuse(fill(tr("option '--encoding' takes auto, utf-8, windows-1252 "
+                         "(latin1, iso-8859-1) or bytes, not %s"),
+                      {quoted(name)}));
+        }
+        options->encoding = *encoding;
+      });
+  d.strict = rules->addFlag(
+      "--strict", trNoop("a warning fails the run: a faulty student line\n"
+                         "keeps the old data file, a faulty query file\n"
+                         "ends with status 1"));
   d.quiet =
       rules->addFlag("-q,--quiet", trNoop("do not echo the records as they load"));
   d.no_pause = rules->addFlag("--no-pause",
@@ -92,7 +116,8 @@ constexpr HelpLayout kHelp = {
            "Exit status:\n"
            "  0  normal end\n"
            "  1  a file, or standard output, cannot be opened, read or "
-           "written\n"
+           "written;\n"
+           "     with --strict, also a warning about the student or query file\n"
            "  2  the command line is wrong\n"
            "Standard output's reader going away (as in '| head') ends it by "
            "SIGPIPE.\n")};
@@ -110,6 +135,7 @@ CommandLine parseCommandLine(int argc, char const* const* argv) {
   options.students_named = d.students->count() != 0;
   options.data_named = d.data->count() != 0;
   options.queries_named = d.queries->count() != 0;
+  options.strict = d.strict->count() != 0;
   options.echo = d.quiet->count() == 0;
   options.pause = d.no_pause->count() == 0;
   if (d.help->count() != 0) {

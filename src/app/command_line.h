@@ -8,6 +8,7 @@
 
 #include "app/program.h"
 #include "io/file_names.h"
+#include "io/text_encoding.h"
 
 namespace acesso {
 
@@ -28,12 +29,17 @@ struct Options {
   bool queries_named = false;
   bool echo = true;
   bool pause = true;
+  // How the student lines are read and record text shown (--encoding).
+  Encoding encoding = Encoding::kAuto;
+  // Whether a warning fails the run (--strict).
+  bool strict = false;
 };
 
 using CommandLine = ParsedCommandLine<Options>;
 
 // Parses argv[1..argc-1]. The options are --students FILE, --data FILE,
-// --queries FILE (each also as --name=FILE), -q or --quiet, --no-pause, -h
+// --queries FILE (each also as --name=FILE), --encoding NAME (encodingNamed;
+// another name is a usage error), --strict, -q or --quiet, --no-pause, -h
 // or --help and --version. An unknown option, an argument that is not an
 // option, an option given more than once, and a file option without a name (or
 // with an empty one) are usage errors; so is a value given to a flag. "-" names

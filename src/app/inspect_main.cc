@@ -9,6 +9,7 @@
 #include "inspect/inspect.h"
 #include "io/console.h"
 #include "io/output_buffer.h"
+#include "port/console_platform.h"
 
 namespace acesso {
 namespace {
@@ -23,6 +24,7 @@ int run(InspectOptions const& parsed) {
   }
   OutputBuffer out(stdout);
   Console console(kInspectName, out, stderr, stdin);
+  console.setShowsUtf8(userCharsetIsUtf8(stdout));
   return exitStatus(console, runInspect(console, options));
 }
 

@@ -85,7 +85,7 @@ template <class Options>
 int runCommandLine(int argc, char** argv, ProgramParts<Options> const& parts) {
   try {
     prepareStandardStreams();
-    takeUserLocale();
+    takeUserLocale();  // the user's character set and language
     ParsedCommandLine<Options> const line = parts.parse(argc, argv);
     switch (line.action) {
       case CommandAction::kHelp:

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "i18n/translate.h"
 
+#include <clocale>
+
 #ifdef ACESSO_HAVE_GETTEXT
 #include <libintl.h>
 
-#include <clocale>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -51,9 +52,9 @@ char const* trn(char const* singular, char const* plural, std::uint64_t n) {
   return dngettext(kTextDomain, singular, plural, count);
 }
 
-#else  // no gettext: English only, and the C library's locale left as is
+#else  // no gettext: English only, in the user's character set
 
-void takeUserLocale() {}
+void takeUserLocale() { std::setlocale(LC_ALL, ""); }
 
 char const* tr(char const* msgid) { return msgid; }
 

@@ -26,8 +26,7 @@ constexpr char kTextDomain[] = "acesso-direto";
 // (the build tree, whose programs are at its top), else "../share/locale"
 // from it (an install, whose programs are in bin/), so that a moved install
 // finds its own. Called once, at the start of main; until then, and where
-// the build has no gettext (where it leaves the locale alone), every text is
-// its own translation.
+// the build has no gettext, every text is its own translation.
 void takeUserLocale();
 
 // The translation of msgid in the catalog of the user's language, or msgid

@@ -8,6 +8,7 @@
 #include "format/bucket_format.h"
 #include "format/coding.h"
 #include "io/escape.h"
+#include "io/text_encoding.h"
 #include "io/text.h"
 
 namespace acesso {
@@ -70,9 +71,11 @@ void appendLine(std::string* dst, unsigned char const* bytes,
   dst->push_back('\n');
 }
 
-std::string quoted(std::string_view text) {
+std::string quoted(std::string_view text, bool show_utf8) {
   std::string value = "\"";
-  appendEscaped(&value, text);
+  std::string shown;
+  if (show_utf8) appendDisplayed(&shown, text);
+  appendEscaped(&value, show_utf8 ? std::string_view(shown) : text);
   value.push_back('"');
   return value;
 }
@@ -86,7 +89,7 @@ std::string stateValue(std::int32_t status) {
 
 // The value of a field of slot, and its fault and ignored bits.
 FieldLine describe(FieldLayout const& f, unsigned char const* bytes,
-                   SlotReport const& slot) {
+                   SlotReport const& slot, bool show_utf8) {
   switch (f.field) {
     case SlotField::kStatus:
       return {0, 0, "state", stateValue(slot.status), kFaultState, 0};
@@ -98,21 +101,21 @@ FieldLine describe(FieldLayout const& f, unsigned char const* bytes,
       return {0,
               0,
               "matricula",
-              quoted(slot.matricula),
+              quoted(slot.matricula, show_utf8),
               kFaultMatriculaUnterminated,
               kIgnoredMatriculaAfterNul};
     case SlotField::kNome:
       return {0,
               0,
               "nome",
-              quoted(slot.nome),
+              quoted(slot.nome, show_utf8),
               kFaultNomeUnterminated,
               kIgnoredNomeAfterNul};
     case SlotField::kEndereco:
       return {0,
               0,
               "endereco",
-              quoted(slot.endereco),
+              quoted(slot.endereco, show_utf8),
               kFaultEnderecoUnterminated,
               kIgnoredEnderecoAfterNul};
     case SlotField::kAlignment:
@@ -126,12 +129,12 @@ FieldLine describe(FieldLayout const& f, unsigned char const* bytes,
 }
 
 void appendSlot(std::string* dst, unsigned char const* image,
-                std::uint64_t start, int index) {
+                std::uint64_t start, int index, bool show_utf8) {
   SlotReport const slot = checkSlot(image, index);
   std::string const prefix = "slot " + std::to_string(index + 1) + " ";
   for (FieldLayout const& f : kSlotLayout) {
     std::size_t const at = offsetSlot(index) + f.offset;
-    FieldLine line = describe(f, image + at, slot);
+    FieldLine line = describe(f, image + at, slot, show_utf8);
     line.offset = start + at;
     line.size = f.size;
     line.name = prefix + line.name;
@@ -142,7 +145,8 @@ void appendSlot(std::string* dst, unsigned char const* image,
 }  // namespace
 
 void appendBucketView(std::string* dst, unsigned char const* image,
-                      std::uint64_t number, std::uint64_t buckets) {
+                      std::uint64_t number, std::uint64_t buckets,
+                      bool show_utf8) {
   std::uint64_t const start = offsetBucket(static_cast<std::int64_t>(number));
   dst->append("bucket " + std::to_string(number) + " of " +
               std::to_string(buckets) + ", bytes " + std::to_string(start) +
@@ -163,7 +167,7 @@ void appendBucketView(std::string* dst, unsigned char const* image,
       "reserved", std::to_string(decodeSignedFixed32(image)),
       0,          kIgnoredReserved};
   appendLine(dst, image, reserved, first);
-  for (int i = 0; i < SLOTS_POR_BUCKET; ++i) appendSlot(dst, image, start, i);
+  for (int i = 0; i < SLOTS_POR_BUCKET; ++i) appendSlot(dst, image, start, i, show_utf8);
 }
 
 }  // namespace acesso

@@ -13,9 +13,11 @@
 namespace acesso {
 
 // Appends the view of image, which is bucket `number` (from 1) of a file of
-// `buckets` whole buckets.
+// `buckets` whole buckets; show_utf8 shows the text fields in UTF-8
+// (writeDisplayed) before they are escaped.
 void appendBucketView(std::string* dst, unsigned char const* image,
-                      std::uint64_t number, std::uint64_t buckets);
+                      std::uint64_t number, std::uint64_t buckets,
+                      bool show_utf8 = false);
 
 }  // namespace acesso
 

@@ -2,6 +2,8 @@
 #include "inspect/inspect.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -15,6 +17,7 @@
 #include "inspect/inspect_table.h"
 #include "io/console.h"
 #include "io/input_file.h"
+#include "port/console_platform.h"
 #include "port/file_system.h"
 
 namespace acesso {
@@ -25,16 +28,19 @@ namespace {
 // stays bounded whatever the file's size.
 constexpr std::size_t kChunk = 1 << 16;
 
-std::unique_ptr<InspectForm> makeForm(InspectOptions const& options) {
+std::unique_ptr<InspectForm> makeForm(InspectOptions const& options,
+                                      Console const& console) {
+  bool const utf8 = console.showsUtf8();
   switch (options.form) {
     case InspectOptions::Form::kCsv:
-      return std::make_unique<InspectCsv>();
+      return std::make_unique<InspectCsv>(utf8);
     case InspectOptions::Form::kMap:
       return std::make_unique<InspectMap>(options.map_look);
     case InspectOptions::Form::kTable:
       break;
   }
-  return std::make_unique<InspectTable>();
+  return std::make_unique<InspectTable>(
+      tableWidth(terminalColumns(stdout), std::getenv("COLUMNS")), utf8);
 }
 
 void send(OutputBuffer& out, std::string* text) {
@@ -68,7 +74,7 @@ int inspectAll(Console& console, InspectOptions const& options,
     console.report(opened);
     return 1;
   }
-  std::unique_ptr<InspectForm> const form = makeForm(options);
+  std::unique_ptr<InspectForm> const form = makeForm(options, console);
   InspectSummary summary;
   std::string text;
   form->appendHeading(&text);
@@ -189,7 +195,7 @@ int inspectOne(Console& console, InspectOptions const& options,
   for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
     if (checkSlot(image, i).faults != 0) ++faults;
   }
-  makeForm(options)->appendBucket(&text, image, options.bucket, buckets);
+  makeForm(options, console)->appendBucket(&text, image, options.bucket, buckets);
   send(console.out(), &text);
   return finish(console, path, tail, faults);
 }

@@ -3,6 +3,7 @@
 
 #include "format/bucket_format.h"
 #include "io/escape.h"
+#include "io/text_encoding.h"
 
 namespace acesso {
 
@@ -37,7 +38,14 @@ bool needsQuotes(std::string_view text) {
 
 }  // namespace
 
-void appendCsvField(std::string* dst, std::string_view text) {
+void appendCsvField(std::string* dst, std::string_view text, bool show_utf8) {
+  std::string shown;
+  if (show_utf8) {
+    appendDisplayed(&shown, text);
+    text = shown;
+  }
+  void (*const appendEscaped)(std::string*, std::string_view) =
+      show_utf8 ? appendEscapedData : acesso::appendEscaped;
   // Escaping adds neither commas nor quotes, so the bytes tell whether the
   // field needs quotes.
   bool const quoted = needsQuotes(text);
@@ -63,7 +71,7 @@ void appendCsvHeading(std::string* dst) {
 }
 
 void appendCsvRow(std::string* dst, std::uint64_t bucket, int index,
-                  SlotReport const& slot) {
+                  SlotReport const& slot, bool show_utf8) {
   std::uint64_t const offset =
       offsetBucket(static_cast<std::int64_t>(bucket)) + offsetSlot(index);
   dst->append(std::to_string(bucket));
@@ -74,11 +82,11 @@ void appendCsvRow(std::string* dst, std::uint64_t bucket, int index,
   dst->push_back(',');
   dst->append(std::to_string(slot.status));
   dst->push_back(',');
-  appendCsvField(dst, slot.matricula);
+  appendCsvField(dst, slot.matricula, show_utf8);
   dst->push_back(',');
-  appendCsvField(dst, slot.nome);
+  appendCsvField(dst, slot.nome, show_utf8);
   dst->push_back(',');
-  appendCsvField(dst, slot.endereco);
+  appendCsvField(dst, slot.endereco, show_utf8);
   dst->push_back(',');
   dst->append(std::to_string(slot.periodo));
   dst->push_back(',');
@@ -92,7 +100,7 @@ void InspectCsv::appendHeading(std::string* dst) { appendCsvHeading(dst); }
 
 void InspectCsv::appendRow(std::string* dst, std::uint64_t bucket, int index,
                            SlotReport const& slot) {
-  appendCsvRow(dst, bucket, index, slot);
+  appendCsvRow(dst, bucket, index, slot, show_utf8_);
 }
 
 void InspectCsv::appendSummary(std::string*, InspectSummary const&) {}
@@ -101,7 +109,7 @@ void InspectCsv::appendBucket(std::string* dst, unsigned char const* image,
                               std::uint64_t number, std::uint64_t) {
   appendCsvHeading(dst);
   for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
-    appendCsvRow(dst, number, i, checkSlot(image, i));
+    appendCsvRow(dst, number, i, checkSlot(image, i), show_utf8_);
   }
 }
 

@@ -3,8 +3,13 @@
 
 #include "format/bucket_format.h"
 #include "inspect/bucket_view.h"
+#include <algorithm>
+#include <cstdlib>
+
 #include "io/escape.h"
 #include "io/text.h"
+#include "io/text_encoding.h"
+#include "record/aluno.h"
 
 namespace acesso {
 
@@ -50,7 +55,13 @@ void appendState(std::string* dst, std::int32_t status) {
 
 }  // namespace
 
-void appendCell(std::string* dst, std::string_view text, std::size_t width) {
+void appendCell(std::string* dst, std::string_view text, std::size_t width,
+                bool show_utf8) {
+  std::string converted;
+  if (show_utf8) {
+    appendDisplayed(&converted, text);
+    text = converted;
+  }
   std::string_view shown = text;
   while (!shown.empty() && shown.back() == ' ') shown.remove_suffix(1);
   std::size_t columns = 0;
@@ -66,7 +77,34 @@ void appendCell(std::string* dst, std::string_view text, std::size_t width) {
   dst->append(width - columns, ' ');
 }
 
-void appendTableHeading(std::string* dst) {
+TableWidths tableWidths(std::size_t width) {
+  // The 80-column table leaves 2 columns of its width free.
+  constexpr std::size_t kNarrowest = 80;
+  TableWidths widths;
+  if (width <= kNarrowest) return widths;
+  std::size_t room = width - kNarrowest;
+  std::size_t const whole = static_cast<std::size_t>(COMPRIMENTO_NOME);
+  std::size_t const to_nome = std::min(whole - widths.nome, (room + 1) / 2);
+  widths.nome += to_nome;
+  room -= to_nome;
+  std::size_t const to_endereco = std::min(whole - widths.endereco, room);
+  widths.endereco += to_endereco;
+  room -= to_endereco;
+  widths.nome += std::min(whole - widths.nome, room);
+  return widths;
+}
+
+std::size_t tableWidth(std::size_t terminal_columns, char const* columns) {
+  if (terminal_columns > 0) return terminal_columns;
+  if (columns != nullptr && *columns != '\0') {
+    char* end = nullptr;
+    unsigned long const value = std::strtoul(columns, &end, 10);
+    if (*end == '\0' && value > 0 && value < 100000) return value;
+  }
+  return 80;
+}
+
+void appendTableHeading(std::string* dst, TableWidths widths) {
   appendLeft(dst, "bucket", kBucketColumn);
   dst->push_back(' ');
   appendRight(dst, "slot", kSlotColumn);
@@ -77,16 +115,17 @@ void appendTableHeading(std::string* dst) {
   dst->push_back(' ');
   appendLeft(dst, "matricula", kMatriculaWidth);
   dst->push_back(' ');
-  appendLeft(dst, "nome", kNomeWidth);
+  appendLeft(dst, "nome", widths.nome);
   dst->push_back(' ');
-  appendLeft(dst, "endereco", kEnderecoWidth);
+  appendLeft(dst, "endereco", widths.endereco);
   dst->push_back(' ');
   appendRight(dst, "periodo", kPeriodoColumn);
   dst->push_back('\n');
 }
 
 void appendTableRow(std::string* dst, std::uint64_t bucket, int index,
-                    SlotReport const& slot) {
+                    SlotReport const& slot, TableWidths widths,
+                    bool show_utf8) {
   std::uint64_t const offset =
       offsetBucket(static_cast<std::int64_t>(bucket)) + offsetSlot(index);
   appendNumber(dst, static_cast<std::int64_t>(bucket), kBucketColumn);
@@ -97,11 +136,11 @@ void appendTableRow(std::string* dst, std::uint64_t bucket, int index,
   dst->push_back(' ');
   appendState(dst, slot.status);
   dst->push_back(' ');
-  appendCell(dst, slot.matricula, kMatriculaWidth);
+  appendCell(dst, slot.matricula, kMatriculaWidth, show_utf8);
   dst->push_back(' ');
-  appendCell(dst, slot.nome, kNomeWidth);
+  appendCell(dst, slot.nome, widths.nome, show_utf8);
   dst->push_back(' ');
-  appendCell(dst, slot.endereco, kEnderecoWidth);
+  appendCell(dst, slot.endereco, widths.endereco, show_utf8);
   dst->push_back(' ');
   appendNumber(dst, slot.periodo, kPeriodoColumn);
   if (slot.faults != 0) {
@@ -170,11 +209,13 @@ void appendTableSummary(std::string* dst, InspectSummary const& s) {
   dst->push_back('\n');
 }
 
-void InspectTable::appendHeading(std::string* dst) { appendTableHeading(dst); }
+void InspectTable::appendHeading(std::string* dst) {
+  appendTableHeading(dst, widths_);
+}
 
 void InspectTable::appendRow(std::string* dst, std::uint64_t bucket, int index,
                              SlotReport const& slot) {
-  appendTableRow(dst, bucket, index, slot);
+  appendTableRow(dst, bucket, index, slot, widths_, show_utf8_);
 }
 
 void InspectTable::appendSummary(std::string* dst,
@@ -184,7 +225,7 @@ void InspectTable::appendSummary(std::string* dst,
 
 void InspectTable::appendBucket(std::string* dst, unsigned char const* image,
                                 std::uint64_t number, std::uint64_t buckets) {
-  appendBucketView(dst, image, number, buckets);
+  appendBucketView(dst, image, number, buckets, show_utf8_);
 }
 
 }  // namespace acesso

@@ -112,6 +112,7 @@ void Console::writeErrorLines(char const* text, std::size_t n) {
 
 void Console::warn(char const* file, std::uint64_t line,
                    std::string_view message) {
+  ++warnings_;
   report(aboutFile(file, ":" + std::to_string(line) + ": ", message).c_str());
 }
 
@@ -120,17 +121,19 @@ void Console::pause(Pause which) {
   if (!pauses_) return;
   // No line end: the key that the user presses ends the prompt's line.
   if (isTerminal(in_)) {
-    char const* const prompt = which == Pause::kContinue
-                                   ? "Press Enter to continue... "
-                                   : "Press Enter to exit... ";
-    if (isTerminal(err_)) {
-      writeAll(err_, prompt, std::strlen(prompt));
-    } else if (!writeToTerminal(prompt) && output_is_terminal_) {
-      out_.append(prompt, std::strlen(prompt));
-      out_.flush();
-    }
+    prompt(which == Pause::kContinue ? "Press Enter to continue... "
+                                     : "Press Enter to exit... ");
   }
   std::getc(in_);
+}
+
+void Console::prompt(char const* text) {
+  if (isTerminal(err_)) {
+    writeAll(err_, text, std::strlen(text));
+  } else if (!writeToTerminal(text) && output_is_terminal_) {
+    out_.append(text, std::strlen(text));
+    out_.flush();
+  }
 }
 
 void Console::showPending() {

@@ -45,6 +45,15 @@ class Console {
   void setOutputIsTerminal(bool terminal) { output_is_terminal_ = terminal; }
   bool outputIsTerminal() const { return output_is_terminal_; }
 
+  // Whether record text is shown in UTF-8 (writeDisplayed): the user's
+  // character set is UTF-8 and --encoding is not bytes. Otherwise, the
+  // default, record bytes are shown as they stand.
+  void setShowsUtf8(bool utf8) { shows_utf8_ = utf8; }
+  bool showsUtf8() const { return shows_utf8_; }
+
+  // How many lines warn() has written: --strict fails a run that has any.
+  std::uint64_t warnings() const { return warnings_; }
+
   // Whether the output and the error stream go to one place, so that each
   // line of report() is written at once, after what is pending on the
   // output (see the constructor).
@@ -95,6 +104,10 @@ class Console {
   // terminal (setOutputIsTerminal); never into a file or a pipe. After
   // skipPauses() it only shows and writes what is pending.
   void pause(Pause which);
+
+  // Writes text where a pause's prompt goes (see pause()), whatever the
+  // input is.
+  void prompt(char const* text);
   void skipPauses() { pauses_ = false; }
 
   // Shows what is pending on the output and writes what is gathered.
@@ -123,6 +136,8 @@ class Console {
   bool output_failure_reported_ = false;
   bool pauses_ = true;
   bool output_is_terminal_ = false;
+  bool shows_utf8_ = false;
+  std::uint64_t warnings_ = 0;
 };
 
 }  // namespace acesso

@@ -4,69 +4,55 @@
 #include <cstring>
 
 #include "io/text.h"
+#include "io/text_encoding.h"
 #include "port/console_platform.h"
 
 namespace acesso {
 
 namespace {
 
-bool isContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
-
-// The code point of the valid UTF-8 sequence at the start of bytes and its
-// length, or length 0 when it starts none: no overlong form, no surrogate,
-// nothing above U+10FFFF.
-struct Decoded {
-  std::size_t length;
-  char32_t code;
+// The ranges of the invisible characters: every default-ignorable code
+// point (variation selectors, fillers, tags, the soft hyphen, joiners) and
+// every format character (the bidirectional controls, which reorder the
+// text around them, among them), and the line and paragraph separators.
+// They show as nothing, or move the text, and make two texts that look
+// alike differ. In order, so that the search stops early.
+struct Range {
+  char32_t first;
+  char32_t last;
 };
-Decoded decodeUtf8(std::string_view bytes) {
-  unsigned char const lead = static_cast<unsigned char>(bytes[0]);
-  if (lead < 0x80) return {1, lead};
-  std::size_t length = 0;
-  char32_t code = 0;
-  char32_t least = 0;  // the smallest code point that needs this length
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-    code = lead & 0x1fu;
-    least = 0x80;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    code = lead & 0x0fu;
-    least = 0x800;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    code = lead & 0x07u;
-    least = 0x10000;
-  } else {
-    return {0, 0};
+constexpr Range kInvisible[] = {
+    {0x00ad, 0x00ad},   {0x034f, 0x034f},   {0x0600, 0x0605},
+    {0x061c, 0x061c},   {0x06dd, 0x06dd},   {0x070f, 0x070f},
+    {0x0890, 0x0891},   {0x08e2, 0x08e2},   {0x115f, 0x1160},
+    {0x17b4, 0x17b5},   {0x180b, 0x180f},   {0x200b, 0x200f},
+    {0x2028, 0x202e},   {0x2060, 0x206f},   {0x3164, 0x3164},
+    {0xfe00, 0xfe0f},   {0xfeff, 0xfeff},   {0xffa0, 0xffa0},
+    {0xfff0, 0xfffb},   {0x110bd, 0x110bd}, {0x110cd, 0x110cd},
+    {0x13430, 0x1343f}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a},
+    {0xe0000, 0xe0fff},
+};
+
+bool isInvisible(char32_t code) {
+  for (Range const& range : kInvisible) {
+    if (code < range.first) return false;
+    if (code <= range.last) return true;
   }
-  if (bytes.size() < length) return {0, 0};
-  for (std::size_t i = 1; i < length; ++i) {
-    unsigned char const byte = static_cast<unsigned char>(bytes[i]);
-    if (!isContinuation(byte)) return {0, 0};
-    code = (code << 6) | (byte & 0x3fu);
-  }
-  if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
-    return {0, 0};
-  }
-  return {length, code};
+  return false;
 }
 
 // The characters that a terminal takes as commands: the C0 and C1 controls
-// and DEL; the bidirectional controls, which reorder the text around them;
-// the invisible format characters, which show as nothing and make two
-// texts that look alike differ; the backslash, which starts an escape.
+// and DEL; the invisible characters; the backslash, which starts an escape.
 bool isControl(char32_t code) {
-  return code < 0x20 || (code >= 0x7f && code <= 0x9f) || code == '\\' ||
-         code == 0x061c || (code >= 0x200b && code <= 0x200f) ||
-         (code >= 0x202a && code <= 0x202e) || code == 0x2060 ||
-         (code >= 0x2066 && code <= 0x2069) || code == 0xfeff;
+  if (code < 0x20 || code == '\\') return true;
+  if (code < 0x7f) return false;
+  return code <= 0x9f || isInvisible(code);
 }
 
 }  // namespace
 
 EscapeUnit firstEscapeUnit(std::string_view bytes) {
-  Decoded const decoded = decodeUtf8(bytes);
+  Utf8Char const decoded = decodeUtf8(bytes);
   if (decoded.length == 0) return {1, true};
   return {decoded.length, isControl(decoded.code)};
 }
@@ -101,6 +87,22 @@ void appendEscaped(std::string* dst, std::string_view bytes) {
   dst->resize(start + escapedSize(bytes.size()));
   char* const end = writeEscaped(&(*dst)[start], bytes);
   dst->resize(static_cast<std::size_t>(end - dst->data()));
+}
+
+void appendEscapedData(std::string* dst, std::string_view bytes) {
+  while (!bytes.empty()) {
+    Utf8Char const decoded = decodeUtf8(bytes);
+    std::size_t const length = decoded.length == 0 ? 1 : decoded.length;
+    bool const escaped = decoded.length == 0 || decoded.code < 0x20 ||
+                         decoded.code == '\\' ||
+                         (decoded.code >= 0x7f && decoded.code <= 0x9f);
+    if (escaped) {
+      appendEscaped(dst, bytes.substr(0, length));
+    } else {
+      dst->append(bytes.data(), length);
+    }
+    bytes.remove_prefix(length);
+  }
 }
 
 void appendEscapedName(std::string* dst, std::string_view name) {

@@ -16,14 +16,22 @@ namespace acesso {
 // bytes as \xHH. Escaped are the bytes below 0x20, 0x7F and the backslash
 // (which would otherwise make an escape ambiguous), a byte that starts no
 // valid UTF-8 sequence (alone: the bytes after it are characters of their
-// own), the C1 controls U+0080 to U+009F and the bidirectional controls
-// U+061C, U+200E, U+200F, U+202A to U+202E and U+2066 to U+2069. Any other
-// valid UTF-8 character passes as it is.
+// own), the C1 controls U+0080 to U+009F, and the invisible characters:
+// every default-ignorable code point of Unicode and every format character
+// (the bidirectional controls, the soft hyphen U+00AD, the joiners, the
+// variation selectors, the fillers U+115F, U+3164, U+FFA0, the tags U+E0000
+// to U+E0FFF) and the separators U+2028 and U+2029. Any other valid UTF-8
+// character passes as it is.
 struct EscapeUnit {
   std::size_t length;
   bool escaped;
 };
 EscapeUnit firstEscapeUnit(std::string_view bytes);
+
+// appendEscaped for text that is data, as a CSV cell is: only the C0 and C1
+// controls, DEL, the backslash and bytes that are not UTF-8 are escaped;
+// every other character, the invisible ones too, is the cell's own.
+void appendEscapedData(std::string* dst, std::string_view bytes);
 
 // Appends bytes to dst, each escaped character's bytes as "\x" and two
 // lowercase hex digits each, every other character as it is.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "datafile/bucket_file.h"
+#include "i18n/translate.h"
 #include "io/input_file.h"
 #include "listing/listing_pipeline.h"
 #include "listing/query_reader.h"
@@ -61,7 +62,18 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
   OutputBuffer& out = console.out();
   out.reserveSpace();
   out.append('\n');
-  if (query_file.interactive()) console.showPending();
+  if (query_file.interactive()) {
+    console.showPending();
+    // What a typed line holds, and how the typing ends.
+#ifdef _WIN32
+    console.prompt(tr("Type a slot number and a bucket number on each "
+                      "line, in that order (as in: 1 2); Ctrl-Z then Enter "
+                      "ends.\n"));
+#else
+    console.prompt(tr("Type a slot number and a bucket number on each "
+                      "line, in that order (as in: 1 2); Ctrl-D ends.\n"));
+#endif
+  }
   QueryReader pairs(query_file);
   // An output that has failed already lists nothing, and reads nothing.
   if (out.status().ok()) {

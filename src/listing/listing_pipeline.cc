@@ -13,6 +13,7 @@
 #include "io/text.h"
 #include "port/process.h"
 #include "record/aluno.h"
+#include "record/displayed_text.h"
 
 namespace acesso {
 
@@ -44,11 +45,27 @@ constexpr std::size_t kPairTextSize = kHeadingSize + kMaxTextLength + 2;
 constexpr std::size_t kEscapedPairTextSize =
     kHeadingSize + escapedSize(kMaxTextLength) + 2;
 
+// The same shown in UTF-8 (writeDisplayedFieldsText), and escaped after.
+constexpr std::size_t kDisplayedPairTextSize =
+    kHeadingSize + kMaxDisplayedTextLength + 2;
+constexpr std::size_t kEscapedDisplayedPairTextSize =
+    kHeadingSize + escapedSize(kMaxDisplayedTextLength) + 2;
+
+// The room of a pair's text on console.
+std::size_t pairTextSize(Console const& console) {
+  if (console.showsUtf8()) {
+    return console.outputIsTerminal() ? kEscapedDisplayedPairTextSize
+                                      : kDisplayedPairTextSize;
+  }
+  return console.outputIsTerminal() ? kEscapedPairTextSize : kPairTextSize;
+}
+
 // The pairs of a block at a terminal, where each pair's text takes the room
-// of its escaped bytes: as many as fit in the text's room of pairs pairs
-// elsewhere, so that a block takes no more memory there. At least 1.
-std::size_t pairsAtTerminal(std::size_t pairs) {
-  std::size_t const fit = pairs * kPairTextSize / kEscapedPairTextSize;
+// of its escaped bytes, pair_text_size: as many as fit in the text's room of
+// pairs pairs elsewhere, so that a block takes no more memory there. At
+// least 1.
+std::size_t pairsAtTerminal(std::size_t pairs, std::size_t pair_text_size) {
+  std::size_t const fit = pairs * kPairTextSize / pair_text_size;
   return fit > 0 ? fit : 1;
 }
 
@@ -142,8 +159,16 @@ char* writeHeading(char* p, Query const& query) {
 // "%s \n" of the text form of the record in slot; at a terminal
 // (escaped) the record's bytes are escaped (writeEscaped), so that none of
 // them drives the terminal, and the line's own space and LF are as they are.
+// kShownUtf8: the fields shown in UTF-8 first (writeDisplayedFieldsText).
+template <bool kShownUtf8>
 char* writeRecordLine(char* p, SlotView slot, bool escaped) {
-  if (escaped) {
+  if (kShownUtf8) {
+    char text[kMaxDisplayedTextLength];
+    char* const to = escaped ? text : p;
+    std::size_t const n = writeDisplayedFieldsText(
+        to, slot.matricula(), slot.nome(), slot.endereco(), slot.periodo());
+    p = escaped ? writeEscaped(p, std::string_view(text, n)) : p + n;
+  } else if (escaped) {
     char text[kMaxTextLength];
     std::size_t const n = writeSlotText(text, slot);
     p = writeEscaped(p, std::string_view(text, n));
@@ -199,10 +224,11 @@ char const* const kSlotNumbers = "slot numbers are 1 to 3";
 
 // One pair's heading, then the record line of slot, or, when reason says
 // why the pair addresses no record, its miss.
+template <bool kShownUtf8>
 char* writePair(char* p, ListingBlock& block, Query const& query,
                 SlotView slot, char const* reason, bool escaped) {
   p = writeHeading(p, query);
-  return reason == nullptr ? writeRecordLine(p, slot, escaped)
+  return reason == nullptr ? writeRecordLine<kShownUtf8>(p, slot, escaped)
                            : writeMiss(p, block, query, reason);
 }
 
@@ -221,7 +247,9 @@ struct Group {
 };
 
 // Formats the group's pairs onto the block's text and misses. Runs under
-// the recovery point: nothing here has a destructor to run.
+// the recovery point: nothing here has a destructor to run. One for each
+// way of writing the records, chosen once a block.
+template <bool kShownUtf8>
 void formatGroup(void* context) {
   Group& group = *static_cast<Group*>(context);
   ListingBlock& block = *group.block;
@@ -242,13 +270,14 @@ void formatGroup(void* context) {
         }
       }
     }
-    p = writePair(p, block, query, slot, reason, group.escaped);
+    p = writePair<kShownUtf8>(p, block, query, slot, reason, group.escaped);
   }
   block.text_size = static_cast<std::size_t>(p - block.text);
 }
 
 // Formats the count pairs at queries onto the block one lookup at a time,
 // each slot copied and checked by readSlot.
+template <bool kShownUtf8>
 void formatCarefully(BucketFile& data_file, ListingBlock& block,
                      Query const* queries, std::size_t count, bool escaped) {
   char* p = block.text + block.text_size;
@@ -263,7 +292,7 @@ void formatCarefully(BucketFile& data_file, ListingBlock& block,
                                 copy, &miss);
       reason = slot.valid() ? nullptr : describeMiss(miss);
     }
-    p = writePair(p, block, query, slot, reason, escaped);
+    p = writePair<kShownUtf8>(p, block, query, slot, reason, escaped);
   }
   block.text_size = static_cast<std::size_t>(p - block.text);
 }
@@ -305,9 +334,10 @@ ListingPhase::ListingPhase(QueryReader& pairs, InputFile& input,
       queries_name_(queries_name),
       data_file_(data_file),
       console_(console),
-      pairs_per_block_(console.outputIsTerminal()
-                           ? pairsAtTerminal(pairs_per_block)
-                           : pairs_per_block) {
+      pairs_per_block_(
+          console.outputIsTerminal()
+              ? pairsAtTerminal(pairs_per_block, pairTextSize(console))
+              : pairs_per_block) {
   miss_prefix_ = console.program();
   miss_prefix_ += ": ";
   appendEscapedName(&miss_prefix_, queries_name);
@@ -319,9 +349,7 @@ ListingPhase::ListingPhase(QueryReader& pairs, InputFile& input,
 std::unique_ptr<PipelineBlock> ListingPhase::newBlock() {
   std::unique_ptr<ListingBlock> block(new (std::nothrow) ListingBlock);
   if (block == nullptr ||
-      !block->make(pairs_per_block_, console_.outputIsTerminal()
-                                         ? kEscapedPairTextSize
-                                         : kPairTextSize)) {
+      !block->make(pairs_per_block_, pairTextSize(console_))) {
     return nullptr;
   }
   return block;
@@ -407,8 +435,10 @@ void ListingPhase::work(PipelineBlock& base) {
   Group group;
   group.data_file = &data_file_;
   group.block = &block;
-  // At a terminal the records' bytes are escaped.
+  // At a terminal the records' bytes are escaped; shown in UTF-8, each
+  // field is converted first.
   group.escaped = console_.outputIsTerminal();
+  bool const shown_utf8 = console_.showsUtf8();
   for (std::size_t first = 0; first < block.count; first += kGroupSize) {
     std::size_t const rest = block.count - first;
     group.queries = block.queries + first;
@@ -425,13 +455,17 @@ void ListingPhase::work(PipelineBlock& base) {
     std::size_t const miss_count = block.miss_count;
     std::size_t const errors_size = block.errors_size;
     group.zeros = false;
-    if (data_file_.guarded(formatGroup, &group) && !group.zeros) continue;
+    if (data_file_.guarded(shown_utf8 ? formatGroup<true> : formatGroup<false>,
+                           &group) &&
+        !group.zeros) {
+      continue;
+    }
     // A fault, a slot of zeros, or a file read without a mapping.
     block.text_size = text_size;
     block.miss_count = miss_count;
     block.errors_size = errors_size;
-    formatCarefully(data_file_, block, group.queries, group.count,
-                    group.escaped);
+    (shown_utf8 ? formatCarefully<true> : formatCarefully<false>)(
+        data_file_, block, group.queries, group.count, group.escaped);
   }
 }
 

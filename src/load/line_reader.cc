@@ -14,7 +14,7 @@ bool LineReader::nextHeld(std::string_view* line) {
   if (lf == nullptr) return false;
   std::size_t const length = static_cast<std::size_t>(lf - first);
   input_.advance(lf + 1);
-  *line = keptLine(first, length);
+  *line = keptLine(first, length, true, kMaxColumnBytes);
   return true;
 }
 
@@ -34,7 +34,7 @@ bool LineReader::next(std::string_view* line) {
         std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
     char const* stop = lf != nullptr ? lf : end;
     std::size_t const n = static_cast<std::size_t>(stop - begin);
-    std::size_t const take = std::min(n, kRecordLineLength - kept);
+    std::size_t const take = std::min(n, kMaxColumnBytes - kept);
     std::memcpy(line_ + kept, begin, take);
     kept += take;
     length += n;
@@ -48,8 +48,8 @@ bool LineReader::next(std::string_view* line) {
   if (!input_.status().ok()) return false;
   if (!ended && length == 0) return false;
   // line_ holds the line whole when it fits in the kept columns, and its
-  // first kRecordLineLength bytes otherwise: all that keptLine reads.
-  *line = keptLine(line_, length);
+  // first kMaxColumnBytes bytes otherwise: all that keptLine reads.
+  *line = keptLine(line_, length, true, kMaxColumnBytes);
   return true;
 }
 

@@ -10,23 +10,28 @@
 #include <string_view>
 
 #include "io/input_file.h"
+#include "record/character_line.h"
 #include "record/extrair_aluno.h"
 
 namespace acesso {
 
 // The kept part of a line, the part that a record takes, for a line of
 // length bytes, its LF left out, whose first bytes are at data (all of them,
-// or at least its first kRecordLineLength): its first kRecordLineLength
-// bytes, without a CR that ends the line, cut at its first NUL. Every record
-// line is cut by this, once: the load, the record and its faults take the
-// part. may_hold_nul false says that the line holds no NUL, so that none is
-// searched for and a block of lines without one costs no search.
+// or at least its first limit): its first limit bytes, without a CR that
+// ends the line, cut at its first NUL. limit is kRecordLineLength, the
+// columns in bytes, or kMaxColumnBytes, the most bytes that the columns
+// take in characters (readRecordColumns); the first kRecordLineLength bytes
+// of the second are the first. Every record line is cut by this, once: the
+// load, the record and its faults take the part. may_hold_nul false says
+// that the line holds no NUL, so that none is searched for and a block of
+// lines without one costs no search.
 inline std::string_view keptLine(char const* data, std::size_t length,
-                                 bool may_hold_nul = true) {
+                                 bool may_hold_nul = true,
+                                 std::size_t limit = kRecordLineLength) {
   // A final CR belongs to the line end. Past the kept columns it changes
   // nothing, so only a line that fits in them is shortened.
-  if (length > kRecordLineLength) {
-    length = kRecordLineLength;
+  if (length > limit) {
+    length = limit;
   } else if (length > 0 && data[length - 1] == '\r') {
     --length;
   }
@@ -42,7 +47,9 @@ class LineReader {
  public:
   explicit LineReader(InputFile& input) : input_(input) {}
 
-  // Reads the next line and sets *line to its kept part (keptLine). A line
+  // Reads the next line and sets *line to its kept part (keptLine, to
+  // kMaxColumnBytes: the characters of its columns, whose first
+  // kRecordLineLength bytes are its kept part in bytes). A line
   // ends at LF or at the end of the file. The rest of a long line is skipped
   // unread into memory.
   // Returns false when there is no line left, at the end or on a read error.
@@ -57,7 +64,7 @@ class LineReader {
 
  private:
   InputFile& input_;
-  char line_[kRecordLineLength];
+  char line_[kMaxColumnBytes];
 };
 
 }  // namespace acesso

@@ -12,9 +12,12 @@
 #include "format/bucket_format.h"
 #include "io/escape.h"
 #include "io/line_count.h"
+#include "io/text_encoding.h"
 #include "load/plain_line.h"
 #include "port/process.h"
 #include "record/aluno.h"
+#include "record/character_line.h"
+#include "record/displayed_text.h"
 #include "record/extrair_aluno.h"
 #include "record/line_fault.h"
 
@@ -30,6 +33,13 @@ namespace {
 // kept part.
 std::size_t lineRoom(std::size_t records) {
   return records * (kRecordLineLength + 2);
+}
+
+// The room that the lines have: lineRoom, and one more kept part in
+// characters (kMaxColumnBytes) with its LF, so that a block of kept parts
+// holds at least one, and goes on while it holds no more than lineRoom.
+std::size_t keptRoom(std::size_t records) {
+  return lineRoom(records) + kMaxColumnBytes + 1;
 }
 
 // The room that a block's data bytes need at most: its records may touch
@@ -55,9 +65,10 @@ class LoadBlock : public PipelineBlock {
   // Makes the buffers for records records, in one piece of memory, so
   // that a block's first fill faults in as few pages as the system allows;
   // false when memory runs out.
-  bool make(std::size_t records) {
-    std::size_t const line_room = roundUp(lineRoom(records));
-    std::size_t const echo_room = roundUp(records * (kMaxTextLength + 1));
+  // echo_line is the room of one record's echo line.
+  bool make(std::size_t records, std::size_t echo_line) {
+    std::size_t const line_room = roundUp(keptRoom(records));
+    std::size_t const echo_room = roundUp(records * echo_line);
     if (!memory.allocate(line_room + echo_room + dataRoom(records))) {
       return false;
     }
@@ -94,13 +105,15 @@ class LoadBlock : public PipelineBlock {
   FaultyLine faulty[LoadPhase::kNamedFaults];
   std::size_t faulty_noted = 0;
   std::uint64_t faulty_count = 0;
+  // Whether a line holds a byte of 0x80 or more that was looked at.
+  bool non_ascii = false;
 };
 
 // Notes the record line of index record, whose echo ends at echo_end, when
-// it has a fault.
+// it has a fault; text_fault holds what the reading of its text found.
 void noteFault(LoadBlock& block, std::string_view line, std::uint64_t record,
-               std::size_t echo_end) {
-  LineFault const fault = findLineFault(line);
+               std::size_t echo_end, LineFault fault = LineFault()) {
+  findLineFault(line, record == 0, &fault);
   if (!fault.any()) return;
   if (block.faulty_noted < LoadPhase::kNamedFaults) {
     block.faulty[block.faulty_noted++] = {record + 1, fault, echo_end};
@@ -152,12 +165,13 @@ void writeEcho(Console& console, char const* echo, std::size_t n) {
     out.writeThrough(echo, n);
     return;
   }
-  char line[escapedSize(kMaxTextLength) + 1];
+  char line[escapedSize(kMaxDisplayedTextLength) + 1];
   char const* const end = echo + n;
   while (echo != end) {
     char const* const lf = static_cast<char const*>(
         std::memchr(echo, '\n', static_cast<std::size_t>(end - echo)));
-    assert(lf != nullptr && lf - echo <= std::ptrdiff_t{kMaxTextLength});
+    assert(lf != nullptr &&
+           lf - echo <= std::ptrdiff_t{kMaxDisplayedTextLength});
     char* p = writeEscaped(
         line, std::string_view(echo, static_cast<std::size_t>(lf - echo)));
     *p++ = '\n';
@@ -202,17 +216,66 @@ void cutPlain(LoadBlock& block, BlockCut& cut, bool echo) {
   ++cut.record;
 }
 
+// How the lines that hold a byte of 0x80 or more are read, and whether the
+// echo shows record text in UTF-8.
+struct TextReading {
+  Encoding encoding;
+  bool shown_utf8;
+};
+
+// A line's text as cutLine reads it: its columns (readRecordColumns) where
+// its kept part holds a byte of 0x80 or more and the encoding looks at it.
+struct LineText {
+  bool read = false;
+  std::string_view wide;  // the kept part in characters
+  LineFault fault;
+  ColumnSource source;
+  char columns[kRecordLineLength];
+};
+
+// Reads the text of the line of length bytes at start, whose kept part is
+// *line, into *text, and sets *line to the columns to cut.
+void readText(LoadBlock& block, char const* start, std::size_t length,
+              bool nul, TextReading const& reading, std::string_view* line,
+              LineText* text) {
+  if (reading.encoding == Encoding::kBytes || !holdsHighByte(*line)) return;
+  block.non_ascii = true;
+  text->read = true;
+  text->wide = block.cut ? std::string_view(start, length)
+                         : keptLine(start, length, nul, kMaxColumnBytes);
+  *line = readRecordColumns(text->wide, reading.encoding, text->columns,
+                            &text->fault, &text->source);
+}
+
+// Writes the echo line of slot's record, whose line's text is text.
+void writeEchoLine(BlockCut& cut, Slot const& slot, LineText const& text,
+                   TextReading const& reading) {
+  if (!text.read || !reading.shown_utf8) {
+    cut.echo += slot.aluno.writeText(cut.echo);
+  } else if (text.source.exact) {
+    // A line read by characters shows as it was written.
+    cut.echo += writeSourceText(cut.echo, slot.aluno, text.wide, text.source);
+  } else {
+    cut.echo += writeDisplayedText(cut.echo, slot.aluno);
+  }
+  *cut.echo++ = '\n';
+}
+
 // Cuts any other line at cut.p into its record, through slot, and echoes
 // and encodes it from there: its kept part (keptLine), unless the block's
-// lines are kept parts already; nul and tab say whether the block holds a
-// NUL and a tab. False at the empty line, which ends the records.
+// lines are kept parts already, read as its text says (readText); nul and
+// tab say whether the block holds a NUL and a tab. False at the empty line,
+// which ends the records.
 bool cutLine(LoadBlock& block, BlockCut& cut, Slot& slot, bool nul, bool tab,
-             bool echo) {
+             bool echo, TextReading const& reading) {
   char const* const lf = static_cast<char const*>(
       std::memchr(cut.p, '\n', static_cast<std::size_t>(cut.end - cut.p)));
   std::size_t const length = static_cast<std::size_t>(lf - cut.p);
-  std::string_view const line = block.cut ? std::string_view(cut.p, length)
-                                          : keptLine(cut.p, length, nul);
+  std::string_view line =
+      block.cut ? std::string_view(cut.p, length).substr(0, kRecordLineLength)
+                : keptLine(cut.p, length, nul);
+  LineText text;
+  readText(block, cut.p, length, nul, reading, &line, &text);
   cut.p = lf + 1;
   if (line.empty()) {
     block.empty_line = cut.record + 1;
@@ -220,16 +283,15 @@ bool cutLine(LoadBlock& block, BlockCut& cut, Slot& slot, bool nul, bool tab,
   }
   assert(cut.record - block.first < block.count);
   extrairAluno(line, slot.aluno);
-  if (echo) {
-    cut.echo += slot.aluno.writeText(cut.echo);
-    *cut.echo++ = '\n';
-  }
-  // A period of 0 from anything but a '0' in a line that reaches the
-  // period column is a fault, and so is a tab in the block.
-  if (tab || (slot.aluno.getPeriodo() == 0 &&
-              line.size() == kRecordLineLength && line[kPeriodoColumn] != '0')) {
+  if (echo) writeEchoLine(cut, slot, text, reading);
+  // A period of 0 from anything but a '0' in the period column is a fault
+  // (a line short of that column, and headings, among them), and so are a
+  // tab in the block and a fault of the line's text.
+  if (tab || (text.read && text.fault.any()) ||
+      (slot.aluno.getPeriodo() == 0 &&
+       (line.size() != kRecordLineLength || line[kPeriodoColumn] != '0'))) {
     noteFault(block, line, cut.record,
-              static_cast<std::size_t>(cut.echo - block.echo));
+              static_cast<std::size_t>(cut.echo - block.echo), text.fault);
   }
   startSlot(cut);
   encodeSlot(cut.data, slot);
@@ -240,14 +302,17 @@ bool cutLine(LoadBlock& block, BlockCut& cut, Slot& slot, bool nul, bool tab,
 
 // Cuts the block's lines from cut.p on into records, up to the empty line
 // or the end of the lines: each plain line straight into its slot and echo
-// (cutPlainLine), any other through a record (cutLine).
-void cutLines(LoadBlock& block, BlockCut& cut, bool echo) {
+// (cutPlainLine), any other through a record (cutLine), read as reading
+// says.
+void cutLines(LoadBlock& block, BlockCut& cut, bool echo,
+              TextReading const& reading) {
   // A NUL or a tab is rare in a student file: one search of the whole block
   // for each costs less than a search of every line. A block of kept parts
   // holds no NUL.
   std::size_t const size = static_cast<std::size_t>(cut.end - cut.p);
   bool const nul = !block.cut && std::memchr(cut.p, '\0', size) != nullptr;
   bool const tab = std::memchr(cut.p, '\t', size) != nullptr;
+  block.non_ascii = false;
   Slot slot;
   slot.status = SLOT_OCUPADO;
   while (cut.p != cut.end) {
@@ -255,7 +320,7 @@ void cutLines(LoadBlock& block, BlockCut& cut, bool echo) {
         isPlainLine(cut.p)) {
       assert(cut.record - block.first < block.count);
       cutPlain(block, cut, echo);
-    } else if (!cutLine(block, cut, slot, nul, tab, echo)) {
+    } else if (!cutLine(block, cut, slot, nul, tab, echo, reading)) {
       return;
     }
   }
@@ -302,7 +367,14 @@ LoadPhase::LoadPhase(InputFile& students, LineReader& lines, Console& console,
 
 std::unique_ptr<PipelineBlock> LoadPhase::newBlock() {
   std::unique_ptr<LoadBlock> block(new (std::nothrow) LoadBlock);
-  if (block == nullptr || !block->make(records_per_block_)) return nullptr;
+  // Shown in UTF-8, a record's echo may take the room of its fields
+  // converted.
+  std::size_t const echo_line = (console_.showsUtf8() ? kMaxDisplayedTextLength
+                                                      : kMaxTextLength) +
+                                1;
+  if (block == nullptr || !block->make(records_per_block_, echo_line)) {
+    return nullptr;
+  }
   return block;
 }
 
@@ -433,7 +505,8 @@ void LoadPhase::takeLines(PipelineBlock& base, char const* at, char const* lf,
 PipelinePhase::Read LoadPhase::readTyped(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
   std::string_view line;
-  while (block.count < records_per_block_) {
+  std::size_t const room = lineRoom(records_per_block_);
+  while (block.count < records_per_block_ && block.lines_size <= room) {
     if (!lines_.nextHeld(&line)) {
       // What was typed so far is answered before the next line is waited
       // for.
@@ -462,13 +535,13 @@ void LoadPhase::work(PipelineBlock& base) {
   // line too long for the room is a block alone, and readTyped stops at the
   // count.
   assert(block.count <= records_per_block_);
-  assert(block.lines_size <= lineRoom(records_per_block_));
+  assert(block.lines_size <= keptRoom(records_per_block_));
   block.empty_line = 0;
   block.faulty_noted = 0;
   block.faulty_count = 0;
   BlockCut cut{block.lines, block.lines + block.lines_size, block.echo,
                block.data, block.first};
-  cutLines(block, cut, echo_);
+  cutLines(block, cut, echo_, {encoding_, console_.showsUtf8()});
   if (block.last || block.empty_line != 0) {
     // The free slots of the last bucket hold a default record, so that no
     // record is stored twice.
@@ -486,6 +559,7 @@ void LoadPhase::work(PipelineBlock& base) {
 
 bool LoadPhase::write(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
+  non_ascii_ = non_ascii_ || block.non_ascii;
   if (empty_line_ != 0) {
     // The records ended in a block before: this one's lines all come after.
     lines_after_ += countNonEmptyLines(
@@ -541,7 +615,9 @@ void LoadPhase::writeEchoAndWarnings(PipelineBlock& base) {
       writeEcho(console_, echo + written, faulty.echo_end - written);
       written = faulty.echo_end;
     }
-    console_.warn(students_name_, faulty.line, describeLineFault(faulty.fault));
+    console_.warn(students_name_, faulty.line,
+                  describeLineFault(faulty.fault, students_name_,
+                                    console_.showsUtf8()));
     ++faults_named_;
     last_named_line_ = faulty.line;
   }

@@ -13,6 +13,7 @@
 #include "datafile/bucket_writer.h"
 #include "io/console.h"
 #include "io/input_file.h"
+#include "io/text_encoding.h"
 #include "load/line_reader.h"
 #include "pipeline/pipeline.h"
 
@@ -83,12 +84,20 @@ class LoadPhase : public PipelinePhase {
   // a read error.
   bool write(PipelineBlock& block) override;
 
+  // How the lines that hold bytes of 0x80 and more are read
+  // (readRecordColumns); auto unless set before the run.
+  void setEncoding(Encoding encoding) { encoding_ = encoding; }
+
   // After the run: the number of the empty line that ends the records, from
   // 1, when the block that reached it was written; otherwise 0.
   std::uint64_t emptyLine() const { return empty_line_; }
 
   // After the run: the non-empty lines after that empty line.
   std::uint64_t linesAfter() const { return lines_after_; }
+
+  // After the run: whether any line read held a byte of 0x80 or more (with
+  // --encoding bytes, never: its text is not looked at).
+  bool nonAscii() const { return non_ascii_; }
 
   // After the run: whether a read error of the student file was reported.
   bool readFailed() const { return read_failed_; }
@@ -104,6 +113,7 @@ class LoadPhase : public PipelinePhase {
   // The data file's bytes are written at the same time as the echo: it is
   // a regular file, and there are threads enough.
   bool const data_aside_;
+  Encoding encoding_ = Encoding::kAuto;
 
   // The two ways of read(): whole lines in bulk, and one line at a time at
   // a terminal.
@@ -135,6 +145,7 @@ class LoadPhase : public PipelinePhase {
   std::uint64_t empty_line_ = 0;
   std::uint64_t lines_after_ = 0;
   bool read_failed_ = false;
+  bool non_ascii_ = false;
   std::uint64_t faults_named_ = 0;
   std::uint64_t last_named_line_ = 0;
   std::uint64_t faults_unnamed_ = 0;

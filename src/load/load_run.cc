@@ -8,6 +8,7 @@
 
 #include "datafile/bucket_writer.h"
 #include "format/bucket_format.h"
+#include "i18n/translate.h"
 #include "io/input_file.h"
 #include "load/line_reader.h"
 #include "load/load_pipeline.h"
@@ -61,6 +62,8 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   LineReader lines(student_file);
   LoadPhase phase(student_file, lines, console, data_file, records, students,
                   settings.echo, shape.threadCount());
+  phase.setEncoding(settings.encoding);
+  std::uint64_t const warnings_before = console.warnings();
   runPipeline(phase, shape);
   // A read error is reported in its place among the echo lines.
   if (phase.readFailed()) return false;
@@ -78,6 +81,15 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
     console.warn(students, phase.emptyLine(), message);
   }
   student_file.close();
+  // A data file of ASCII text shows the same as bytes and in UTF-8: the
+  // listing then writes the bytes, at no cost of conversion.
+  if (!phase.nonAscii()) console.setShowsUtf8(false);
+  if (settings.strict && console.warnings() != warnings_before) {
+    // The new file is dropped unread when data_file goes: the old one stays.
+    console.report(data, tr("--strict: the student file has warnings, so "
+                            "the data file is left as it was"));
+    return false;
+  }
   // A failed write of the data file stopped the run; it is reported here.
   if (!data_file.close(written).ok()) {
     console.report(data_file.status());

@@ -9,6 +9,7 @@
 
 #include "io/console.h"
 #include "io/input_file.h"
+#include "io/text_encoding.h"
 #include "pipeline/pipeline.h"
 #include "port/file_system.h"
 
@@ -18,6 +19,13 @@ namespace acesso {
 struct LoadSettings {
   // Whether each record is echoed on the output.
   bool echo = true;
+  // How the lines that hold bytes of 0x80 and more are read
+  // (readRecordColumns).
+  Encoding encoding = Encoding::kAuto;
+  // Whether a warning about the student file fails the load as an error
+  // does: the lines are all read and named as without it, and then the new
+  // data file is dropped, the old one kept.
+  bool strict = false;
   // When not empty, a line reported after the failure to open the student
   // file, or the data file: how the user names another one.
   std::string students_hint;
@@ -52,6 +60,10 @@ struct LoadSettings {
 // Otherwise it has reported the file and the system's reason on the
 // console's error stream and returns false; the data file is then the one
 // that was there before, unless it is written in place (a device).
+//
+// When no line of the student file holds a byte of 0x80 or more, the
+// console shows record text as bytes from then on (Console::setShowsUtf8):
+// the data file's text is ASCII, the same either way.
 //
 // When data_file is given, it is set to a read-only file that reads the new
 // data file put in place, whatever later takes its name, now the caller's;

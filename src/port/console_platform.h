@@ -113,6 +113,12 @@ char pathSeparator();
 // stream is no terminal or the terminal gives no width.
 std::size_t terminalColumns(std::FILE* stream);
 
+// Whether the user's character set (the locale's, nl_langinfo(CODESET),
+// once setlocale has taken it from the environment) is UTF-8. On Windows,
+// where text goes to Notepad and to consoles alike, always: a console that
+// out is open on is set to show UTF-8 (SetConsoleOutputCP) first.
+bool userCharsetIsUtf8(std::FILE* out);
+
 // True when stream is a terminal that shows the colours of ECMA-48
 // sequences (SGR). On Windows the console is asked to read such sequences
 // first, and false when it cannot.

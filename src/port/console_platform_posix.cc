@@ -4,6 +4,7 @@
 // what one terminal, one file and one pipe have on every descriptor open on
 // them, and what every name of one file leads to.
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <stdio.h>
 #include <sys/ioctl.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 
 #include "port/console_platform.h"
 #include "port/process.h"
@@ -147,5 +149,11 @@ void reserveSpace(std::FILE* stream, std::size_t n,
 }
 
 char pathSeparator() { return '\0'; }
+
+bool userCharsetIsUtf8(std::FILE* /*out*/) {
+  char const* const codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 ||
+                                strcasecmp(codeset, "utf8") == 0);
+}
 
 }  // namespace acesso

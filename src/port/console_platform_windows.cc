@@ -22,6 +22,7 @@
 #include <stdio.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "port/console_platform.h"
@@ -147,6 +148,37 @@ std::size_t terminalColumns(std::FILE* stream) {
   }
   int const columns = info.srWindow.Right - info.srWindow.Left + 1;
   return columns > 0 ? static_cast<std::size_t>(columns) : 0;
+}
+
+namespace {
+UINT g_console_code_page = 0;
+void restoreConsoleCodePage() { SetConsoleOutputCP(g_console_code_page); }
+
+// Whether the environment asks for the C or POSIX locale, as POSIX
+// systems read it (LC_ALL, then LC_CTYPE, then LANG): Windows' own locale
+// has no such setting, and the text is then bytes as they stand.
+bool environmentAsksForC() {
+  for (char const* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    char const* const value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    return std::strcmp(value, "C") == 0 || std::strcmp(value, "POSIX") == 0;
+  }
+  return false;
+}
+}  // namespace
+
+bool userCharsetIsUtf8(std::FILE* out) {
+  if (environmentAsksForC()) return false;
+  // The console's own code page comes back when the program ends, so that
+  // the programs run after it in the same console see it unchanged.
+  if (isTerminal(out) && g_console_code_page == 0) {
+    UINT const previous = GetConsoleOutputCP();
+    if (previous != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+      g_console_code_page = previous;
+      std::atexit(restoreConsoleCodePage);
+    }
+  }
+  return true;
 }
 
 bool terminalTakesColour(std::FILE* stream) {
