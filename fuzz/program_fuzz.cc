@@ -19,6 +19,7 @@
 #include "fuzz_check.h"
 #include "fuzz_files.h"
 #include "io/console.h"
+#include "io/input_file.h"
 #include "io/output_buffer.h"
 #include "listing/imprimir.h"
 #include "load/load_run.h"
@@ -56,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   OutputBuffer out(nowhere);
   Console console(kProgramName, out, nowhere, nothing);
 
-  check(runLoad(students_path, data_path, console, nullptr, shape),
+  // The student file is opened first, as the program opens it.
+  InputFile students;
+  check(students.open(students_path.c_str(), InputFile::ByteOrderMark::kSkipped)
+            .ok(),
+        "the student file cannot be opened");
+  check(runLoad(students, students_path, data_path, console, nullptr, shape),
         "the load failed");
   std::uintmax_t const bytes = std::filesystem::file_size(data_path);
   check(bytes % TAMANHO_BUCKET == 0, "the data file holds a part of a bucket");

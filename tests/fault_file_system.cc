@@ -132,6 +132,31 @@ class FaultWritableFile final : public WritableFile {
     return kept;
   }
 
+  Status describe(FileStatus* status) override {
+    return base_->describe(status);
+  }
+  Status truncate() override { return base_->truncate(); }
+  Status changeOwner(long long owner, long long group) override {
+    return base_->changeOwner(owner, group);
+  }
+  Status changeMode(unsigned mode) override { return base_->changeMode(mode); }
+  Status readAttribute(char const* name, std::vector<char>* value) override {
+    if (int const error = faults_.nextFault(Call::kAttribute); error != 0)
+      return Status::Error(error, this->name());
+    return base_->readAttribute(name, value);
+  }
+  Status writeAttribute(char const* name,
+                        std::vector<char> const& value) override {
+    if (int const error = faults_.nextFault(Call::kAttribute); error != 0)
+      return Status::Error(error, this->name());
+    return base_->writeAttribute(name, value);
+  }
+  Status removeAttribute(char const* name) override {
+    if (int const error = faults_.nextFault(Call::kAttribute); error != 0)
+      return Status::Error(error, this->name());
+    return base_->removeAttribute(name);
+  }
+
  private:
   FaultFileSystem& faults_;
   std::unique_ptr<WritableFile> base_;
@@ -256,65 +281,77 @@ std::string FaultFileSystem::resolvedName(char const* path) {
   return base_.resolvedName(path);
 }
 
-ReplaceTarget FaultFileSystem::findReplaceTarget(char const* name) {
-  return base_.findReplaceTarget(name);
+Status FaultFileSystem::describe(char const* path, bool follow_links,
+                                 FileStatus* status) {
+  return base_.describe(path, follow_links, status);
 }
 
-Status FaultFileSystem::checkWritable(ReplaceTarget const& target) {
-  return base_.checkWritable(target);
+Status FaultFileSystem::readLink(char const* path, std::string* text) {
+  return base_.readLink(path, text);
 }
 
-Status FaultFileSystem::checkNotPlanted(ReplaceTarget const& target) {
-  return base_.checkNotPlanted(target);
+Status FaultFileSystem::checkWritable(char const* path) {
+  return base_.checkWritable(path);
 }
 
-bool FaultFileSystem::renameRefused(ReplaceTarget const& target) {
-  return base_.renameRefused(target);
+long long FaultFileSystem::user() { return base_.user(); }
+
+Status FaultFileSystem::listAttributes(char const* path,
+                                       std::vector<std::string>* names) {
+  names->clear();
+  if (int const error = nextFault(Call::kAttribute); error != 0)
+    return Status::Error(error, path);
+  return base_.listAttributes(path, names);
 }
 
-Status FaultFileSystem::openDirectory(ReplaceTarget const& target,
+Status FaultFileSystem::readAttribute(char const* path, char const* name,
+                                      std::vector<char>* value) {
+  value->clear();
+  if (int const error = nextFault(Call::kAttribute); error != 0)
+    return Status::Error(error, path);
+  return base_.readAttribute(path, name, value);
+}
+
+Status FaultFileSystem::openDirectory(std::string const& path,
+                                      std::string const& name,
                                       std::unique_ptr<Directory>* directory) {
-  return base_.openDirectory(target, directory);
+  return base_.openDirectory(path, name, directory);
 }
 
-Status FaultFileSystem::createExclusive(Directory& directory,
-                                        ReplaceTarget const& target,
-                                        std::string const& name,
-                                        std::unique_ptr<WritableFile>* file) {
+Status FaultFileSystem::createWithin(Directory& directory,
+                                     std::string const& base, unsigned mode,
+                                     std::string const& name,
+                                     std::unique_ptr<WritableFile>* file) {
   file->reset();
   if (int const error = nextFault(Call::kCreate); error != 0)
-    return Status::Error(error, target.name);
-  Status const created = base_.createExclusive(directory, target, name, file);
+    return Status::Error(error, name);
+  Status const created = base_.createWithin(directory, base, mode, name, file);
   if (*file != nullptr) {
     *file = std::make_unique<FaultWritableFile>(*this, std::move(*file));
   }
   return created;
 }
 
-bool FaultFileSystem::isNoCreateError(Status const& status) {
-  return base_.isNoCreateError(status);
-}
-
-Status FaultFileSystem::renameOver(Directory& directory,
-                                   ReplaceTarget const& target,
-                                   std::string const& name) {
+Status FaultFileSystem::renameWithin(Directory& directory,
+                                     std::string const& from,
+                                     std::string const& to,
+                                     std::string const& name) {
   if (int const error = nextFault(Call::kRename); error != 0)
-    return Status::Error(error, target.name);
-  return base_.renameOver(directory, target, name);
+    return Status::Error(error, name);
+  return base_.renameWithin(directory, from, to, name);
 }
 
-void FaultFileSystem::removeFile(Directory& directory,
-                                 ReplaceTarget const& target,
-                                 std::string const& name) {
-  base_.removeFile(directory, target, name);
+void FaultFileSystem::removeWithin(Directory& directory,
+                                   std::string const& base) {
+  base_.removeWithin(directory, base);
 }
 
-Status FaultFileSystem::openInPlace(char const* name,
+Status FaultFileSystem::openToWrite(char const* path, WriteOpen how,
                                     std::unique_ptr<WritableFile>* file) {
   file->reset();
   if (int const error = nextFault(Call::kOpen); error != 0)
-    return Status::Error(error, name);
-  Status const opened = base_.openInPlace(name, file);
+    return Status::Error(error, path);
+  Status const opened = base_.openToWrite(path, how, file);
   if (*file != nullptr) {
     *file = std::make_unique<FaultWritableFile>(*this, std::move(*file));
   }

@@ -21,14 +21,17 @@ class FaultFileSystem : public FileSystem {
  public:
   // The calls that can be made to fail, each counted on its own.
   enum class Call {
-    kOpen,     // openToRead, openStandardInput, openInPlace
-    kCreate,   // createExclusive
+    kOpen,     // openToRead, openStandardInput, openToWrite
+    kCreate,   // createWithin
     kRead,     // read, readAt; a mapping's read and guarded
     kWrite,    // a WritableFile's write
     kReserve,  // a WritableFile's reserve
     kSync,     // a WritableFile's sync
     kClose,    // a WritableFile's close
-    kRename,   // renameOver
+    kRename,   // renameWithin
+    // listAttributes and readAttribute, and an open file's read, write and
+    // removal of one
+    kAttribute,
   };
 
   explicit FaultFileSystem(FileSystem& base = FileSystem::system());
@@ -63,21 +66,24 @@ class FaultFileSystem : public FileSystem {
   FileIdentity identify(char const* path) override;
   bool regularFileSize(char const* path, std::uint64_t* size) override;
   std::string resolvedName(char const* path) override;
-  ReplaceTarget findReplaceTarget(char const* name) override;
-  Status checkWritable(ReplaceTarget const& target) override;
-  Status checkNotPlanted(ReplaceTarget const& target) override;
-  bool renameRefused(ReplaceTarget const& target) override;
-  Status openDirectory(ReplaceTarget const& target,
+  Status describe(char const* path, bool follow_links,
+                  FileStatus* status) override;
+  Status readLink(char const* path, std::string* text) override;
+  Status checkWritable(char const* path) override;
+  long long user() override;
+  Status listAttributes(char const* path,
+                        std::vector<std::string>* names) override;
+  Status readAttribute(char const* path, char const* name,
+                       std::vector<char>* value) override;
+  Status openDirectory(std::string const& path, std::string const& name,
                        std::unique_ptr<Directory>* directory) override;
-  Status createExclusive(Directory& directory, ReplaceTarget const& target,
-                         std::string const& name,
-                         std::unique_ptr<WritableFile>* file) override;
-  bool isNoCreateError(Status const& status) override;
-  Status renameOver(Directory& directory, ReplaceTarget const& target,
-                    std::string const& name) override;
-  void removeFile(Directory& directory, ReplaceTarget const& target,
-                  std::string const& name) override;
-  Status openInPlace(char const* name,
+  Status createWithin(Directory& directory, std::string const& base,
+                      unsigned mode, std::string const& name,
+                      std::unique_ptr<WritableFile>* file) override;
+  Status renameWithin(Directory& directory, std::string const& from,
+                      std::string const& to, std::string const& name) override;
+  void removeWithin(Directory& directory, std::string const& base) override;
+  Status openToWrite(char const* path, WriteOpen how,
                      std::unique_ptr<WritableFile>* file) override;
 
   // For the wrapped files: counts a call of that kind and tells the errno

@@ -79,7 +79,8 @@ TEST_F(FaultFileSystemTest, FailsOpensAndEveryCallFromTheNthOn) {
   EXPECT_EQ(file, nullptr);
 
   std::unique_ptr<WritableFile> out;
-  ASSERT_TRUE(faults_.openInPlace(path().c_str(), &out).ok());
+  ASSERT_TRUE(
+      faults_.openToWrite(path().c_str(), WriteOpen::kEmptied, &out).ok());
   faults_.failFrom(Call::kWrite, 2, ENOSPC);
   EXPECT_TRUE(out->write("ab", 2).ok());
   EXPECT_EQ(out->write("cd", 2).code(), ENOSPC);

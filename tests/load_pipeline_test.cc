@@ -22,6 +22,7 @@
 #include "console_capture.h"
 #include "fault_file_system.h"
 #include "io/escape.h"
+#include "io/input_file.h"
 #include "load/load_run.h"
 #include "load_model.h"
 #include "test_files.h"
@@ -44,6 +45,22 @@ struct Loaded {
   std::string students_name;  // as messages show it
 };
 
+// runLoad as the program calls it: the student file at path opened first,
+// its mark skipped.
+bool loadFrom(fs::path const& path, std::string const& data_path,
+              Console& console, PipelineShape const& shape,
+              LoadSettings const& settings = {}) {
+  InputFile student_file;
+  if (!student_file
+           .open(path.string().c_str(), InputFile::ByteOrderMark::kSkipped)
+           .ok()) {
+    ADD_FAILURE() << "cannot open " << path;
+    return false;
+  }
+  return runLoad(student_file, path.string(), data_path, console, nullptr,
+                 shape, settings);
+}
+
 // runLoad of students into a new data file, or into data_path when given;
 // terminal says that the output stands for a terminal. The data file is
 // made through file_system when it is given.
@@ -61,8 +78,8 @@ Loaded load(std::string const& students, PipelineShape const& shape,
   loaded.students_name = student_file.string();
   LoadSettings settings;
   settings.file_system = file_system;
-  loaded.ok = runLoad(student_file.string(), data_path, capture.console(),
-                      nullptr, shape, settings);
+  loaded.ok =
+      loadFrom(student_file, data_path, capture.console(), shape, settings);
   loaded.out = capture.out();
   loaded.err = capture.err();
   if (loaded.ok && own_data) loaded.data = readFile(data_path);
@@ -87,8 +104,8 @@ std::string loadIntoOneFile(std::string const& students,
   {
     OutputBuffer buffer(both);
     Console console(kProgramName, buffer, both, in, true);
-    EXPECT_TRUE(runLoad(student_file.string(), (dir / "dados.dsk").string(),
-                        console, nullptr, shape));
+    EXPECT_TRUE(
+        loadFrom(student_file, (dir / "dados.dsk").string(), console, shape));
     EXPECT_TRUE(console.finishOutput());
   }
   std::rewind(both);
@@ -405,8 +422,7 @@ TEST(LoadPipelineTest, ASlowOutputGetsEveryLineBesideTheDataFile) {
     {
       OutputBuffer buffer(out);
       Console console(kProgramName, buffer, err, in, true);
-      EXPECT_TRUE(
-          runLoad(student_file.string(), data_path, console, nullptr, shape));
+      EXPECT_TRUE(loadFrom(student_file, data_path, console, shape));
       EXPECT_TRUE(console.finishOutput());
     }
     std::fclose(out);  // the reader ends at the pipe's end

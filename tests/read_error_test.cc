@@ -116,10 +116,8 @@ TEST(ReadErrorTest, LoadStopsAtAStudentFileThatFailsAfterItsFirstBlock) {
       // before it reads the second.
       PipelineShape small;
       small.records_per_block = 16;
-      LoadSettings settings;
-      settings.student_file = &input;
-      loaded = runLoad(student_file.string(), data_file.string(), console,
-                       nullptr, small, settings);
+      loaded = runLoad(input, student_file.string(), data_file.string(),
+                       console, nullptr, small);
       EXPECT_TRUE(console.finishOutput());
     }
     EXPECT_FALSE(loaded);

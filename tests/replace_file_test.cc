@@ -143,6 +143,12 @@ TEST_F(ReplacingFileTest, FailedStepKeepsTheOldFileOrWritesInPlace) {
        EEXIST,
        0,
        "old"},
+      // The new file would not be what the old one is: it goes.
+      {"the old file's attributes not carried",
+       {{Call::kAttribute, 1, true, EIO}},
+       EIO,
+       0,
+       "old"},
       {"close fails", {{Call::kClose, 1, false, EIO}}, 0, EIO, "old"},
       {"rename fails", {{Call::kRename, 1, false, EXDEV}}, 0, EXDEV, "old"},
   };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "port/process.h"
+#include "port/signals.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST(SignalsTest, RemovalTakesOnlyDefaultActionsAndPutsEachBack) {
     ActionWhileAlive set(c.signo, c.handler);
     struct sigaction const before = actionOf(c.signo);
     {
-      Signals::RemovalDeferred deferred;
+      Signals::HeldBack held;
       ASSERT_TRUE(Signals::armRemoval(-1, "no-such-file"));
     }
     EXPECT_EQ(!sameAction(actionOf(c.signo), before), c.taken);
@@ -86,7 +86,7 @@ TEST(SignalsTest, BusGuardAndRemovalTogetherPutSigbusBack) {
   Signals::holdBusGuard();
   EXPECT_FALSE(sameAction(actionOf(SIGBUS), before));
   {
-    Signals::RemovalDeferred deferred;
+    Signals::HeldBack held;
     ASSERT_TRUE(Signals::armRemoval(-1, "no-such-file"));
   }
   Signals::releaseBusGuard();

@@ -97,12 +97,11 @@ int runAcessoDireto(Options const& options) {
   load.echo = options.echo;
   load.encoding = options.encoding;
   load.strict = options.strict;
-  load.student_file = &student_file;
   if (!options.data_named) {
     load.data_hint = "name another data file with --data FILE";
   }
-  bool const loaded =
-      runLoad(options.students, options.data, console, &data_file, {}, load);
+  bool const loaded = runLoad(student_file, options.students, options.data,
+                              console, &data_file, {}, load);
   std::uint64_t const load_warnings = console.warnings();
   bool const listed =
       loaded && console.finishOutput() &&

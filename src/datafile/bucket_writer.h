@@ -55,19 +55,15 @@ class BucketWriter {
   // caller's, or to null (ReplacingFile::commit).
   Status close(std::unique_ptr<ReadableFile>* committed = nullptr);
 
-  // The first failure; ok() when none.
-  Status const& status() const { return status_; }
+  // The first failure, of the open, a write or the commit, which the
+  // file's writer keeps; ok() when none.
+  Status const& status() const { return writer_.status(); }
 
  private:
-  // Keeps the first failure, error, of the file.
-  void fail(int error);
-
   ReplacingFile file_;
   BlockWriter writer_;  // after file_: ends its writes before the file goes
   bool open_ = false;
   bool regular_ = false;
-  std::string path_;  // the name in a failure
-  Status status_;
 };
 
 }  // namespace acesso

@@ -16,11 +16,11 @@ namespace acesso {
 // A thread that writes one piece at a time for its BlockWriter. The piece's
 // bytes and the error it met are the thread's while a piece is in hand, the
 // owner's after wait().
-class BlockWriter::Flight {
+class BlockWriter::WriterThread {
  public:
-  explicit Flight(BlockWriter& owner) : owner_(owner) {}
+  explicit WriterThread(BlockWriter& owner) : owner_(owner) {}
 
-  ~Flight() {
+  ~WriterThread() {
     if (!thread_.joinable()) return;
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -33,7 +33,7 @@ class BlockWriter::Flight {
   // Starts the thread; false when the system gives none.
   bool begin() {
     try {
-      thread_ = std::thread(&Flight::loop, this);
+      thread_ = std::thread(&WriterThread::loop, this);
     } catch (std::system_error const&) {
       return false;
     } catch (std::bad_alloc const&) {
@@ -90,6 +90,19 @@ class BlockWriter::Flight {
   bool stopping_ = false;
 };
 
+int writeToStream(std::FILE* stream, char const* data, std::size_t n) {
+  for (std::size_t done = 0; done < n;) {
+    errno = 0;
+    done += std::fwrite(data + done, 1, n - done, stream);
+    if (done == n) break;
+    int const error = lastError();
+    bool const full = error == EAGAIN || error == EWOULDBLOCK;
+    if (!(error == EINTR || (full && waitUntilWritable(stream)))) return error;
+    std::clearerr(stream);
+  }
+  return 0;
+}
+
 BlockWriter::BlockWriter(std::FILE* stream, std::string name)
     : stream_(stream), name_(std::move(name)) {}
 
@@ -103,19 +116,8 @@ int BlockWriter::writeBytes(char const* data, std::size_t n) {
     return written.ok() ? 0 : written.code();
   }
   acesso::reserveSpace(stream_, n, reservation_);
-  std::size_t done = 0;
-  for (;;) {
-    errno = 0;
-    done += std::fwrite(data + done, 1, n - done, stream_);
-    if (done == n) break;
-    int const error = lastError();
-    // A stream set not to wait (O_NONBLOCK) that is full is waited on, and
-    // a write that a signal interrupts goes on: neither is a failure.
-    bool const full = error == EAGAIN || error == EWOULDBLOCK;
-    if (!(error == EINTR || (full && waitUntilWritable(stream_)))) {
-      return error;
-    }
-    std::clearerr(stream_);
+  if (int const error = writeToStream(stream_, data, n); error != 0) {
+    return error;
   }
   errno = 0;
   if (std::fflush(stream_) != 0) return lastError();
@@ -126,7 +128,7 @@ Status const& BlockWriter::write(char const* data, std::size_t n) {
   wait();
   if (status_.ok() && n > 0) {
     if (int const error = writeBytes(data, n); error != 0) {
-      status_ = Status::Error(error, name_);
+      status_ = failure(error);
     }
   }
   return status_;
@@ -135,25 +137,26 @@ Status const& BlockWriter::write(char const* data, std::size_t n) {
 void BlockWriter::start(char const* data, std::size_t n) {
   wait();
   if (!status_.ok() || n == 0) return;
-  if (flight_ == nullptr && !no_thread_) {
-    flight_.reset(new (std::nothrow) Flight(*this));
-    if (flight_ != nullptr && !flight_->begin()) flight_.reset();
-    no_thread_ = flight_ == nullptr;
+  if (writer_thread_ == nullptr && !no_thread_) {
+    writer_thread_.reset(new (std::nothrow) WriterThread(*this));
+    if (writer_thread_ != nullptr && !writer_thread_->begin())
+      writer_thread_.reset();
+    no_thread_ = writer_thread_ == nullptr;
   }
   // Without a thread the bytes are written here and now.
-  if (flight_ == nullptr) {
+  if (writer_thread_ == nullptr) {
     write(data, n);
     return;
   }
-  in_flight_ = true;
-  flight_->handOver(data, n);
+  handed_over_ = true;
+  writer_thread_->handOver(data, n);
 }
 
 Status const& BlockWriter::wait() {
-  if (!in_flight_) return status_;
-  in_flight_ = false;
-  if (int const error = flight_->wait(); error != 0 && status_.ok()) {
-    status_ = Status::Error(error, name_);
+  if (!handed_over_) return status_;
+  handed_over_ = false;
+  if (int const error = writer_thread_->wait(); error != 0 && status_.ok()) {
+    status_ = failure(error);
   }
   return status_;
 }

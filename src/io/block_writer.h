@@ -18,11 +18,18 @@
 
 namespace acesso {
 
+// Writes all n bytes at data to stream, unflushed: a stream set not to
+// wait (O_NONBLOCK) that is full is waited on, and a write that a signal
+// interrupts goes on; neither is a failure. The errno value of the
+// failure, or 0. The one loop of writes to a stdio stream.
+int writeToStream(std::FILE* stream, char const* data, std::size_t n);
+
 class BlockWriter {
  public:
   // The stream should be unbuffered, so that each call's bytes reach the
   // system in one write. It may be null until setStream names it. name is
-  // the stream's name in a failure's Status, as messages show it.
+  // the stream's name in a failure's Status, as messages show it; a file's
+  // failure names the file as it was opened.
   BlockWriter(std::FILE* stream, std::string name);
   // Waits for the write in flight, if any. The stream stays open.
   ~BlockWriter();
@@ -60,24 +67,36 @@ class BlockWriter {
   // Returns once every byte handed over is written. Returns status().
   Status const& wait();
 
-  // The first failed write, as of the last write or wait; ok() when none
-  // has failed.
+  // The first failure of the output, as of the last write or wait: a
+  // failed write, or what keep was given first; ok() when none.
   Status const& status() const { return status_; }
 
+  // Keeps failure, a step of the output's other than a write (its open,
+  // its commit), as the first failure unless one is kept already, so that
+  // the output's first failure is kept in this one place. Returns status().
+  Status const& keep(Status const& failure) {
+    if (status_.ok()) status_ = failure;
+    return status_;
+  }
+
  private:
+  // A failed write's Status: the file's name, or the stream's.
+  Status failure(int error) const {
+    return Status::Error(error, file_ != nullptr ? file_->name() : name_);
+  }
   // Writes n bytes at data, after reserving their space; the system's error
   // code, or 0.
   int writeBytes(char const* data, std::size_t n);
-  class Flight;  // the writer's own thread and what it is handed
+  class WriterThread;  // the writer's own thread and what it is handed
 
   std::FILE* stream_;
   WritableFile* file_ = nullptr;
   std::string const name_;
   SpaceReservation reservation_ = SpaceReservation::kNone;
   Status status_;
-  std::unique_ptr<Flight> flight_;  // made at the first start
-  bool in_flight_ = false;          // a start has not been waited for
-  bool no_thread_ = false;          // the system gave none
+  std::unique_ptr<WriterThread> writer_thread_;  // made at the first start
+  bool handed_over_ = false;  // a start has not been waited for
+  bool no_thread_ = false;    // the system gave none
 };
 
 }  // namespace acesso

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "io/console.h"
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "io/block_writer.h"
 #include "io/escape.h"
 #include "port/console_platform.h"
 
@@ -13,21 +13,11 @@ namespace acesso {
 
 namespace {
 
-// Writes the n bytes at text to err, then flushes it. A stream set not to
-// wait (O_NONBLOCK) that is full is waited on, and a write that a signal
-// interrupts goes on, as on the output: neither loses a line. Any other
-// failure drops the rest, since a line that cannot be shown does not change
-// what the run does.
+// Writes the n bytes at text to err, then flushes it, waiting as the
+// output does. A failure drops the rest, since a line that cannot be shown
+// does not change what the run does.
 void writeAll(std::FILE* err, char const* text, std::size_t n) {
-  for (std::size_t done = 0; done < n;) {
-    errno = 0;
-    done += std::fwrite(text + done, 1, n - done, err);
-    if (done == n) break;
-    int const error = lastError();
-    bool const full = error == EAGAIN || error == EWOULDBLOCK;
-    if (!(error == EINTR || (full && waitUntilWritable(err)))) break;
-    std::clearerr(err);
-  }
+  (void)writeToStream(err, text, n);
   std::fflush(err);
 }
 

@@ -8,6 +8,8 @@
 #include <random>
 #include <utility>
 
+#include "io/replacement_rules.h"
+
 namespace acesso {
 
 namespace {
@@ -49,29 +51,30 @@ ReplacingFile::~ReplacingFile() { abandon(); }
 
 Status ReplacingFile::open(char const* name) {
   name_ = name;
-  target_ = file_system_.findReplaceTarget(name);
-  Status planted = file_system_.checkNotPlanted(target_);
+  target_ = findReplaceTarget(file_system_, name);
+  Status planted = checkNotPlanted(file_system_, target_);
   if (!planted.ok()) return planted;
-  if (target_.kind == ReplaceTarget::kOther) return openInPlace(name);
+  if (target_.kind == ReplaceTarget::kInPlace) return openInPlace(name);
   if (target_.kind == ReplaceTarget::kRegular) {
     // The file is replaced only where it could have been written.
-    Status writable = file_system_.checkWritable(target_);
+    Status writable = checkWritable(file_system_, target_);
     if (!writable.ok()) return writable;
-    if (file_system_.renameRefused(target_)) return openInPlace(name);
+    if (renameRefused(file_system_, target_)) return openInPlace(name);
   }
-  Status status = file_system_.openDirectory(target_, &directory_);
+  Status status =
+      file_system_.openDirectory(target_.directory, target_.name, &directory_);
   if (status.ok()) {
     // A name that another file has already is followed by another.
     int attempts = 0;
     do {
       status = createBeside();
     } while (status.code() == EEXIST && ++attempts < kNameAttempts);
-    if (status.ok()) return status;
+    if (status.ok()) return carryOldFile();
   }
   directory_.reset();
   // A directory that cannot be named or that is closed to new files: the
   // old file is written as it always was.
-  if (status.code() == ENAMETOOLONG || file_system_.isNoCreateError(status)) {
+  if (status.code() == ENAMETOOLONG || isNoCreateError(status)) {
     return openInPlace(name);
   }
   return status;
@@ -81,14 +84,22 @@ Status ReplacingFile::createBeside() {
   // Every string is made before the file, so that running out of memory
   // leaves nothing behind.
   new_name_ = ".acesso-" + randomSuffix();
-  Status const created =
-      file_system_.createExclusive(*directory_, target_, new_name_, &file_);
+  Status const created = file_system_.createWithin(
+      *directory_, new_name_, newFileMode(target_), target_.name, &file_);
   if (!created.ok()) new_name_.clear();
   return created;
 }
 
+Status ReplacingFile::carryOldFile() {
+  if (target_.kind != ReplaceTarget::kRegular) return Status();
+  Status const carried = acesso::carryOldFile(file_system_, target_, *file_);
+  // A new file that is not what the old one is goes, and the old one stays.
+  if (!carried.ok()) abandon();
+  return carried;
+}
+
 Status ReplacingFile::openInPlace(char const* name) {
-  return file_system_.openInPlace(name, &file_);
+  return acesso::openInPlace(file_system_, name, &file_);
 }
 
 Status ReplacingFile::commit(std::unique_ptr<ReadableFile>* committed) {
@@ -101,7 +112,8 @@ Status ReplacingFile::commit(std::unique_ptr<ReadableFile>* committed) {
   Status status = closeFile();
   if (new_name_.empty()) return status;  // written in place
   if (status.ok())
-    status = file_system_.renameOver(*directory_, target_, new_name_);
+    status = file_system_.renameWithin(*directory_, new_name_, target_.base,
+                                       target_.name);
   if (status.ok()) {
     new_name_.clear();
     directory_.reset();
@@ -129,7 +141,7 @@ Status ReplacingFile::closeFile() {
 
 void ReplacingFile::removeNew() {
   if (!new_name_.empty()) {
-    file_system_.removeFile(*directory_, target_, new_name_);
+    file_system_.removeWithin(*directory_, new_name_);
     new_name_.clear();
   }
   directory_.reset();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "io/replacement_rules.h"
 #include "port/file_system.h"
 #include "util/status.h"
 
@@ -32,7 +33,7 @@ class ReplacingFile {
   // program removes it until commit or abandon. A file that the process may not
   // write is refused (EACCES), and so is one in a world-writable sticky
   // directory that belongs to neither the user nor the directory's owner
-  // (checkNotPlanted). A name that is there and is no regular file
+  // (replacement_rules.h). A name that is there and is no regular file
   // (a device, a FIFO, a pipe), one in a directory where no file can be
   // created, and one in a sticky directory that refuses the rename though
   // the file may be written, is opened and emptied in place instead. A
@@ -57,6 +58,9 @@ class ReplacingFile {
   // Creates the new file beside the target under a name that nothing has
   // yet.
   Status createBeside();
+  // Gives the new file what it carries of the file that it replaces, or
+  // abandons it.
+  Status carryOldFile();
   Status openInPlace(char const* name);
   // Closes the file; a failure names name_.
   Status closeFile();

@@ -11,7 +11,7 @@
 #include "format/bucket_format.h"
 #include "io/escape.h"
 #include "io/text.h"
-#include "port/process.h"
+#include "port/memory.h"
 #include "record/aluno.h"
 #include "record/displayed_text.h"
 

@@ -14,7 +14,7 @@
 #include "io/line_count.h"
 #include "io/text_encoding.h"
 #include "load/plain_line.h"
-#include "port/process.h"
+#include "port/memory.h"
 #include "record/aluno.h"
 #include "record/character_line.h"
 #include "record/displayed_text.h"

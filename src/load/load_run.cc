@@ -2,7 +2,6 @@
 #include "load/load_run.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,39 +27,24 @@ void reportOpenFailure(Console& console, Status const& status,
 
 }  // namespace
 
-bool runLoad(std::string const& students_path, std::string const& data_path,
-             Console& console, std::unique_ptr<ReadableFile>* written,
+bool runLoad(InputFile& student_file, std::string const& students_path,
+             std::string const& data_path, Console& console,
+             std::unique_ptr<ReadableFile>* data_file,
              PipelineShape const& shape, LoadSettings const& settings) {
-  if (written != nullptr) written->reset();
+  if (data_file != nullptr) data_file->reset();
   char const* const students = InputFile::messageName(students_path.c_str());
-  char const* const data = data_path.c_str();
   std::size_t const records =
       shape.recordsPerBlock(LoadPhase::kRecordsPerBlock);
-  std::optional<InputFile> own_students;
-  BucketWriter data_file(settings.file_system != nullptr
-                             ? *settings.file_system
-                             : FileSystem::system());
-
-  if (settings.student_file == nullptr) {
-    own_students.emplace();
-    if (!own_students
-             ->open(students_path.c_str(), InputFile::ByteOrderMark::kSkipped)
-             .ok()) {
-      reportOpenFailure(console, own_students->status(),
-                        settings.students_hint);
-      return false;
-    }
-  }
-  InputFile& student_file =
-      settings.student_file != nullptr ? *settings.student_file : *own_students;
-  if (Status const opened = data_file.open(data); !opened.ok()) {
+  BucketWriter writer(settings.file_system != nullptr ? *settings.file_system
+                                                      : FileSystem::system());
+  if (Status const opened = writer.open(data_path.c_str()); !opened.ok()) {
     reportOpenFailure(console, opened, settings.data_hint);
     return false;
   }
 
   console.out().reserveSpace();
   LineReader lines(student_file);
-  LoadPhase phase(student_file, lines, console, data_file, records, students,
+  LoadPhase phase(student_file, lines, console, writer, records, students,
                   settings.echo, shape.threadCount());
   phase.setEncoding(settings.encoding);
   std::uint64_t const warnings_before = console.warnings();
@@ -85,14 +69,15 @@ bool runLoad(std::string const& students_path, std::string const& data_path,
   // listing then writes the bytes, at no cost of conversion.
   if (!phase.nonAscii()) console.setShowsUtf8(false);
   if (settings.strict && console.warnings() != warnings_before) {
-    // The new file is dropped unread when data_file goes: the old one stays.
-    console.report(data, tr("--strict: the student file has warnings, so "
-                            "the data file is left as it was"));
+    // The new file is dropped unread when writer goes: the old one stays.
+    console.report(data_path.c_str(),
+                   tr("--strict: the student file has warnings, so "
+                      "the data file is left as it was"));
     return false;
   }
   // A failed write of the data file stopped the run; it is reported here.
-  if (!data_file.close(written).ok()) {
-    console.report(data_file.status());
+  if (!writer.close(data_file).ok()) {
+    console.report(writer.status());
     return false;
   }
   return true;

@@ -26,33 +26,29 @@ struct LoadSettings {
   // does: the lines are all read and named as without it, and then the new
   // data file is dropped, the old one kept.
   bool strict = false;
-  // When not empty, a line reported after the failure to open the student
-  // file, or the data file: how the user names another one.
-  std::string students_hint;
+  // When not empty, a line reported after the failure to open the data
+  // file: how the user names another one.
   std::string data_hint;
-  // When not null, the student file, opened already (as InputFile::open
-  // with the mark skipped does): the load reads it, and students_path only
-  // names it in the messages.
-  InputFile* student_file = nullptr;
   // When not null, the file system that the data file is made and written
   // through; otherwise the system's.
   FileSystem* file_system = nullptr;
 };
 
-// Loads students_path into data_path: each record line, up to the first
-// empty line or the end of the file, is echoed on the console's output as
-// the record's text form, and the records go three to a bucket, the last
-// bucket's unused slots empty. Non-empty lines after the empty line that
-// ends the records are counted and warned about once, and a read
-// error there fails the load as one before it does.
+// Loads student_file, opened already (as InputFile::open with the mark
+// skipped does) from students_path, into data_path: each record line, up
+// to the first empty line or the end of the file, is echoed on the
+// console's output as the record's text form, and the records go three to
+// a bucket, the last bucket's unused slots empty. Non-empty lines after the
+// empty line that ends the records are counted and warned about once, and
+// a read error there fails the load as one before it does.
 //
 // With settings.echo false nothing is echoed, and no echo is made; the
 // warnings are the same.
 //
-// students_path "-" reads standard input, which messages call "standard
-// input" (InputFile). When that is a terminal, each record is echoed as soon
-// as its line is entered, and the empty line ends the input: nothing after
-// it is waited for.
+// students_path names the student file in messages; "-" is standard input,
+// which messages call "standard input" (InputFile). When that is a
+// terminal, each record is echoed as soon as its line is entered, and the
+// empty line ends the input: nothing after it is waited for.
 //
 // The buckets go to a new file that takes data_path's place once it is
 // whole (BucketWriter, ReplacingFile). Returns true when the whole student
@@ -71,8 +67,8 @@ struct LoadSettings {
 //
 // The load runs on the pipeline (LoadPhase, runPipeline) in the shape
 // given; the default is the program's.
-bool runLoad(std::string const& students_path, std::string const& data_path,
-             Console& console,
+bool runLoad(InputFile& student_file, std::string const& students_path,
+             std::string const& data_path, Console& console,
              std::unique_ptr<ReadableFile>* data_file = nullptr,
              PipelineShape const& shape = {},
              LoadSettings const& settings = {});

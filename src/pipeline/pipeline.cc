@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "port/process.h"
+#include "port/memory.h"
 
 namespace acesso {
 

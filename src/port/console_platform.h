@@ -125,11 +125,23 @@ bool userCharsetIsUtf8(std::FILE* out);
 bool terminalTakesColour(std::FILE* stream);
 
 #ifndef _WIN32
+// What the console and the file system do on a descriptor, each written
+// once; POSIX systems only.
+
 // Waits, without a time limit, until the descriptor fd, set not to wait,
 // has one of events (POLLIN, POLLOUT) or an error or a hang-up, which the
-// next call then meets. The console's waits and the file system's reads
-// and writes share it; POSIX systems only.
+// next call then meets.
 void waitForDescriptor(int fd, short events);
+
+// Writes all n bytes at data to fd: a write that a signal interrupts goes
+// on, a descriptor set not to wait that is full is waited on, and a short
+// write goes on with the rest. The errno value of the failure, or 0.
+int writeToDescriptor(int fd, void const* data, std::size_t n);
+
+// Reserves room for the next n bytes written at fd's position, as how says
+// (fallocate on Linux; nothing elsewhere). The errno value of the failure,
+// or 0.
+int reserveOnDescriptor(int fd, std::size_t n, SpaceReservation how);
 #endif
 
 }  // namespace acesso

@@ -16,7 +16,7 @@
 #include <strings.h>
 
 #include "port/console_platform.h"
-#include "port/process.h"
+#include "port/signals.h"
 
 namespace acesso {
 
@@ -66,6 +66,40 @@ void waitForDescriptor(int fd, short events) {
   }
 }
 
+int writeToDescriptor(int fd, void const* data, std::size_t n) {
+  char const* at = static_cast<char const*>(data);
+  while (n > 0) {
+    ssize_t const count = ::write(fd, at, n);
+    if (count > 0) {
+      at += count;
+      n -= static_cast<std::size_t>(count);
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      waitForDescriptor(fd, POLLOUT);
+      continue;
+    }
+    return count < 0 ? errno : EIO;
+  }
+  return 0;
+}
+
+int reserveOnDescriptor(int fd, std::size_t n, SpaceReservation how) {
+#if defined(__linux__)
+  if (how == SpaceReservation::kNone || n == 0) return 0;
+  off_t const at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0) return errno;
+  int const mode = how == SpaceReservation::kKeepSize ? FALLOC_FL_KEEP_SIZE : 0;
+  if (::fallocate(fd, mode, at, static_cast<off_t>(n)) != 0) return errno;
+#else
+  (void)fd;
+  (void)n;
+  (void)how;
+#endif
+  return 0;
+}
+
 bool startedClosed(std::FILE* stream) {
   int const fd = fileno(stream);
   return fd >= 0 && fd <= 2 && g_started_closed[fd];
@@ -80,17 +114,9 @@ bool writeToTerminal(char const* text) {
   // O_NOCTTY: opening it never makes a terminal the controlling one.
   int const fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  char const* p = text;
-  std::size_t left = std::strlen(text);
-  while (left != 0) {
-    ssize_t const n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  bool const written = writeToDescriptor(fd, text, std::strlen(text)) == 0;
   ::close(fd);
-  return left == 0;
+  return written;
 }
 
 bool sameDestination(std::FILE* a, std::FILE* b) {
@@ -131,21 +157,10 @@ SpaceReservation reservationFor(std::FILE* stream, SpaceReservation wanted) {
 
 void reserveSpace(std::FILE* stream, std::size_t n,
                   SpaceReservation reservation) {
-#if defined(__linux__)
-  if (reservation == SpaceReservation::kNone || n == 0) return;
-  int const fd = fileno(stream);
-  off_t const at = ::lseek(fd, 0, SEEK_CUR);
-  if (at < 0) return;
-  int const mode =
-      reservation == SpaceReservation::kKeepSize ? FALLOC_FL_KEEP_SIZE : 0;
   // A file opened to append writes at its end, wherever its position is:
-  // the reservation is then only early, never wrong.
-  (void)::fallocate(fd, mode, at, static_cast<off_t>(n));
-#else
-  (void)stream;
-  (void)n;
-  (void)reservation;
-#endif
+  // the reservation is then only early, never wrong. A failure changes
+  // nothing: the write that follows tells.
+  (void)reserveOnDescriptor(fileno(stream), n, reservation);
 }
 
 char pathSeparator() { return '\0'; }

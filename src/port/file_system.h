@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// FileSystem: the one door to files. Opening a file to read, mapping it,
-// writing one, the steps of replacing a file by a new one, and telling two
-// names of one file apart all go through it. FileSystem::system() is the
-// system's own (file_system_posix.cc, file_system_windows.cc); tests hand
-// in one that injects faults. Every failure is a Status that names the file
-// as the caller gave it.
+// FileSystem: the one door to files, with mechanisms only: opening a file
+// to read or to write, reading, writing, mapping, what a name or an open
+// file is (stat, identity, links), making, renaming and removing a file
+// within a directory held open, owners, bits and extended attributes,
+// reserving space, syncing. What a replacement does with them is
+// io/replacement_rules.h's. FileSystem::system() is the system's own
+// (file_system_posix.cc, file_system_windows.cc); tests hand in one that
+// injects faults. Every failure is a Status that names the file as the
+// caller gave it; what a system cannot do fails with ENOTSUP.
 #ifndef ACESSO_PORT_FILE_SYSTEM_H_
 #define ACESSO_PORT_FILE_SYSTEM_H_
 
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "util/status.h"
 
@@ -41,6 +45,22 @@ struct FileIdentity {
     return known && other.known && device == other.device && node == other.node;
   }
 };
+
+// What a name or an open file is, as stat tells it.
+struct FileStatus {
+  FileKind kind = FileKind::kOther;
+  bool link = false;  // the name itself is a symbolic link (not followed)
+  // The permission bits, with setuid, setgid and sticky, as POSIX lays them
+  // out (07777); 0 where the system has none.
+  unsigned mode = 0;
+  long long owner = -1;  // -1 where the system has no owners
+  long long group = -1;
+  FileIdentity identity;
+};
+
+// The bits of FileStatus::mode that the rules read.
+constexpr unsigned kModeSticky = 01000;
+constexpr unsigned kModeWorldWritable = 0002;
 
 // What every open file tells.
 class OpenFile {
@@ -190,29 +210,30 @@ class WritableFile : public OpenFile {
   // goes later, set in *file; null where the system gives none (then the
   // file is read by its name). Call before close().
   virtual Status keepForReading(std::unique_ptr<ReadableFile>* file) = 0;
+
+  // What the open file is now (fstat).
+  virtual Status describe(FileStatus* status) = 0;
+
+  // Cuts the file to no bytes.
+  virtual Status truncate() = 0;
+
+  // Gives the file owner and group (fchown); -1 keeps either as it is.
+  virtual Status changeOwner(long long owner, long long group) = 0;
+
+  // Sets the file's permission bits (fchmod), mode as FileStatus::mode.
+  virtual Status changeMode(unsigned mode) = 0;
+
+  // The file's extended attribute name, whole, in *value (ENODATA where it
+  // has none of that name); sets it to value; removes it.
+  virtual Status readAttribute(char const* name, std::vector<char>* value) = 0;
+  virtual Status writeAttribute(char const* name,
+                                std::vector<char> const& value) = 0;
+  virtual Status removeAttribute(char const* name) = 0;
 };
 
-// What a name leads to once every symbolic link on the way is followed.
-struct ReplaceTarget {
-  enum Kind {
-    kMissing,  // nothing yet: a new file is made at path
-    kRegular,  // a regular file, replaced by a new one at path
-    kOther,    // a device, a FIFO, a pipe, a directory, a loop: in place
-  };
-  Kind kind = kOther;
-  std::string name;       // the name as the caller gave it, for its Status
-  std::string path;       // the name at the end of the links
-  std::string directory;  // path up to its last separator, or "" for none
-  std::string base;       // path's last component
-  // kRegular, on POSIX systems: the file's permission bits, owner and group.
-  unsigned mode = 0;
-  long long owner = -1;
-  long long group = -1;
-};
-
-// A directory held open, in which a replacement's new file is made and
-// renamed, so that the length of the directory's path does not matter. On
-// Windows nothing is held: the names are taken within target.directory.
+// A directory held open, in which a file is made, renamed and removed, so
+// that the length of the directory's path does not matter. On Windows
+// nothing is held: the names are taken within the directory's path.
 class Directory {
  public:
   virtual ~Directory() = default;
@@ -222,6 +243,22 @@ class Directory {
  protected:
   Directory() = default;
 };
+
+// How openToWrite opens a file that is there, and one that is not.
+enum class WriteOpen {
+  // Emptied where it is there, and opened as it is, not made anew, so that
+  // a sticky directory that lets it be written does not refuse it; made
+  // where it is not. The open waits as the file needs (a FIFO until a
+  // reader comes).
+  kEmptied,
+  // Unchanged where it is there; made, and only made, where it is not. The
+  // open never waits: a FIFO without a reader fails with ENXIO.
+  kUnchangedWithoutWaiting,
+};
+
+// The directory part of path, with its last separator ('/'; on Windows '\\'
+// and a drive's ':' too), or "" for a bare name.
+std::string directoryOf(std::string const& path);
 
 class FileSystem {
  public:
@@ -241,6 +278,10 @@ class FileSystem {
   // on Windows), named name; it stays open when the object goes.
   virtual Status openStandardInput(std::string const& name,
                                    std::unique_ptr<ReadableFile>* file) = 0;
+
+  // Opens path for writing, in binary mode, as how says, and sets *file.
+  virtual Status openToWrite(char const* path, WriteOpen how,
+                             std::unique_ptr<WritableFile>* file) = 0;
 
   // Maps file whole, setting *mapping. A failure is a directory, or a file
   // whose size cannot be taken. Success with *mapping null is that no
@@ -264,74 +305,54 @@ class FileSystem {
   // that cannot be told. Two names of one file to be resolve alike.
   virtual std::string resolvedName(char const* path) = 0;
 
-  // The replacement of a file by a new one, step by step (ReplacingFile).
+  // What path is: every link followed (stat), or the name itself, a link
+  // or not (lstat). Windows follows no link.
+  virtual Status describe(char const* path, bool follow_links,
+                          FileStatus* status) = 0;
 
-  // Follows the symbolic links from name to the name that they end at, and
-  // says what is there. A name that leads to no path that can be named (a
-  // pipe or socket behind /dev/fd/N) is kOther.
-  virtual ReplaceTarget findReplaceTarget(char const* name) = 0;
+  // The text of the symbolic link at path, whole.
+  virtual Status readLink(char const* path, std::string* text) = 0;
 
-  // Success when the process may write the file at target (kRegular), as
-  // an open for writing would find; otherwise the system's refusal.
-  virtual Status checkWritable(ReplaceTarget const& target) = 0;
+  // Success when the process may write the file at path, as an open for
+  // writing would find, without opening it; otherwise the system's answer
+  // (ENOTSUP on Windows, which tells it only by opening).
+  virtual Status checkWritable(char const* path) = 0;
 
-  // Success unless target (kRegular) lies in a world-writable sticky
-  // directory (as /tmp) and belongs to neither the user nor the directory's
-  // owner, or a symbolic link on the way from target.name (any kind) does:
-  // another user may have put it there for the run to write its records
-  // into. Then EACCES, with a what() that says so.
-  virtual Status checkNotPlanted(ReplaceTarget const& target) = 0;
+  // The user that the process acts for, as FileStatus::owner tells users;
+  // -1 where the system has no owners.
+  virtual long long user() = 0;
 
-  // Whether the directory would refuse to have target (kRegular) renamed
-  // over though the file itself may be written: a sticky directory, the
-  // file another user's.
-  virtual bool renameRefused(ReplaceTarget const& target) = 0;
+  // The names of the extended attributes of the file that path leads to,
+  // and one's value, whole (ENODATA where it has none of that name).
+  virtual Status listAttributes(char const* path,
+                                std::vector<std::string>* names) = 0;
+  virtual Status readAttribute(char const* path, char const* name,
+                               std::vector<char>* value) = 0;
 
-  // Opens target's directory for the steps below.
-  virtual Status openDirectory(ReplaceTarget const& target,
+  // Opens the directory at path ("" for the current one) for the steps
+  // below; name is the file's name in messages.
+  virtual Status openDirectory(std::string const& path, std::string const& name,
                                std::unique_ptr<Directory>* directory) = 0;
 
-  // Creates name, which must not exist yet, in directory, for writing (and
-  // reading, see keepForReading), sets *file, and arms its removal by a
-  // signal that ends the program: such a signal then removes the file and
-  // ends the program as it would have done; a signal that the program was
-  // started with ignored stays ignored, and a read or write that a handled
-  // signal interrupts goes on. When target is kRegular, the new file has
-  // the replaced file's owner and group where the process may give them,
-  // its extended attributes, access lists included (on Linux; elsewhere
-  // none are carried), and its permission bits without setuid, setgid and
-  // sticky; otherwise those of a newly created file. An extended attribute
-  // that cannot be carried fails the creation, with a Status whose what()
-  // names it: the new file could otherwise be open to more users than the
-  // old. On failure *file is null, and nothing is left or armed.
-  virtual Status createExclusive(Directory& directory,
-                                 ReplaceTarget const& target,
-                                 std::string const& name,
-                                 std::unique_ptr<WritableFile>* file) = 0;
+  // Creates base, which must not exist yet, in directory, for writing and
+  // reading (see keepForReading), with the permission bits mode (less the
+  // umask), sets *file, and arms its removal by a signal that ends the
+  // program (Signals::armRemoval) until renameWithin or removeWithin. name
+  // is the name in messages. On failure *file is null, and nothing is left
+  // or armed; a file's name too long to arm fails with ENAMETOOLONG.
+  virtual Status createWithin(Directory& directory, std::string const& base,
+                              unsigned mode, std::string const& name,
+                              std::unique_ptr<WritableFile>* file) = 0;
 
-  // Whether a creation's failure says that no file may be made in that
-  // directory at all (no permission, a read-only file system); never one
-  // of an attribute not carried.
-  virtual bool isNoCreateError(Status const& status) = 0;
+  // Renames from over to, both in directory, and on success disarms the
+  // removal that createWithin armed.
+  virtual Status renameWithin(Directory& directory, std::string const& from,
+                              std::string const& to,
+                              std::string const& name) = 0;
 
-  // Renames name in directory over target.path, and on success disarms the
-  // removal that createExclusive armed.
-  virtual Status renameOver(Directory& directory, ReplaceTarget const& target,
-                            std::string const& name) = 0;
-
-  // Removes name from directory, whatever is left of it, and disarms the
-  // removal that createExclusive armed.
-  virtual void removeFile(Directory& directory, ReplaceTarget const& target,
-                          std::string const& name) = 0;
-
-  // Opens name for writing in place, emptied, and sets *file. An existing
-  // file is opened as it is, without being created anew. In a
-  // world-writable sticky directory a file that belongs to neither the user
-  // nor the directory's owner is refused as checkNotPlanted refuses it,
-  // unopened and unchanged, and the open never waits: a FIFO there without
-  // a reader fails with ENXIO.
-  virtual Status openInPlace(char const* name,
-                             std::unique_ptr<WritableFile>* file) = 0;
+  // Removes base from directory, whatever is left of it, and disarms the
+  // removal that createWithin armed.
+  virtual void removeWithin(Directory& directory, std::string const& base) = 0;
 
  protected:
   FileSystem() = default;

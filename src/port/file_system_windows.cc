@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The file system on Windows: the C runtime's descriptors, read and written
 // in binary mode, told apart by volume and file index. No file is mapped,
-// no name leads to a FIFO, and no space is reserved ahead of a write. A
-// replacement creates with CreateFile (CREATE_NEW), renames with MoveFileEx
-// (MOVEFILE_REPLACE_EXISTING) and removes with DeleteFile, each on the new
-// file's name within the data file's directory; owners, permission bits and
-// sticky directories are POSIX matters, and the system's own refusals
-// stand. A console control handler removes the new file on Ctrl-C,
-// Ctrl-Break and the console's closing, and lets the system's own handler
-// end the process.
+// no link is followed, and no space is reserved ahead of a write. Files are
+// made with CreateFile (CREATE_NEW), renamed with MoveFileEx
+// (MOVEFILE_REPLACE_EXISTING) and removed with DeleteFile, each by its name
+// within the directory's path; owners, permission bits and extended
+// attributes are POSIX matters, which fail here with ENOTSUP. A new file's
+// removal on Ctrl-C is Signals' (signals_windows.cc).
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -24,10 +22,11 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "port/console_platform.h"
 #include "port/file_system.h"
-#include "port/process.h"
+#include "port/signals.h"
 #include "port/windows_prologue.h"
 
 namespace acesso {
@@ -60,67 +59,6 @@ int errnoOf(DWORD code) {
       return EIO;
   }
 }
-
-// The console's handler runs on a thread of its own; the lock keeps it from
-// reading the path while it changes, and a handler that has taken the lock
-// keeps it until the process ends.
-SRWLOCK g_lock = SRWLOCK_INIT;
-char g_removal_path[MAX_PATH * 4];
-bool g_armed = false;
-
-BOOL WINAPI removeOnInterrupt(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT &&
-      event != CTRL_CLOSE_EVENT) {
-    return FALSE;
-  }
-  AcquireSRWLockExclusive(&g_lock);
-  // The file is open with FILE_SHARE_DELETE: it goes when its handle closes,
-  // as the process ends.
-  if (g_armed) DeleteFileA(g_removal_path);
-  return FALSE;  // the next handler, the system's, ends the process
-}
-
-}  // namespace
-
-// Windows has neither SIGPIPE nor SIGXFSZ: a failed write is a failed write.
-void Signals::ignoreWriteSignals() {}
-
-void Signals::endAsBrokenPipe() {}
-
-bool Signals::armRemoval(int, std::string const& path) {
-  if (path.size() >= sizeof g_removal_path) return false;
-  std::memcpy(g_removal_path, path.c_str(), path.size() + 1);
-  g_armed = true;
-  SetConsoleCtrlHandler(removeOnInterrupt, TRUE);
-  return true;
-}
-
-void Signals::disarmRemoval() {
-  AcquireSRWLockExclusive(&g_lock);
-  g_armed = false;
-  ReleaseSRWLockExclusive(&g_lock);
-  SetConsoleCtrlHandler(removeOnInterrupt, FALSE);
-}
-
-Signals::RemovalDeferred::RemovalDeferred() {
-  AcquireSRWLockExclusive(&g_lock);
-}
-
-Signals::RemovalDeferred::~RemovalDeferred() {
-  ReleaseSRWLockExclusive(&g_lock);
-}
-
-// Nothing is mapped here, so no read faults.
-void Signals::holdBusGuard() {}
-
-void Signals::releaseBusGuard() {}
-
-bool Signals::guarded(void (*fn)(void*), void* context) {
-  fn(context);
-  return true;
-}
-
-namespace {
 
 // The most that one _read or _write moves.
 constexpr std::size_t kMostPerCall = INT_MAX;
@@ -308,47 +246,83 @@ class WindowsWritableFile final : public WritableFile {
     return Status();
   }
 
+  // Windows tells no owners and no POSIX bits.
+  Status describe(FileStatus* status) override {
+    *status = FileStatus();
+    status->kind = file_.kind_;
+    status->identity = file_.identity_;
+    return Status();
+  }
+
+  Status truncate() override {
+    return _chsize_s(file_.fd_, 0) == 0
+               ? Status()
+               : Status::Error(lastError(), file_.name_);
+  }
+
+  Status changeOwner(long long, long long) override { return unsupported(); }
+  Status changeMode(unsigned) override { return unsupported(); }
+  Status readAttribute(char const*, std::vector<char>* value) override {
+    value->clear();
+    return unsupported();
+  }
+  Status writeAttribute(char const*, std::vector<char> const&) override {
+    return unsupported();
+  }
+  Status removeAttribute(char const*) override { return unsupported(); }
+
  private:
+  Status unsupported() const { return Status::Error(ENOTSUP, file_.name_); }
+
   WindowsFile file_;
 };
 
-// Windows holds no directory open: the names are taken within
-// target.directory.
-class WindowsDirectory final : public Directory {};
+// Windows holds no directory open: the names are taken within its path.
+class WindowsDirectory final : public Directory {
+ public:
+  explicit WindowsDirectory(std::string path) : path_(std::move(path)) {}
+  // base's path within the directory.
+  std::string pathOf(std::string const& base) const { return path_ + base; }
 
-// The new file's path: name within target's directory.
-std::string pathOf(ReplaceTarget const& target, std::string const& name) {
-  return target.directory + name;
+ private:
+  std::string const path_;
+};
+
+std::string pathWithin(Directory& directory, std::string const& base) {
+  return static_cast<WindowsDirectory&>(directory).pathOf(base);
 }
 
-// Symbolic links are not followed here: on Windows they need privileges to
-// make and are rare, and the rename over one replaces the link itself.
-ReplaceTarget targetOf(char const* name) {
-  ReplaceTarget target;
-  target.name = name;
-  target.path = name;
-  std::string::size_type const separator = target.path.find_last_of("/\\:");
-  target.directory = separator == std::string::npos
-                         ? std::string()
-                         : target.path.substr(0, separator + 1);
-  target.base = target.path.substr(target.directory.size());
+// What the file at path is, read from a handle that takes nothing from the
+// file's other openers.
+Status describePath(char const* path, FileStatus* status) {
+  *status = FileStatus();
   HANDLE const handle = CreateFileA(
-      name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    DWORD const code = GetLastError();
-    bool const missing =
-        code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-    target.kind = missing ? ReplaceTarget::kMissing : ReplaceTarget::kOther;
-    return target;
+    return Status::Error(errnoOf(GetLastError()), path);
   }
   BY_HANDLE_FILE_INFORMATION info;
-  bool const regular = GetFileType(handle) == FILE_TYPE_DISK &&
-                       GetFileInformationByHandle(handle, &info) &&
-                       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+      if (GetFileInformationByHandle(handle, &info)) {
+        bool const directory =
+            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        status->kind = directory ? FileKind::kDirectory : FileKind::kRegular;
+        status->identity = identityOfHandle(handle);
+      }
+      break;
+    case FILE_TYPE_PIPE:
+      status->kind = FileKind::kFifo;
+      break;
+    case FILE_TYPE_CHAR:
+      status->kind = FileKind::kDevice;
+      break;
+    default:
+      break;
+  }
   CloseHandle(handle);
-  target.kind = regular ? ReplaceTarget::kRegular : ReplaceTarget::kOther;
-  return target;
+  return Status();
 }
 
 class WindowsFileSystem final : public FileSystem {
@@ -415,28 +389,49 @@ class WindowsFileSystem final : public FileSystem {
     return failed ? std::string() : resolved.string();
   }
 
-  ReplaceTarget findReplaceTarget(char const* name) override {
-    return targetOf(name);
+  // Symbolic links are not followed here: on Windows they need privileges
+  // to make and are rare, and the rename over one replaces the link itself.
+  Status describe(char const* path, bool, FileStatus* status) override {
+    return describePath(path, status);
   }
 
-  Status checkWritable(ReplaceTarget const&) override { return Status(); }
+  Status readLink(char const* path, std::string*) override {
+    return Status::Error(ENOTSUP, path);
+  }
 
-  Status checkNotPlanted(ReplaceTarget const&) override { return Status(); }
+  // No check without an open: the system's own refusals stand, at the
+  // creation, the rename or the open.
+  Status checkWritable(char const* path) override {
+    return Status::Error(ENOTSUP, path);
+  }
 
-  bool renameRefused(ReplaceTarget const&) override { return false; }
+  long long user() override { return -1; }
 
-  Status openDirectory(ReplaceTarget const&,
+  Status listAttributes(char const* path,
+                        std::vector<std::string>* names) override {
+    names->clear();
+    return Status::Error(ENOTSUP, path);
+  }
+
+  Status readAttribute(char const* path, char const*,
+                       std::vector<char>* value) override {
+    value->clear();
+    return Status::Error(ENOTSUP, path);
+  }
+
+  Status openDirectory(std::string const& path, std::string const&,
                        std::unique_ptr<Directory>* directory) override {
-    *directory = std::make_unique<WindowsDirectory>();
+    *directory = std::make_unique<WindowsDirectory>(path);
     return Status();
   }
 
-  Status createExclusive(Directory&, ReplaceTarget const& target,
-                         std::string const& name,
-                         std::unique_ptr<WritableFile>* file) override {
+  // Windows gives a new file no POSIX bits: mode is not used.
+  Status createWithin(Directory& directory, std::string const& base, unsigned,
+                      std::string const& name,
+                      std::unique_ptr<WritableFile>* file) override {
     file->reset();
-    std::string const path = pathOf(target, name);
-    Signals::RemovalDeferred deferred;
+    std::string const path = pathWithin(directory, base);
+    Signals::HeldBack signals_held;
     // FILE_SHARE_DELETE lets the interrupt handler remove the file while it
     // is open here.
     HANDLE const handle =
@@ -444,90 +439,65 @@ class WindowsFileSystem final : public FileSystem {
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-      return Status::Error(errnoOf(GetLastError()), target.name);
+      return Status::Error(errnoOf(GetLastError()), name);
     }
     int const fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
                                    _O_WRONLY | _O_BINARY);
     if (fd < 0) {
       CloseHandle(handle);
       DeleteFileA(path.c_str());
-      return Status::Error(EMFILE, target.name);
+      return Status::Error(EMFILE, name);
     }
     if (!Signals::armRemoval(-1, path)) {
       _close(fd);
       DeleteFileA(path.c_str());
-      return Status::Error(ENAMETOOLONG, target.name);
+      return Status::Error(ENAMETOOLONG, name);
     }
-    *file = std::make_unique<WindowsWritableFile>(fd, target.name);
+    *file = std::make_unique<WindowsWritableFile>(fd, name);
     return Status();
   }
 
-  bool isNoCreateError(Status const& status) override {
-    return status.code() == EACCES;
-  }
-
-  Status renameOver(Directory&, ReplaceTarget const& target,
-                    std::string const& name) override {
-    if (!MoveFileExA(pathOf(target, name).c_str(), target.path.c_str(),
+  Status renameWithin(Directory& directory, std::string const& from,
+                      std::string const& to, std::string const& name) override {
+    if (!MoveFileExA(pathWithin(directory, from).c_str(),
+                     pathWithin(directory, to).c_str(),
                      MOVEFILE_REPLACE_EXISTING)) {
-      return Status::Error(errnoOf(GetLastError()), target.name);
+      return Status::Error(errnoOf(GetLastError()), name);
     }
     Signals::disarmRemoval();
     return Status();
   }
 
-  void removeFile(Directory&, ReplaceTarget const& target,
-                  std::string const& name) override {
-    DeleteFileA(pathOf(target, name).c_str());
+  void removeWithin(Directory& directory, std::string const& base) override {
+    // Whatever is left goes: a failure leaves nothing to do.
+    (void)DeleteFileA(pathWithin(directory, base).c_str());
     Signals::disarmRemoval();
   }
 
-  Status openInPlace(char const* name,
+  Status openToWrite(char const* path, WriteOpen how,
                      std::unique_ptr<WritableFile>* file) override {
     file->reset();
+    int const emptied = how == WriteOpen::kEmptied ? _O_TRUNC : 0;
     errno = 0;
-    int const fd = _open(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+    int const fd = _open(path, _O_WRONLY | _O_CREAT | emptied | _O_BINARY,
                          _S_IREAD | _S_IWRITE);
-    if (fd < 0) return Status::Error(lastError(), name);
-    *file = std::make_unique<WindowsWritableFile>(fd, name);
+    if (fd < 0) return Status::Error(lastError(), path);
+    *file = std::make_unique<WindowsWritableFile>(fd, path);
     return Status();
   }
 };
 
 }  // namespace
 
+std::string directoryOf(std::string const& path) {
+  std::string::size_type const separator = path.find_last_of("/\\:");
+  return separator == std::string::npos ? std::string()
+                                        : path.substr(0, separator + 1);
+}
+
 FileSystem& FileSystem::system() {
   static WindowsFileSystem* const file_system = new WindowsFileSystem;
   return *file_system;
-}
-
-int availableCores() {
-  DWORD_PTR process = 0;
-  DWORD_PTR system = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) &&
-      process != 0) {
-    int count = 0;
-    for (; process != 0; process &= process - 1) ++count;
-    return count;
-  }
-  return 1;
-}
-
-// LargeMemory: the heap's memory: large pages on Windows need a privilege that
-// a program run by a user does not hold.
-
-bool LargeMemory::allocate(std::size_t size) {
-  release();
-  data_ = static_cast<char*>(std::malloc(size));
-  if (data_ == nullptr) return false;
-  size_ = size;
-  return true;
-}
-
-void LargeMemory::release() {
-  std::free(data_);
-  data_ = nullptr;
-  size_ = 0;
 }
 
 }  // namespace acesso

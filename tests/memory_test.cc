@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "port/process.h"
+#include "port/memory.h"
 
 #include <gtest/gtest.h>
 

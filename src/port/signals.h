@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
-// What the process holds besides its files and its console: its signal
-// handlers (Signals), the large pieces of memory of the pipeline's blocks
-// (LargeMemory), and the processors that it may run on (availableCores).
-// The code is in the per-system files (file_system_posix.cc,
-// file_system_windows.cc).
-#ifndef ACESSO_PORT_PROCESS_H_
-#define ACESSO_PORT_PROCESS_H_
+// Signals: the one owner of the process's signal handlers (SIGPIPE and
+// SIGXFSZ ignored, a new file removed by a signal that ends the program, a
+// mapping's bus errors turned into failed reads). Built from
+// signals_posix.cc or signals_windows.cc.
+#ifndef ACESSO_PORT_SIGNALS_H_
+#define ACESSO_PORT_SIGNALS_H_
 
-#include <cstddef>
 #include <string>
 
 namespace acesso {
@@ -39,22 +37,23 @@ class Signals {
   // process handles (a sanitizer, a fuzzer's timer), is left as it is. A
   // read or write that a handled signal interrupts goes on. False when name
   // is too long to keep; nothing is armed then. Call while a
-  // RemovalDeferred lives. One file at a time.
+  // HeldBack lives. One file at a time.
   static bool armRemoval(int directory, std::string const& name);
 
   // Signals act as they did before armRemoval. Call once the file is
-  // renamed or removed, while no RemovalDeferred lives.
+  // renamed or removed, while no HeldBack lives.
   static void disarmRemoval();
 
-  // Holds the signals back while it lives, so that a file that is created
-  // and armed within its life is never left behind by a signal that comes
-  // in between. One at a time.
-  class RemovalDeferred {
+  // The signals that end the program, held back while it lives (blocked on
+  // POSIX systems; on Windows the console handler waits on a lock), so that
+  // a file that is created and armed within its life is never left behind
+  // by a signal that comes in between. One at a time.
+  class HeldBack {
    public:
-    RemovalDeferred();
-    ~RemovalDeferred();
-    RemovalDeferred(RemovalDeferred const&) = delete;
-    RemovalDeferred& operator=(RemovalDeferred const&) = delete;
+    HeldBack();
+    ~HeldBack();
+    HeldBack(HeldBack const&) = delete;
+    HeldBack& operator=(HeldBack const&) = delete;
   };
 
   // While at least one hold lives (one per mapping), a bus error in the
@@ -73,41 +72,6 @@ class Signals {
   static bool guarded(void (*fn)(void*), void* context);
 };
 
-// LargeMemory: one piece of memory for a pipeline block's buffers, taken
-// from the system as a whole and given back as a whole. Where the system
-// backs memory with large pages on request, a piece of at least one large
-// page asks for them, so that filling a block faults in a few large pages
-// instead of hundreds of small ones; such a piece, given back, may be kept
-// for the next piece of its size, with its pages in place, until a piece
-// of another size needs the room.
-class LargeMemory {
- public:
-  // No memory: data() is null.
-  LargeMemory() = default;
-  ~LargeMemory() { release(); }
-
-  LargeMemory(LargeMemory const&) = delete;
-  LargeMemory& operator=(LargeMemory const&) = delete;
-
-  // Takes size bytes (at least 1), aligned for any object, and gives back
-  // what was held before. False, with nothing held, when the system gives
-  // no memory. The bytes' values are unspecified until written.
-  bool allocate(std::size_t size);
-
-  char* data() const { return data_; }
-
- private:
-  void release();
-
-  char* data_ = nullptr;
-  std::size_t size_ = 0;  // the bytes taken from the system
-};
-
-// The number of processors that the process may run on, from its affinity
-// (sched_getaffinity; the process affinity mask on Windows), so that a run
-// pinned to two cores counts two. At least 1.
-int availableCores();
-
 }  // namespace acesso
 
-#endif  // ACESSO_PORT_PROCESS_H_
+#endif  // ACESSO_PORT_SIGNALS_H_
