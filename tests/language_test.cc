@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "format/bucket_format.h"
 #include "test_files.h"
 
 namespace acesso {
@@ -74,38 +75,78 @@ std::string firstLine(std::string const& text) {
   return text.substr(0, text.find('\n') + 1);
 }
 
+// Where a message is looked for: the first line of standard output or of
+// standard error, or the whole of standard error.
+enum class Shown { kFirstOutLine, kFirstErrLine, kErr };
+
 struct Message {
   char const* what;
   std::string program;
   std::vector<std::string> args;
-  bool first_line_only;  // of standard output when set, else standard error
+  Shown shown;
   std::string english;
   std::string portuguese;
+  // Written to <root>/extra before the run, when not empty.
+  std::string extra = "";
 };
+
+// A student line with a tab where the name's column starts.
+std::string const kTabLine =
+    "2021001\tMarta Quintela Arruda          Rua das Acacias 45              "
+    "1\n";
 
 std::vector<Message> messages() {
   std::string const direto = ACESSO_PROGRAM;
   std::string const inspect = ACESSO_INSPECT_PROGRAM;
   return {
-      {"acesso-direto's help", direto, {"--help"}, true,
+      {"acesso-direto's help", direto, {"--help"}, Shown::kFirstOutLine,
        "Usage: acesso-direto [OPTION]...\n", "Uso: acesso-direto [OPÇÃO]...\n"},
-      {"acesso-inspect's help", inspect, {"--help"}, true,
+      {"acesso-inspect's help", inspect, {"--help"}, Shown::kFirstOutLine,
        "Usage: acesso-inspect [OPTION]... [FILE]\n",
        "Uso: acesso-inspect [OPÇÃO]... [ARQUIVO]\n"},
-      {"a usage error", direto, {"--bogus"}, false,
+      {"a usage error", direto, {"--bogus"}, Shown::kErr,
        "acesso-direto: unknown option '--bogus'\n"
        "Try 'acesso-direto --help' for more information.\n",
        "acesso-direto: opção desconhecida '--bogus'\n"
        "Tente 'acesso-direto --help' para mais informações.\n"},
-      {"acesso-inspect's usage error", inspect, {"--bucket=0"}, false,
+      {"acesso-inspect's usage error", inspect, {"--bucket=0"}, Shown::kErr,
        "acesso-inspect: option '--bucket': bucket numbers start at 1\n"
        "Try 'acesso-inspect --help' for more information.\n",
        "acesso-inspect: opção '--bucket': os números de bucket começam em 1\n"
        "Tente 'acesso-inspect --help' para mais informações.\n"},
       {"a missing file, with the system's reason", direto,
-       {"--students=../none.txt"}, false,
+       {"--students=../none.txt"}, Shown::kErr,
        "acesso-direto: ../none.txt: No such file or directory\n",
        "acesso-direto: ../none.txt: Arquivo ou diretório inexistente\n"},
+      {"a default file's hint", direto, {"--data=../d.dsk"}, Shown::kErr,
+       "acesso-direto: ../TORVA33.TXT: No such file or directory\n"
+       "acesso-direto: name another query file with --queries FILE\n",
+       "acesso-direto: ../TORVA33.TXT: Arquivo ou diretório inexistente\n"
+       "acesso-direto: indique outro arquivo de consultas com --queries "
+       "ARQUIVO\n",
+       "gone"},
+      {"a warning", direto, {"--students=../extra", "--no-pause"},
+       Shown::kFirstErrLine,
+       "acesso-direto: ../extra:1: a tab in column 7: the fields are fixed "
+       "columns of characters, not separated by tabs\n",
+       "acesso-direto: ../extra:1: um tab na coluna 7: os campos são colunas "
+       "fixas de caracteres, não separadas por tabs\n",
+       kTabLine},
+      {"a miss line", direto, {"--no-pause"}, Shown::kFirstErrLine,
+       "acesso-direto: ../TORVA33.TXT:9: Bucket 1 Slot 4: slot numbers are 1 "
+       "to 3\n",
+       "acesso-direto: ../TORVA33.TXT:9: Bucket 1 Slot 4: os números de slot "
+       "vão de 1 a 3\n"},
+      {"a query file's warning", direto,
+       {"--queries=../extra", "--no-pause", "-q"}, Shown::kErr,
+       "acesso-direto: ../extra:1: reading stops at 'x': not an integer\n",
+       "acesso-direto: ../extra:1: a leitura para em 'x': não é um inteiro\n",
+       "x\n"},
+      {"acesso-inspect's faults", inspect, {"../extra"}, Shown::kErr,
+       "acesso-inspect: ../extra: 1 slot has faults\n",
+       "acesso-inspect: ../extra: 1 slot tem falhas\n",
+       std::string(4, '\0') + std::string(1, '\x07') +
+           std::string(TAMANHO_BUCKET - 5, '\0')},
   };
 }
 
@@ -114,10 +155,17 @@ TEST(LanguageTest, MessagesComeInTheUsersLanguage) {
   for (Message const& m : messages()) {
     SCOPED_TRACE(m.what);
     Tree tree;
+    if (m.extra == "gone") {
+      fs::remove(tree.root / "TORVA33.TXT");
+    } else if (!m.extra.empty()) {
+      writeFile(tree.root / "extra", m.extra);
+    }
     for (bool const portuguese : {false, true}) {
       RunResult const r = tree.run(m.program, m.args,
                                    {portuguese ? kPortuguese : kEnglish});
-      std::string const shown = m.first_line_only ? firstLine(r.out) : r.err;
+      std::string const shown = m.shown == Shown::kFirstOutLine ? firstLine(r.out)
+                                : m.shown == Shown::kFirstErrLine ? firstLine(r.err)
+                                                                  : r.err;
       EXPECT_EQ(shown, portuguese ? m.portuguese : m.english);
     }
   }

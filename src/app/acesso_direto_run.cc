@@ -9,6 +9,7 @@
 
 #include "app/program.h"
 
+#include "i18n/translate.h"
 #include "io/console.h"
 #include "io/input_file.h"
 #include "io/output_buffer.h"
@@ -71,7 +72,7 @@ int runAcessoDireto(Options const& options) {
   if (!students_open) {
     console.report(student_file.status());
     if (!options.students_named) {
-      console.report("name another student file with --students FILE");
+      console.report(tr("name another student file with --students FILE"));
     }
   }
   std::optional<InputFile> query_file;
@@ -83,7 +84,7 @@ int runAcessoDireto(Options const& options) {
     } else {
       console.report(query_file->status());
       if (!options.queries_named) {
-        console.report("name another query file with --queries FILE");
+        console.report(tr("name another query file with --queries FILE"));
       }
     }
   }
@@ -98,7 +99,7 @@ int runAcessoDireto(Options const& options) {
   load.encoding = options.encoding;
   load.strict = options.strict;
   if (!options.data_named) {
-    load.data_hint = "name another data file with --data FILE";
+    load.data_hint = tr("name another data file with --data FILE");
   }
   bool const loaded = runLoad(student_file, options.students, options.data,
                               console, &data_file, {}, load);
