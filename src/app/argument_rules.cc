@@ -72,6 +72,12 @@ CLI::Option* ArgumentRules::addValueOption(
 
 void ArgumentRules::addOperand(std::string* operand) {
   app_.add_option("FILE", *operand);
+  operand_ = operand;
+}
+
+void ArgumentRules::addOperands(std::vector<std::string>* operands) {
+  app_.add_option("OPERAND", *operands);
+  operands_ = operands;
 }
 
 void ArgumentRules::exclude(CLI::Option* first, CLI::Option* second) {
@@ -86,6 +92,32 @@ std::string ArgumentRules::parse(int argc, char const* const* argv) {
     app_.parse(argc, argv);
   } catch (CLI::ParseError const& error) {
     return problemOf(error);
+  }
+  return operandProblem(argc, argv);
+}
+
+// CLI11 takes "-5" for an operand where no option is named -5: before a
+// "--", an operand that looks like an option is one nobody knows. The
+// operands after the "--" are the last ones, as many as follow it.
+std::string ArgumentRules::operandProblem(int argc,
+                                          char const* const* argv) const {
+  std::vector<std::string> taken;
+  if (operands_ != nullptr) taken = *operands_;
+  CLI::Option const* const single =
+      operand_ != nullptr ? app_.get_option_no_throw("FILE") : nullptr;
+  if (single != nullptr && single->count() != 0) taken.push_back(*operand_);
+  std::size_t after = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--") {
+      after = static_cast<std::size_t>(argc - 1 - i);
+      break;
+    }
+  }
+  std::size_t const before = taken.size() > after ? taken.size() - after : 0;
+  for (std::size_t i = 0; i < before; ++i) {
+    if (taken[i].size() > 1 && taken[i][0] == '-') {
+      return fill(tr("unknown option %s"), {acesso::quoted(taken[i])});
+    }
   }
   return "";
 }

@@ -46,6 +46,9 @@ class ArgumentRules {
   // The program's one operand (FILE), optional; a second one is refused.
   void addOperand(std::string* operand);
 
+  // The program's operands, any number of them, in order.
+  void addOperands(std::vector<std::string>* operands);
+
   // first and second cannot be given together. When several such pairs are
   // given, the first declared is the problem.
   void exclude(CLI::Option* first, CLI::Option* second);
@@ -73,11 +76,14 @@ class ArgumentRules {
   std::string spellingProblem(int argc, char const* const* argv) const;
   std::string problemOf(CLI::ParseError const& error) const;
   std::string extrasProblem() const;
+  std::string operandProblem(int argc, char const* const* argv) const;
 
   char const* program_;
   CLI::App app_;
   std::vector<ValueOption> value_options_;
   std::vector<std::pair<CLI::Option const*, CLI::Option const*>> exclusions_;
+  std::string* operand_ = nullptr;
+  std::vector<std::string>* operands_ = nullptr;
 };
 
 // Stops the parse with a problem in the program's own words, from the take

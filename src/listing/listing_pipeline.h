@@ -26,6 +26,16 @@ std::string quotedStopItem(QueryReader const& pairs);
 // there, or, when skipped, that it is skipped with the rest of its line.
 std::string stopWarning(QueryReader const& pairs, bool skipped);
 
+// The listing's text of the record in slot (from 1) of bucket, which view
+// shows: its heading and its record line, the record shown in UTF-8 where
+// shown_utf8 asks and its bytes escaped where escaped asks (at a
+// terminal), at dst, which has room for kListedRecordSize bytes; returns
+// its length. acesso-edit shows the records that it finds or changes so.
+constexpr std::size_t kListedRecordSize = 1024;
+std::size_t writeListedRecord(char* dst, std::int32_t bucket,
+                              std::int32_t slot, SlotView view, bool escaped,
+                              bool shown_utf8);
+
 class ListingPhase : public PipelinePhase {
  public:
   // Pairs in a block when the shape gives no number: their text, at most
