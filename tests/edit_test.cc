@@ -367,6 +367,91 @@ TEST(EditTest, APlantedFileInAStickyDirectoryIsRefused) {
   }
 }
 
+// What a neighbour may put at the journal's name or the data file's: each
+// is left as it is, never opened to write nor waited on, the data file
+// unchanged; a reader goes on past what is no journal of this file's.
+TEST(EditTest, WhatANeighbourPutsAtTheJournalsNameIsLeftAlone) {
+  enum Planted { kFifo, kDirectory, kLinkToNothing, kLinkToOwnFile,
+                 kOthersFile, kDataDirectory };
+  struct Case {
+    char const* what;
+    Planted planted;
+    std::vector<std::string> args;
+    int status;
+    char const* says;
+  };
+  std::string const kStands = "stands at its journal's name";
+  Case const cases[] = {
+      {"a FIFO, a change", kFifo, {"release", "1", "1"}, 1, kStands.c_str()},
+      {"a FIFO, a reader", kFifo, {"find", "2021001"}, 0, ""},
+      {"a directory, a change", kDirectory, {"release", "1", "1"}, 1,
+       kStands.c_str()},
+      {"a directory, a reader", kDirectory, {"find", "2021001"}, 0, ""},
+      {"a link to nothing", kLinkToNothing, {"add", kNova}, 1,
+       kStands.c_str()},
+      {"a link to the user's file", kLinkToOwnFile, {"release", "1", "1"}, 1,
+       kStands.c_str()},
+      {"another user's file", kOthersFile, {"release", "1", "1"}, 1,
+       kStands.c_str()},
+      {"a directory as the data file", kDataDirectory, {"find", "2021001"}, 1,
+       "only a regular data file is read or changed in place"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.planted == kOthersFile && ::geteuid() != 0) continue;
+    Tree tree;
+    fs::path const journal = journalPathOf(tree.data().string());
+    fs::path const target = tree.root / "target";
+    switch (c.planted) {
+      case kFifo:
+        ASSERT_EQ(::mkfifo(journal.c_str(), 0666), 0);
+        break;
+      case kDirectory:
+        fs::create_directory(journal);
+        break;
+      case kLinkToNothing:
+        fs::create_symlink(target, journal);
+        break;
+      case kLinkToOwnFile:
+        writeFile(target, "mine");
+        fs::create_symlink(target, journal);
+        break;
+      case kOthersFile:
+        writeFile(journal, "planted");
+        ASSERT_EQ(::chown(journal.c_str(), static_cast<uid_t>(kOtherUser),
+                          static_cast<gid_t>(kOtherUser)),
+                  0);
+        ::chmod(journal.c_str(), 0666);
+        break;
+      case kDataDirectory:
+        fs::remove(tree.data());
+        fs::create_directory(tree.data());
+        break;
+    }
+    RunResult const result = tree.run(c.args);
+    SCOPED_TRACE(result.err);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_NE(result.err.find(c.says), std::string::npos);
+    if (c.planted == kDataDirectory) continue;
+    EXPECT_EQ(readFile(tree.data()), sampleData());
+    struct stat st;
+    ASSERT_EQ(::lstat(journal.c_str(), &st), 0);
+    EXPECT_EQ(S_ISFIFO(st.st_mode), c.planted == kFifo);
+    EXPECT_EQ(S_ISDIR(st.st_mode), c.planted == kDirectory);
+    EXPECT_EQ(S_ISLNK(st.st_mode),
+              c.planted == kLinkToNothing || c.planted == kLinkToOwnFile);
+    if (c.planted == kLinkToNothing) {
+      EXPECT_FALSE(fs::exists(target));
+    }
+    if (c.planted == kLinkToOwnFile) {
+      EXPECT_EQ(readFile(target), "mine");
+    }
+    if (c.planted == kOthersFile) {
+      EXPECT_EQ(readFile(journal), "planted");
+    }
+  }
+}
+
 TEST(EditTest, ManyAddsAtOnceStoreEveryRecordOnce) {
   Tree tree;
   constexpr int kRuns = 12;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile/rollback_journal.h"
 #include "io/console.h"
 #include "io/input_file.h"
 #include "io/text_encoding.h"
@@ -20,7 +21,7 @@ namespace acesso {
 // The most records that one call takes: about 25 MB held for them, and a
 // journal of at most that many bucket images. A whole class is loaded
 // instead.
-constexpr std::size_t kMaxGivenRecords = 100000;
+constexpr std::size_t kMaxGivenRecords = kMostJournalImages;
 
 struct GivenRecord {
   Aluno aluno;
