@@ -18,8 +18,9 @@
 
 namespace acesso {
 
-// The most records that one call takes: about 25 MB held for them, and a
-// journal of at most that many bucket images. A whole class is loaded
+// The most records that one call takes: about 15 MB held for them (a call
+// of that many peaks at about 60 MB), and a journal of at most that many
+// bucket images. A whole class is loaded
 // instead.
 constexpr std::size_t kMaxGivenRecords = kMostJournalImages;
 
