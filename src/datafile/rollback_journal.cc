@@ -81,14 +81,14 @@ Status writeJournal(FileUpdates& updates, LockedFile& file,
   std::string const bytes = encodeJournal(journal);
   std::unique_ptr<JournalFile> out;
   Status status = updates.createBeside(journal_path.c_str(), file, &out);
-  // What stands at the name is no journal of this file's (its own is gone
-  // by now): another user's file, a link, a FIFO, a directory. It is left
-  // as it is, unread and unwritten, and so is the data file.
+  // What stands at the name is no journal that this run may take (those
+  // are gone by now): another user's file, a link, a FIFO, a directory. It
+  // is left as it is, unread and unwritten, and so is the data file.
   if (status.code() == EEXIST) {
     return Status::Error(EEXIST, journal_path,
-                         tr("a file that no change of this data file made "
-                            "stands at its journal's name, so nothing is "
-                            "changed"));
+                         tr("a file that this run may not take as the data "
+                            "file's journal stands at its journal's name, so "
+                            "nothing is changed"));
   }
   if (!status.ok()) return status;
   status = out->write(bytes.data(), bytes.size());
