@@ -4,6 +4,7 @@
 // reader, the journals that it finds.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "format/bucket_format.h"
 #include "port/file_update.h"
 #include "program_runner.h"
+#include "sanitizers.h"
 #include "test_files.h"
 
 namespace acesso {
@@ -369,10 +371,11 @@ TEST(EditTest, APlantedFileInAStickyDirectoryIsRefused) {
 
 // What a neighbour may put at the journal's name or the data file's: each
 // is left as it is, never opened to write nor waited on, the data file
-// unchanged; a reader goes on past what is no journal of this file's.
+// unchanged; a reader goes on past what is no journal of this file's, and
+// past one larger than any change writes, without reading it.
 TEST(EditTest, WhatANeighbourPutsAtTheJournalsNameIsLeftAlone) {
   enum Planted { kFifo, kDirectory, kLinkToNothing, kLinkToOwnFile,
-                 kOthersFile, kDataDirectory };
+                 kOthersFile, kDataDirectory, kHugeJournal };
   struct Case {
     char const* what;
     Planted planted;
@@ -393,6 +396,8 @@ TEST(EditTest, WhatANeighbourPutsAtTheJournalsNameIsLeftAlone) {
        kStands.c_str()},
       {"another user's file", kOthersFile, {"release", "1", "1"}, 1,
        kStands.c_str()},
+      {"a journal too large for any change", kHugeJournal, {"find", "2021001"},
+       0, ""},
       {"a directory as the data file", kDataDirectory, {"find", "2021001"}, 1,
        "only a regular data file is read or changed in place"},
   };
@@ -427,8 +432,18 @@ TEST(EditTest, WhatANeighbourPutsAtTheJournalsNameIsLeftAlone) {
         fs::remove(tree.data());
         fs::create_directory(tree.data());
         break;
+      case kHugeJournal:
+        writeFile(journal, "");
+        fs::resize_file(journal, std::uintmax_t{3} << 29);
+        break;
     }
-    RunResult const result = tree.run(c.args);
+    // A journal is read whole: one larger than any change writes is not
+    // read at all, in an address space smaller than it.
+    RunOptions run = tree.options(c.args);
+    if (c.planted == kHugeJournal && !kReservesAddressSpace) {
+      run.address_space_limit = std::uint64_t{1} << 30;
+    }
+    RunResult const result = runProgram(tree.root / "work", run);
     SCOPED_TRACE(result.err);
     EXPECT_EQ(result.status, c.status);
     EXPECT_NE(result.err.find(c.says), std::string::npos);
@@ -448,6 +463,9 @@ TEST(EditTest, WhatANeighbourPutsAtTheJournalsNameIsLeftAlone) {
     }
     if (c.planted == kOthersFile) {
       EXPECT_EQ(readFile(journal), "planted");
+    }
+    if (c.planted == kHugeJournal) {
+      EXPECT_EQ(fs::file_size(journal), std::uintmax_t{3} << 29);
     }
   }
 }
