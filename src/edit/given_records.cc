@@ -7,7 +7,6 @@
 
 #include "i18n/translate.h"
 #include "io/file_names.h"
-#include "io/filled_text.h"
 #include "io/input_file.h"
 #include "load/line_reader.h"
 #include "port/console_platform.h"
@@ -77,10 +76,10 @@ bool roomFor(Console& console, std::string const& source, std::uint64_t number,
   if (records.size() < max_records) return true;
   console.warn(
       source.c_str(), number,
-      filledText(tr("one call adds at most {1} records, and nothing is "
-                    "changed; add the rest in further calls, or load the "
-                    "whole class with acesso-direto"),
-                 {std::to_string(max_records)}));
+      fill(tr("one call adds at most %1$s records, and nothing is changed; "
+              "add the rest in further calls, or load the whole class with "
+              "acesso-direto"),
+           {std::to_string(max_records)}));
   return false;
 }
 
@@ -115,9 +114,9 @@ bool readRecordLines(Console& console, InputFile& input,
   }
   if (after > 0) {
     console.warn(source.c_str(), empty_line,
-                 filledText(trn("the records end at this empty line; {1} line "
+                 fill(trn("the records end at this empty line; %1$s line "
                                 "after it is not stored",
-                                "the records end at this empty line; {1} lines "
+                                "the records end at this empty line; %1$s lines "
                                 "after it are not stored",
                                 static_cast<unsigned long>(after)),
                             {std::to_string(after)}));
