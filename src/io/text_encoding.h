@@ -71,6 +71,22 @@ inline std::size_t firstHighByte(std::uint64_t high_bits) {
 #endif
 }
 
+// high_bits (highBits) without the bits of its first k bytes in memory
+// order; k is below 8.
+inline std::uint64_t highBitsAfter(std::uint64_t high_bits, std::size_t k) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return high_bits & (~std::uint64_t{0} << (8 * k));
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return high_bits & (~std::uint64_t{0} >> (8 * k));
+#else
+  unsigned char bytes[sizeof high_bits];
+  std::memcpy(bytes, &high_bits, sizeof bytes);
+  for (std::size_t i = 0; i < k; ++i) bytes[i] = 0;
+  std::memcpy(&high_bits, bytes, sizeof bytes);
+  return high_bits;
+#endif
+}
+
 // holdsHighByte for a line or a field: a word at a time, here.
 inline bool holdsHighByte(std::string_view text) {
   std::size_t i = 0;
@@ -90,6 +106,14 @@ int windows1252Byte(char32_t code);
 
 // The code point of a Windows-1252 byte.
 char32_t windows1252Code(unsigned char byte);
+
+// The UTF-8 of each Windows-1252 byte from 0x80 on, by byte - 0x80: its
+// bytes first, and their number, 2 or 3, in the last of the four. The
+// display looks one up for each such byte of a field.
+struct Windows1252Utf8 {
+  char bytes[128][4];
+};
+extern Windows1252Utf8 const kWindows1252Utf8;
 
 // The most bytes that a field of n bytes takes once shown in UTF-8.
 constexpr std::size_t displayedSize(std::size_t n) { return 3 * n; }

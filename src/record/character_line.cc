@@ -126,7 +126,85 @@ int firstCutField(std::string_view bytes) {
   return -1;
 }
 
+// Stores the character of two bytes at at, one of U+00A0 to U+00FF, as its
+// Windows-1252 byte at stored when it is one and its byte and the stored
+// byte before it read as no UTF-8 character; false otherwise. The line has
+// a byte after at.
+bool storeLatinLetter(unsigned char const* at, char* stored,
+                      char const* room) {
+  unsigned char const lead = at[0];
+  unsigned char const next = at[1];
+  if ((lead != 0xc2 && lead != 0xc3) || (next & 0xc0) != 0x80 ||
+      (lead == 0xc2 && next < 0xa0)) {
+    return false;
+  }
+  unsigned char const byte =
+      static_cast<unsigned char>(((lead & 0x03u) << 6) | (next & 0x3fu));
+  if (byte <= 0xbf && stored != room) {
+    unsigned char const before = static_cast<unsigned char>(stored[-1]);
+    if (before >= 0xc2 && before <= 0xf4) return false;
+  }
+  *stored = static_cast<char>(byte);
+  return true;
+}
+
 }  // namespace
+
+std::size_t readLatinLine(char const* line, std::size_t n, char* room,
+                          ColumnSource* source) {
+  unsigned char const* at = reinterpret_cast<unsigned char const*>(line);
+  unsigned char const* const end = at + n;
+  // The columns, and room for the last word copied past them.
+  char stored[kRecordLineLength + 8];
+  std::size_t count = 0;
+  // The characters of two bytes, by their column: the first
+  // kRecordLineLength of them, since each takes a column.
+  unsigned char letters[kRecordLineLength];
+  std::size_t letter_count = 0;
+  while (count < kRecordLineLength) {
+    if (end - at >= 8) {
+      // The printable ASCII eight bytes at a time, as isPlainLine tests
+      // them, up to the first byte that the test flags.
+      std::uint64_t word;
+      std::memcpy(&word, at, sizeof word);
+      std::uint64_t const flagged =
+          ((word - 0x2020202020202020u) | word) & 0x8080808080808080u;
+      std::size_t const plain = flagged == 0 ? 8 : firstHighByte(flagged);
+      std::memcpy(stored + count, at, 8);
+      count += plain;
+      at += plain;
+      if (plain == 8 || count >= kRecordLineLength) continue;
+    }
+    if (at == end) return 0;
+    if (*at >= 0x20 && *at < 0x80) {
+      stored[count++] = static_cast<char>(*at++);
+      continue;
+    }
+    if (end - at < 2 || !storeLatinLetter(at, stored + count, stored)) {
+      return 0;
+    }
+    letters[letter_count++] = static_cast<unsigned char>(count++);
+    at += 2;
+  }
+  // A last word may have taken bytes past the columns.
+  at -= count - kRecordLineLength;
+  if (letter_count == 0 || at == end || *at != '\n' ||
+      !isDigit(stored[kPeriodoColumn])) {
+    return 0;
+  }
+  std::memcpy(room, stored, kRecordLineLength);
+  // Each field starts one byte further on for each letter before it.
+  std::size_t starts[3] = {kStarts[0], kStarts[1], kStarts[2]};
+  for (std::size_t i = 0; i < letter_count; ++i) {
+    for (int field = 0; field < 3; ++field) {
+      if (letters[i] < kStarts[field]) ++starts[field];
+    }
+  }
+  std::size_t const size = static_cast<std::size_t>(
+      at - reinterpret_cast<unsigned char const*>(line));
+  *source = {true, starts[0], starts[1], starts[2]};
+  return size + 1;
+}
 
 std::string_view readRecordColumns(std::string_view wide, Encoding encoding,
                                    char* room, LineFault* fault,

@@ -1,12 +1,140 @@
 // SPDX-License-Identifier: MIT
 #include "record/displayed_text.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "io/text.h"
 
 namespace acesso {
+
+namespace {
+
+// Whether any of the N bytes at bytes is 0x80 or more.
+template <std::size_t N>
+bool fieldHoldsHighByte(char const* bytes) {
+  if constexpr (N < 8) {
+    // Two words of four bytes, the second overlapping the first.
+    static_assert(N >= 4, "a field of four bytes or more");
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, bytes, sizeof first);
+    std::memcpy(&last, bytes + N - sizeof last, sizeof last);
+    return ((first | last) & 0x80808080u) != 0;
+  } else {
+    static_assert(N % 8 == 0, "a field of whole words");
+    std::uint64_t high = 0;
+    for (std::size_t i = 0; i < N; i += 8) high |= highBits(bytes + i);
+    return high != 0;
+  }
+}
+
+// The index of the first byte of 0x80 or more in text, or its end.
+std::size_t firstHighIndex(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t const high = highBits(text.data() + i);
+    if (high != 0) return i + firstHighByte(high);
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
+
+// Copies the n bytes at src, fewer than 8, to dst, in two copies of a
+// constant size that overlap.
+void copyShort(char* dst, unsigned char const* src, std::size_t n) {
+  if (n >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+  } else if (n >= 2) {
+    std::memcpy(dst, src, 2);
+    std::memcpy(dst + n - 2, src + n - 2, 2);
+  } else if (n == 1) {
+    *dst = static_cast<char>(*src);
+  }
+}
+
+// The ASCII bytes of the field of width N from its byte i on, up to its
+// text's end or its next byte of 0x80 or more, and their copy to out: eight
+// bytes at a time while they lie in the width, the rest from the width's
+// last word. Returns the bytes copied; out has room for 8 more.
+template <std::size_t N>
+std::size_t copyAscii(char* out, StoredField field, std::size_t i) {
+  static_assert(N >= 8, "a field of a word or more");
+  std::size_t const n = field.length;
+  std::size_t const from = i;
+  while (i < n && i + 8 <= N) {
+    std::uint64_t const high = highBits(field.bytes + i);
+    std::size_t const ascii = high == 0 ? 8 : firstHighByte(high);
+    std::size_t const take = ascii < n - i ? ascii : n - i;
+    std::memcpy(out + (i - from), field.bytes + i, 8);
+    i += take;
+    if (take != 8) return i - from;
+  }
+  if (i < n) {
+    std::size_t const skip = i - (N - 8);
+    std::uint64_t const high =
+        highBitsAfter(highBits(field.bytes + N - 8), skip);
+    std::size_t const ascii = high == 0 ? N - i : firstHighByte(high) - skip;
+    std::size_t const take = ascii < n - i ? ascii : n - i;
+    copyShort(out + (i - from),
+              reinterpret_cast<unsigned char const*>(field.bytes) + i, take);
+    i += take;
+  }
+  return i - from;
+}
+
+// Writes the Windows-1252 text of the field of width N from its byte at
+// (0x80 or more) on to out, in UTF-8: each byte of 0x80 or more from
+// kWindows1252Utf8, the ASCII between as copyAscii copies it. Returns the
+// end; out has room for 8 bytes more than its text takes.
+template <std::size_t N>
+char* writeWindows1252Field(char* out, StoredField field, std::size_t at) {
+  unsigned char const* const text =
+      reinterpret_cast<unsigned char const*>(field.bytes);
+  std::size_t i = at;
+  while (i < field.length) {
+    char const* const shown = kWindows1252Utf8.bytes[text[i++] - 0x80];
+    std::memcpy(out, shown, 4);
+    out += shown[3];
+    std::size_t const ascii = copyAscii<N>(out, field, i);
+    out += ascii;
+    i += ascii;
+  }
+  return out;
+}
+
+// Writes the stored field of width N as writeDisplayed shows it. Its whole
+// width is copied first, a constant size that needs no call, as appendField
+// copies it: of a field of ASCII, as most are, or of valid UTF-8, that is
+// all, and the next piece overwrites what lies past its text. dst has room
+// for 8 bytes more than displayedSize(N).
+template <std::size_t N>
+char* writeDisplayedField(char* dst, StoredField field) {
+  std::memcpy(dst, field.bytes, N);
+  if (!fieldHoldsHighByte<N>(field.bytes)) return dst + field.length;
+  std::string_view const text(field.bytes, field.length);
+  // A registration number that is not ASCII is rare.
+  if constexpr (N < 8) {
+    return writeDisplayed(dst, text);
+  } else {
+    std::size_t const at = firstHighIndex(text);
+    // Windows-1252 text seldom has a byte after its first letter that would
+    // continue a UTF-8 sequence: only then is the rest decoded.
+    unsigned char const lead =
+        at < text.size() ? static_cast<unsigned char>(text[at]) : 0;
+    bool const may_be_utf8 =
+        at + 1 < text.size() && lead >= 0xc2 && lead <= 0xf4 &&
+        (static_cast<unsigned char>(text[at + 1]) & 0xc0) == 0x80;
+    if (at == text.size() || (may_be_utf8 && isValidUtf8(text.substr(at)))) {
+      return dst + field.length;
+    }
+    return writeWindows1252Field<N>(dst + at, field, at);
+  }
+}
+
+}  // namespace
 
 std::size_t writeDisplayedFieldsText(char* dst, StoredField matricula,
                                      StoredField nome, StoredField endereco,
@@ -15,11 +143,11 @@ std::size_t writeDisplayedFieldsText(char* dst, StoredField matricula,
       std::memcmp(matricula.bytes, kEmptyMarker, COMPRIMENTO_MAT) == 0) {
     return 0;
   }
-  char* p = writeDisplayed(dst, {matricula.bytes, matricula.length});
+  char* p = writeDisplayedField<COMPRIMENTO_MAT>(dst, matricula);
   *p++ = ' ';
-  p = writeDisplayed(p, {nome.bytes, nome.length});
+  p = writeDisplayedField<COMPRIMENTO_NOME>(p, nome);
   *p++ = ' ';
-  p = writeDisplayed(p, {endereco.bytes, endereco.length});
+  p = writeDisplayedField<COMPRIMENTO_END>(p, endereco);
   *p++ = ' ';
   p += writeDecimal(p, periodo);
   return static_cast<std::size_t>(p - dst);
@@ -41,6 +169,11 @@ std::size_t writeSourceText(char* dst, Aluno const& aluno,
       0) {
     return 0;
   }
+  return writeSourceFields(dst, wide, source, aluno.getPeriodo());
+}
+
+std::size_t writeSourceFields(char* dst, std::string_view wide,
+                              ColumnSource const& source, std::int32_t periodo) {
   auto const copy = [&wide](char* p, std::size_t from, std::size_t to) {
     std::memcpy(p, wide.data() + from, to - from);
     return p + (to - from);
@@ -51,7 +184,7 @@ std::size_t writeSourceText(char* dst, Aluno const& aluno,
   *p++ = ' ';
   p = copy(p, source.endereco, source.periodo);
   *p++ = ' ';
-  p += writeDecimal(p, aluno.getPeriodo());
+  p += writeDecimal(p, periodo);
   return static_cast<std::size_t>(p - dst);
 }
 
