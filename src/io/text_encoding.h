@@ -71,17 +71,18 @@ inline std::size_t firstHighByte(std::uint64_t high_bits) {
 #endif
 }
 
-// high_bits (highBits) without the bits of its first k bytes in memory
-// order; k is below 8.
-inline std::uint64_t highBitsAfter(std::uint64_t high_bits, std::size_t k) {
+// high_bits (highBits, not 0) without the bit of its first byte in memory
+// order (firstHighByte).
+inline std::uint64_t clearFirstHighByte(std::uint64_t high_bits) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  return high_bits & (~std::uint64_t{0} << (8 * k));
-#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  return high_bits & (~std::uint64_t{0} >> (8 * k));
+  return high_bits & (high_bits - 1);
+#elif defined(__GNUC__) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return high_bits & ~(std::uint64_t{1} << (63 - __builtin_clzll(high_bits)));
 #else
   unsigned char bytes[sizeof high_bits];
   std::memcpy(bytes, &high_bits, sizeof bytes);
-  for (std::size_t i = 0; i < k; ++i) bytes[i] = 0;
+  bytes[firstHighByte(high_bits)] = 0;
   std::memcpy(&high_bits, bytes, sizeof bytes);
   return high_bits;
 #endif

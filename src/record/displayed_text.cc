@@ -55,54 +55,44 @@ void copyShort(char* dst, unsigned char const* src, std::size_t n) {
   }
 }
 
-// The ASCII bytes of the field of width N from its byte i on, up to its
-// text's end or its next byte of 0x80 or more, and their copy to out: eight
-// bytes at a time while they lie in the width, the rest from the width's
-// last word. Returns the bytes copied; out has room for 8 more.
-template <std::size_t N>
-std::size_t copyAscii(char* out, StoredField field, std::size_t i) {
-  static_assert(N >= 8, "a field of a word or more");
-  std::size_t const n = field.length;
-  std::size_t const from = i;
-  while (i < n && i + 8 <= N) {
-    std::uint64_t const high = highBits(field.bytes + i);
-    std::size_t const ascii = high == 0 ? 8 : firstHighByte(high);
-    std::size_t const take = ascii < n - i ? ascii : n - i;
-    std::memcpy(out + (i - from), field.bytes + i, 8);
-    i += take;
-    if (take != 8) return i - from;
+// Copies the n bytes at src to dst, in copies of a constant size, the last
+// of them ending with the bytes.
+char* copySegment(char* dst, unsigned char const* src, std::size_t n) {
+  if (n < 8) {
+    copyShort(dst, src, n);
+    return dst + n;
   }
-  if (i < n) {
-    std::size_t const skip = i - (N - 8);
-    std::uint64_t const high =
-        highBitsAfter(highBits(field.bytes + N - 8), skip);
-    std::size_t const ascii = high == 0 ? N - i : firstHighByte(high) - skip;
-    std::size_t const take = ascii < n - i ? ascii : n - i;
-    copyShort(out + (i - from),
-              reinterpret_cast<unsigned char const*>(field.bytes) + i, take);
-    i += take;
-  }
-  return i - from;
+  for (std::size_t k = 0; k + 8 < n; k += 8) std::memcpy(dst + k, src + k, 8);
+  std::memcpy(dst + n - 8, src + n - 8, 8);
+  return dst + n;
 }
 
 // Writes the Windows-1252 text of the field of width N from its byte at
 // (0x80 or more) on to out, in UTF-8: each byte of 0x80 or more from
-// kWindows1252Utf8, the ASCII between as copyAscii copies it. Returns the
-// end; out has room for 8 bytes more than its text takes.
+// kWindows1252Utf8, found a word at a time, and the ASCII between copied
+// whole (copySegment). Returns the end; out has room for 2 bytes more than
+// its text takes.
 template <std::size_t N>
 char* writeWindows1252Field(char* out, StoredField field, std::size_t at) {
+  static_assert(N % 8 == 0, "a field of whole words");
   unsigned char const* const text =
       reinterpret_cast<unsigned char const*>(field.bytes);
-  std::size_t i = at;
-  while (i < field.length) {
-    char const* const shown = kWindows1252Utf8.bytes[text[i++] - 0x80];
-    std::memcpy(out, shown, 4);
-    out += shown[3];
-    std::size_t const ascii = copyAscii<N>(out, field, i);
-    out += ascii;
-    i += ascii;
+  std::size_t const n = field.length;
+  std::size_t done = at;  // the next byte of the text to write
+  for (std::size_t word = at - at % 8; word < n; word += 8) {
+    for (std::uint64_t high = highBits(field.bytes + word); high != 0;
+         high = clearFirstHighByte(high)) {
+      std::size_t const i = word + firstHighByte(high);
+      if (i < done) continue;
+      if (i >= n) break;
+      out = copySegment(out, text + done, i - done);
+      char const* const shown = kWindows1252Utf8.bytes[text[i] - 0x80];
+      std::memcpy(out, shown, 4);
+      out += shown[3];
+      done = i + 1;
+    }
   }
-  return out;
+  return copySegment(out, text + done, n - done);
 }
 
 // Writes the stored field of width N as writeDisplayed shows it. Its whole
