@@ -126,6 +126,10 @@ int firstCutField(std::string_view bytes) {
   return -1;
 }
 
+// The bytes that readLatinLine may read of a line: its columns' characters
+// in two bytes each, its LF, and the word read past them.
+constexpr std::size_t kLatinReach = 2 * kRecordLineLength + 1 + 8;
+
 // Stores the character of two bytes at at, one of U+00A0 to U+00FF, as its
 // Windows-1252 byte at stored when it is one and its byte and the stored
 // byte before it read as no UTF-8 character; false otherwise. The line has
@@ -150,10 +154,13 @@ bool storeLatinLetter(unsigned char const* at, char* stored,
 
 }  // namespace
 
-std::size_t readLatinLine(char const* line, std::size_t n, char* room,
-                          ColumnSource* source) {
+namespace {
+
+// readLatinLine of a line with kLatinReach bytes to read, the line's own
+// and any after it: a byte past the line's bytes is a NUL, which ends it.
+std::size_t readReachableLatinLine(char const* line, char* room,
+                                   ColumnSource* source) {
   unsigned char const* at = reinterpret_cast<unsigned char const*>(line);
-  unsigned char const* const end = at + n;
   // The columns, and room for the last word copied past them.
   char stored[kRecordLineLength + 8];
   std::size_t count = 0;
@@ -162,25 +169,22 @@ std::size_t readLatinLine(char const* line, std::size_t n, char* room,
   unsigned char letters[kRecordLineLength];
   std::size_t letter_count = 0;
   while (count < kRecordLineLength) {
-    if (end - at >= 8) {
-      // The printable ASCII eight bytes at a time, as isPlainLine tests
-      // them, up to the first byte that the test flags.
-      std::uint64_t word;
-      std::memcpy(&word, at, sizeof word);
-      std::uint64_t const flagged =
-          ((word - 0x2020202020202020u) | word) & 0x8080808080808080u;
-      std::size_t const plain = flagged == 0 ? 8 : firstHighByte(flagged);
-      std::memcpy(stored + count, at, 8);
-      count += plain;
-      at += plain;
-      if (plain == 8 || count >= kRecordLineLength) continue;
-    }
-    if (at == end) return 0;
+    // The printable ASCII eight bytes at a time, as isPlainLine tests them,
+    // up to the first byte that the test flags.
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    std::uint64_t const flagged =
+        ((word - 0x2020202020202020u) | word) & 0x8080808080808080u;
+    std::size_t const plain = flagged == 0 ? 8 : firstHighByte(flagged);
+    std::memcpy(stored + count, at, 8);
+    count += plain;
+    at += plain;
+    if (plain == 8 || count >= kRecordLineLength) continue;
     if (*at >= 0x20 && *at < 0x80) {
       stored[count++] = static_cast<char>(*at++);
       continue;
     }
-    if (end - at < 2 || !storeLatinLetter(at, stored + count, stored)) {
+    if (!storeLatinLetter(at, stored + count, stored)) {
       return 0;
     }
     letters[letter_count++] = static_cast<unsigned char>(count++);
@@ -188,7 +192,7 @@ std::size_t readLatinLine(char const* line, std::size_t n, char* room,
   }
   // A last word may have taken bytes past the columns.
   at -= count - kRecordLineLength;
-  if (letter_count == 0 || at == end || *at != '\n' ||
+  if (letter_count == 0 || *at != '\n' ||
       !isDigit(stored[kPeriodoColumn])) {
     return 0;
   }
@@ -204,6 +208,17 @@ std::size_t readLatinLine(char const* line, std::size_t n, char* room,
       at - reinterpret_cast<unsigned char const*>(line));
   *source = {true, starts[0], starts[1], starts[2]};
   return size + 1;
+}
+
+}  // namespace
+
+std::size_t readLatinLine(char const* line, std::size_t n, char* room,
+                          ColumnSource* source) {
+  if (n >= kLatinReach) return readReachableLatinLine(line, room, source);
+  // The last lines of a block: read from a copy that NULs end.
+  char reachable[kLatinReach] = {};
+  std::memcpy(reachable, line, n);
+  return readReachableLatinLine(reachable, room, source);
 }
 
 std::string_view readRecordColumns(std::string_view wide, Encoding encoding,
