@@ -50,7 +50,9 @@ TEST(DisplayedTextTest, FieldsShowAsEachShowsAlone) {
       {"ASCII", "2024001", "Ana Lima" + std::string(24, ' '),
        "Rua 9" + std::string(27, ' ')},
       {"Windows-1252 letters", "2024001",
-       "Jo\xe3o Gon\xe7" "alves Ara\xfajo" + std::string(11, ' '),
+       "Jo\xe3o Gon\xe7"
+       "alves Ara\xfajo" +
+           std::string(11, ' '),
        "Rua S\xe3o Bento 12" + std::string(15, ' ')},
       {"at the edges of words and fields", "202400\xe9",
        std::string(7, 'a') + "\xe1" + std::string(23, 'b') + "\xff",

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -67,6 +68,13 @@ InspectCommandLine parseInspectCommandLine(int argc, char const* const* argv) {
     std::string const problem = parseBucket(value, &options.bucket);
     if (!problem.empty()) refuse(problem);
   });
+  addValueOption(&app, "--encoding", [&options](std::string const& name) {
+    std::optional<Encoding> const encoding = encodingNamed(name);
+    if (!encoding) refuse("option '--encoding' takes auto, utf-8, "
+                          "windows-1252 (latin1, iso-8859-1) or bytes, not " +
+                          quoted(name));
+    options.encoding = *encoding;
+  });
   CLI::Option* const help = addFlag(&app, "-h,--help");
   CLI::Option* const version = addFlag(&app, "--version");
   std::string const parse_problem = parseArguments(&app, argc, argv);
@@ -123,6 +131,12 @@ std::string inspectHelpText() {
          "  --bucket N    show only bucket N (from 1): in the table form\n"
          "                field by field, with --csv its three rows,\n"
          "                with --map its line\n"
+         "  --encoding NAME\n"
+         "                how record text is shown: auto (the default:\n"
+         "                in UTF-8 where the locale's character set is\n"
+         "                UTF-8, else as it stands), utf-8 and\n"
+         "                windows-1252 (also latin1, iso-8859-1) as\n"
+         "                auto, or bytes (as it stands, never converted)\n"
          "  -h, --help    print this help and exit\n"
          "  --version     print the version and exit\n"
          "\n"

@@ -26,7 +26,8 @@ constexpr char32_t kHighRow[32] = {
 constexpr Windows1252Utf8 makeWindows1252Utf8() {
   Windows1252Utf8 table{};
   for (int i = 0; i < 128; ++i) {
-    char32_t const code = i < 32 ? kHighRow[i] : static_cast<char32_t>(0x80 + i);
+    char32_t const code =
+        i < 32 ? kHighRow[i] : static_cast<char32_t>(0x80 + i);
     char* const bytes = table.bytes[i];
     if (code < 0x800) {
       bytes[0] = static_cast<char>(0xc0 | (code >> 6));

@@ -131,11 +131,11 @@ int firstCutField(std::string_view bytes) {
 constexpr std::size_t kLatinReach = 2 * kRecordLineLength + 1 + 8;
 
 // Stores the character of two bytes at at, one of U+00A0 to U+00FF, as its
-// Windows-1252 byte at stored when it is one and its byte and the stored
-// byte before it read as no UTF-8 character; false otherwise. The line has
-// a byte after at.
+// Windows-1252 byte at stored, the next of the columns that start at
+// columns, when it is one and its byte and the stored byte before it read
+// as no UTF-8 character; false otherwise. The line has a byte after at.
 bool storeLatinLetter(unsigned char const* at, char* stored,
-                      char const* room) {
+                      char const* columns) {
   unsigned char const lead = at[0];
   unsigned char const next = at[1];
   if ((lead != 0xc2 && lead != 0xc3) || (next & 0xc0) != 0x80 ||
@@ -144,17 +144,13 @@ bool storeLatinLetter(unsigned char const* at, char* stored,
   }
   unsigned char const byte =
       static_cast<unsigned char>(((lead & 0x03u) << 6) | (next & 0x3fu));
-  if (byte <= 0xbf && stored != room) {
+  if (byte <= 0xbf && stored != columns) {
     unsigned char const before = static_cast<unsigned char>(stored[-1]);
     if (before >= 0xc2 && before <= 0xf4) return false;
   }
   *stored = static_cast<char>(byte);
   return true;
 }
-
-}  // namespace
-
-namespace {
 
 // readLatinLine of a line with kLatinReach bytes to read, the line's own
 // and any after it: a byte past the line's bytes is a NUL, which ends it.
@@ -192,8 +188,7 @@ std::size_t readReachableLatinLine(char const* line, char* room,
   }
   // A last word may have taken bytes past the columns.
   at -= count - kRecordLineLength;
-  if (letter_count == 0 || *at != '\n' ||
-      !isDigit(stored[kPeriodoColumn])) {
+  if (letter_count == 0 || *at != '\n' || !isDigit(stored[kPeriodoColumn])) {
     return 0;
   }
   std::memcpy(room, stored, kRecordLineLength);

@@ -163,7 +163,8 @@ std::size_t writeSourceText(char* dst, Aluno const& aluno,
 }
 
 std::size_t writeSourceFields(char* dst, std::string_view wide,
-                              ColumnSource const& source, std::int32_t periodo) {
+                              ColumnSource const& source,
+                              std::int32_t periodo) {
   auto const copy = [&wide](char* p, std::size_t from, std::size_t to) {
     std::memcpy(p, wide.data() + from, to - from);
     return p + (to - from);

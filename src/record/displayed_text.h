@@ -41,7 +41,8 @@ std::size_t writeSourceText(char* dst, Aluno const& aluno,
 // The same for a record whose registration number is not the empty marker
 // and whose period is periodo.
 std::size_t writeSourceFields(char* dst, std::string_view wide,
-                              ColumnSource const& source, std::int32_t periodo);
+                              ColumnSource const& source,
+                              std::int32_t periodo);
 
 }  // namespace acesso
 
