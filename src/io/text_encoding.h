@@ -71,21 +71,25 @@ inline std::size_t firstHighByte(std::uint64_t high_bits) {
 #endif
 }
 
-// high_bits (highBits, not 0) without the bit of its first byte in memory
-// order (firstHighByte).
-inline std::uint64_t clearFirstHighByte(std::uint64_t high_bits) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  return high_bits & (high_bits - 1);
-#elif defined(__GNUC__) && defined(__BYTE_ORDER__) && \
+// The bytes of 0x80 and above among the 8 at data, as the bits of a byte:
+// bit k for the byte at data + k.
+inline unsigned highByteMask(char const* data) {
+  std::uint64_t word;
+  std::memcpy(&word, data, sizeof word);
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && \
     __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  return high_bits & ~(std::uint64_t{1} << (63 - __builtin_clzll(high_bits)));
-#else
-  unsigned char bytes[sizeof high_bits];
-  std::memcpy(bytes, &high_bits, sizeof bytes);
-  bytes[firstHighByte(high_bits)] = 0;
-  std::memcpy(&high_bits, bytes, sizeof bytes);
-  return high_bits;
+  word = __builtin_bswap64(word);
+#elif !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+  unsigned mask = 0;
+  for (int k = 0; k < 8; ++k) {
+    mask |= (static_cast<unsigned char>(data[k]) >> 7) << k;
+  }
+  return mask;
 #endif
+  // Each high bit moved down to bit 0 of its byte, then the multiplication
+  // gathers the eight of them into the word's top byte, byte k at bit k.
+  return static_cast<unsigned>(
+      (((word & 0x8080808080808080u) >> 7) * 0x0102040810204080u) >> 56);
 }
 
 // holdsHighByte for a line or a field: a word at a time, here.

@@ -160,10 +160,10 @@ std::size_t readReachableLatinLine(char const* line, char* room,
   // The columns, and room for the last word copied past them.
   char stored[kRecordLineLength + 8];
   std::size_t count = 0;
-  // The characters of two bytes, by their column: the first
-  // kRecordLineLength of them, since each takes a column.
-  unsigned char letters[kRecordLineLength];
-  std::size_t letter_count = 0;
+  // Where the name, the address and the period start: each one byte
+  // further on for each character of two bytes before it.
+  std::size_t starts[3] = {kStarts[0], kStarts[1], kStarts[2]};
+  bool letters = false;
   while (count < kRecordLineLength) {
     // The printable ASCII eight bytes at a time, as isPlainLine tests them,
     // up to the first byte that the test flags.
@@ -183,22 +183,19 @@ std::size_t readReachableLatinLine(char const* line, char* room,
     if (!storeLatinLetter(at, stored + count, stored)) {
       return 0;
     }
-    letters[letter_count++] = static_cast<unsigned char>(count++);
+    for (int field = 0; field < 3; ++field) {
+      starts[field] += count < kStarts[field] ? 1 : 0;
+    }
+    letters = true;
+    ++count;
     at += 2;
   }
   // A last word may have taken bytes past the columns.
   at -= count - kRecordLineLength;
-  if (letter_count == 0 || *at != '\n' || !isDigit(stored[kPeriodoColumn])) {
+  if (!letters || *at != '\n' || !isDigit(stored[kPeriodoColumn])) {
     return 0;
   }
   std::memcpy(room, stored, kRecordLineLength);
-  // Each field starts one byte further on for each letter before it.
-  std::size_t starts[3] = {kStarts[0], kStarts[1], kStarts[2]};
-  for (std::size_t i = 0; i < letter_count; ++i) {
-    for (int field = 0; field < 3; ++field) {
-      if (letters[i] < kStarts[field]) ++starts[field];
-    }
-  }
   std::size_t const size = static_cast<std::size_t>(
       at - reinterpret_cast<unsigned char const*>(line));
   *source = {true, starts[0], starts[1], starts[2]};

@@ -30,17 +30,6 @@ bool fieldHoldsHighByte(char const* bytes) {
   }
 }
 
-// The index of the first byte of 0x80 or more in text, or its end.
-std::size_t firstHighIndex(std::string_view text) {
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t const high = highBits(text.data() + i);
-    if (high != 0) return i + firstHighByte(high);
-  }
-  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-  return i;
-}
-
 // Copies the n bytes at src, fewer than 8, to dst, in two copies of a
 // constant size that overlap.
 void copyShort(char* dst, unsigned char const* src, std::size_t n) {
@@ -67,32 +56,50 @@ char* copySegment(char* dst, unsigned char const* src, std::size_t n) {
   return dst + n;
 }
 
-// Writes the Windows-1252 text of the field of width N from its byte at
-// (0x80 or more) on to out, in UTF-8: each byte of 0x80 or more from
-// kWindows1252Utf8, found a word at a time, and the ASCII between copied
-// whole (copySegment). Returns the end; out has room for 2 bytes more than
-// its text takes.
+// The bytes of 0x80 and above among the first n of the field of width N,
+// bit k for byte k.
 template <std::size_t N>
-char* writeWindows1252Field(char* out, StoredField field, std::size_t at) {
-  static_assert(N % 8 == 0, "a field of whole words");
+std::uint64_t fieldHighMask(char const* bytes, std::size_t n) {
+  static_assert(N % 8 == 0 && N <= 64, "a field of whole words");
+  std::uint64_t mask = 0;
+  for (std::size_t k = 0; k < N; k += 8) {
+    mask |= std::uint64_t{highByteMask(bytes + k)} << k;
+  }
+  return n < 64 ? mask & ((std::uint64_t{1} << n) - 1) : mask;
+}
+
+// The index of the lowest bit set in mask, which is not 0.
+std::size_t lowestBit(std::uint64_t mask) {
+#if defined(__GNUC__)
+  return static_cast<std::size_t>(__builtin_ctzll(mask));
+#else
+  std::size_t i = 0;
+  while ((mask & 1) == 0) {
+    mask >>= 1;
+    ++i;
+  }
+  return i;
+#endif
+}
+
+// Writes the Windows-1252 text of the field of width N whose bytes of 0x80
+// and above are those of high (fieldHighMask, not 0) in UTF-8 from the
+// first of them on, to out: each such byte from kWindows1252Utf8, and the
+// ASCII between copied whole (copySegment). Returns the end; out has room
+// for 2 bytes more than its text takes.
+char* writeWindows1252Field(char* out, StoredField field, std::uint64_t high) {
   unsigned char const* const text =
       reinterpret_cast<unsigned char const*>(field.bytes);
-  std::size_t const n = field.length;
-  std::size_t done = at;  // the next byte of the text to write
-  for (std::size_t word = at - at % 8; word < n; word += 8) {
-    for (std::uint64_t high = highBits(field.bytes + word); high != 0;
-         high = clearFirstHighByte(high)) {
-      std::size_t const i = word + firstHighByte(high);
-      if (i < done) continue;
-      if (i >= n) break;
-      out = copySegment(out, text + done, i - done);
-      char const* const shown = kWindows1252Utf8.bytes[text[i] - 0x80];
-      std::memcpy(out, shown, 4);
-      out += shown[3];
-      done = i + 1;
-    }
+  std::size_t done = lowestBit(high);  // the next byte of the text to write
+  for (; high != 0; high &= high - 1) {
+    std::size_t const i = lowestBit(high);
+    out = copySegment(out, text + done, i - done);
+    char const* const shown = kWindows1252Utf8.bytes[text[i] - 0x80];
+    std::memcpy(out, shown, 4);
+    out += shown[3];
+    done = i + 1;
   }
-  return copySegment(out, text + done, n - done);
+  return copySegment(out, text + done, field.length - done);
 }
 
 // Writes the stored field of width N as writeDisplayed shows it. Its whole
@@ -103,24 +110,25 @@ char* writeWindows1252Field(char* out, StoredField field, std::size_t at) {
 template <std::size_t N>
 char* writeDisplayedField(char* dst, StoredField field) {
   std::memcpy(dst, field.bytes, N);
-  if (!fieldHoldsHighByte<N>(field.bytes)) return dst + field.length;
   std::string_view const text(field.bytes, field.length);
-  // A registration number that is not ASCII is rare.
   if constexpr (N < 8) {
+    // A registration number that is not ASCII is rare.
+    if (!fieldHoldsHighByte<N>(field.bytes)) return dst + field.length;
     return writeDisplayed(dst, text);
   } else {
-    std::size_t const at = firstHighIndex(text);
+    std::uint64_t const high = fieldHighMask<N>(field.bytes, field.length);
+    if (high == 0) return dst + field.length;
+    std::size_t const at = lowestBit(high);
     // Windows-1252 text seldom has a byte after its first letter that would
     // continue a UTF-8 sequence: only then is the rest decoded.
-    unsigned char const lead =
-        at < text.size() ? static_cast<unsigned char>(text[at]) : 0;
+    unsigned char const lead = static_cast<unsigned char>(text[at]);
     bool const may_be_utf8 =
         at + 1 < text.size() && lead >= 0xc2 && lead <= 0xf4 &&
         (static_cast<unsigned char>(text[at + 1]) & 0xc0) == 0x80;
-    if (at == text.size() || (may_be_utf8 && isValidUtf8(text.substr(at)))) {
+    if (may_be_utf8 && isValidUtf8(text.substr(at))) {
       return dst + field.length;
     }
-    return writeWindows1252Field<N>(dst + at, field, at);
+    return writeWindows1252Field(dst + at, field, high);
   }
 }
 
@@ -147,10 +155,9 @@ std::size_t writeDisplayedText(char* dst, Aluno const& aluno) {
   auto const field = [](char const* text) {
     return StoredField{text, std::strlen(text)};
   };
-  return writeDisplayedFieldsText(dst, field(aluno.getMatricula()),
-                                  field(aluno.getNome()),
-                                  field(aluno.getEndereco()),
-                                  aluno.getPeriodo());
+  return writeDisplayedFieldsText(
+      dst, field(aluno.getMatricula()), field(aluno.getNome()),
+      field(aluno.getEndereco()), aluno.getPeriodo());
 }
 
 std::size_t writeSourceText(char* dst, Aluno const& aluno,
