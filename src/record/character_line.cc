@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace acesso {
 
 namespace {
@@ -126,9 +130,38 @@ int firstCutField(std::string_view bytes) {
   return -1;
 }
 
+// Copies the kPlainChunk bytes at at to dst and returns how many of them
+// from the first are printable ASCII (0x20 to 0x7f), as isPlainLine tests
+// them, up to the first that is not: sixteen at a time in the vectors of
+// SSE2 where the processor has them, a word at a time elsewhere.
+#if defined(__SSE2__)
+constexpr std::size_t kPlainChunk = 16;
+std::size_t copyPlainChunk(unsigned char const* at, char* dst) {
+  __m128i const bytes = _mm_loadu_si128(reinterpret_cast<__m128i const*>(at));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), bytes);
+  // As signed bytes, the printable ASCII is above 0x1f; the bytes of 0x80
+  // and above are below 0.
+  unsigned const plain = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1f))));
+  return static_cast<std::size_t>(__builtin_ctz(~plain));
+}
+#else
+constexpr std::size_t kPlainChunk = 8;
+std::size_t copyPlainChunk(unsigned char const* at, char* dst) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  std::memcpy(dst, at, sizeof word);
+  // A byte below 0x20 borrows into its high bit when 0x20 is taken from
+  // it, and a byte from 0x80 has it set.
+  std::uint64_t const flagged =
+      ((word - 0x2020202020202020u) | word) & 0x8080808080808080u;
+  return flagged == 0 ? 8 : firstHighByte(flagged);
+}
+#endif
+
 // The bytes that readLatinLine may read of a line: its columns' characters
-// in two bytes each, its LF, and the word read past them.
-constexpr std::size_t kLatinReach = 2 * kRecordLineLength + 1 + 8;
+// in two bytes each, its LF, and the chunk read past them.
+constexpr std::size_t kLatinReach = 2 * kRecordLineLength + 1 + kPlainChunk;
 
 // Stores the character of two bytes at at, one of U+00A0 to U+00FF, as its
 // Windows-1252 byte at stored, the next of the columns that start at
@@ -157,25 +190,20 @@ bool storeLatinLetter(unsigned char const* at, char* stored,
 std::size_t readReachableLatinLine(char const* line, char* room,
                                    ColumnSource* source) {
   unsigned char const* at = reinterpret_cast<unsigned char const*>(line);
-  // The columns, and room for the last word copied past them.
-  char stored[kRecordLineLength + 8];
+  // The columns, and room for the last chunk copied past them.
+  char stored[kRecordLineLength + kPlainChunk];
   std::size_t count = 0;
   // Where the name, the address and the period start: each one byte
   // further on for each character of two bytes before it.
   std::size_t starts[3] = {kStarts[0], kStarts[1], kStarts[2]};
   bool letters = false;
   while (count < kRecordLineLength) {
-    // The printable ASCII eight bytes at a time, as isPlainLine tests them,
-    // up to the first byte that the test flags.
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    std::uint64_t const flagged =
-        ((word - 0x2020202020202020u) | word) & 0x8080808080808080u;
-    std::size_t const plain = flagged == 0 ? 8 : firstHighByte(flagged);
-    std::memcpy(stored + count, at, 8);
+    // The printable ASCII a chunk at a time, up to the first byte that is
+    // not.
+    std::size_t const plain = copyPlainChunk(at, stored + count);
     count += plain;
     at += plain;
-    if (plain == 8 || count >= kRecordLineLength) continue;
+    if (plain == kPlainChunk || count >= kRecordLineLength) continue;
     if (*at >= 0x20 && *at < 0x80) {
       stored[count++] = static_cast<char>(*at++);
       continue;

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "io/text.h"
 
 namespace acesso {
@@ -62,9 +66,20 @@ template <std::size_t N>
 std::uint64_t fieldHighMask(char const* bytes, std::size_t n) {
   static_assert(N % 8 == 0 && N <= 64, "a field of whole words");
   std::uint64_t mask = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the vector's sign bits are the bytes' high
+  // bits.
+  static_assert(N % 16 == 0, "a field of whole vectors");
+  for (std::size_t k = 0; k < N; k += 16) {
+    __m128i const chunk =
+        _mm_loadu_si128(reinterpret_cast<__m128i const*>(bytes + k));
+    mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(chunk))} << k;
+  }
+#else
   for (std::size_t k = 0; k < N; k += 8) {
     mask |= std::uint64_t{highByteMask(bytes + k)} << k;
   }
+#endif
   return n < 64 ? mask & ((std::uint64_t{1} << n) - 1) : mask;
 }
 
