@@ -28,6 +28,9 @@ int runAcessoDireto(Options const& options) {
   // one place; elsewhere they cost no flush of the output.
   Console console(kProgramName, output, stderr, stdin,
                   sameDestination(stdout, stderr));
+  // One file: the error lines go into the output's buffer, with no writes
+  // of their own.
+  if (sameRegularFile(stdout, stderr)) console.mergeErrorLines();
   console.setOutputIsTerminal(isTerminal(stdout));
   console.setShowsUtf8(options.encoding != Encoding::kBytes &&
                        userCharsetIsUtf8(stdout));
