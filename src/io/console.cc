@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "io/block_writer.h"
+#include "i18n/translate.h"
 #include "io/escape.h"
 #include "port/console_platform.h"
 
@@ -122,8 +123,8 @@ void Console::pause(Pause which) {
   if (!pauses_) return;
   // No line end: the key that the user presses ends the prompt's line.
   if (isTerminal(in_)) {
-    prompt(which == Pause::kContinue ? "Press Enter to continue... "
-                                     : "Press Enter to exit... ");
+    prompt(which == Pause::kContinue ? tr("Press Enter to continue... ")
+                                     : tr("Press Enter to exit... "));
   }
   std::getc(in_);
 }
