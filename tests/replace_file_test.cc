@@ -6,9 +6,13 @@
 #ifndef _WIN32
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -229,6 +233,80 @@ TEST_F(ReplacingFileTest, CommittedFileReadsWhatWasPutInPlace) {
   std::size_t got = 0;
   ASSERT_TRUE(committed->readAt(0, bytes, sizeof bytes, &got).ok());
   EXPECT_EQ(std::string(bytes, got), "new");
+}
+#endif
+
+#ifdef __linux__
+// What the old file is when the new one is put in place is what the new one
+// gets: a chmod, an extended attribute or an access list set or taken away
+// while the new file is written is carried, and a change that cannot be
+// carried fails the commit with the old file kept whole.
+TEST_F(ReplacingFileTest, OldFileChangedMeanwhileIsWhatTheNewOneGets) {
+  using Call = FaultFileSystem::Call;
+  std::string const path = name().string();
+  auto const has = [&](char const* attribute) {
+    return getxattr(path.c_str(), attribute, nullptr, 0) >= 0;
+  };
+  struct Case {
+    char const* what;
+    char const* before;  // a shell command run on the old file before open
+    char const* during;  // the same, between the open and the commit
+    bool fail_attributes;  // every attribute call fails after the open
+    unsigned mode;         // the name's permission bits in the end
+    bool note;             // the name holds user.note in the end
+    bool access_list;      // the name holds an access list in the end
+    int commit_error;
+    char const* data;
+  } const cases[] = {
+      {"chmod 600", "chmod 644", "chmod 600", false, 0600, false, false, 0,
+       "new"},
+      {"chmod 660", "chmod 600", "chmod 660", false, 0660, false,
+       false, 0, "new"},
+      {"attribute set", "chmod 644", "setfattr -n user.note -v set", false,
+       0644, true, false, 0, "new"},
+      {"attribute taken away", "setfattr -n user.note -v set",
+       "setfattr -x user.note", false, 0644, false, false, 0, "new"},
+      {"access list set", "chmod 644", "setfacl -m u:65533:r", false, 0644,
+       false, true, 0, "new"},
+      {"access list taken away", "setfacl -m u:65533:r", "setfacl -b", false,
+       0644, false, false, 0, "new"},
+      {"attribute that cannot be carried", "chmod 644",
+       "setfattr -n user.note -v set", true, 0644, true, false, EIO, "old"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(name(), "old");
+    fs::permissions(name(), fs::perms(0644));
+    auto const run = [&](char const* command) {
+      std::string const line =
+          std::string(command) + " '" + path + "' 2>/dev/null";
+      return std::system(line.c_str()) == 0;
+    };
+    if (!run(c.before)) {
+      std::printf("skipped: '%s' is refused here\n", c.before);
+      continue;
+    }
+    FaultFileSystem faults;
+    ReplacingFile file(faults);
+    ASSERT_TRUE(file.open(path.c_str()).ok());
+    ASSERT_TRUE(write(file, "new"));
+    if (!run(c.during)) {
+      std::printf("skipped: '%s' is refused here\n", c.during);
+      file.abandon();
+      continue;
+    }
+    if (c.fail_attributes) faults.failFrom(Call::kAttribute, 1, EIO);
+    Status const committed = file.commit();
+    EXPECT_EQ(committed.code(), c.commit_error);
+    EXPECT_EQ(readFile(name()), c.data);
+    EXPECT_EQ(static_cast<unsigned>(fs::status(name()).permissions()) & 0777u,
+              c.mode);
+    EXPECT_EQ(has("user.note"), c.note);
+    EXPECT_EQ(has("system.posix_acl_access"), c.access_list);
+    EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"data"});
+    (void)run("setfacl -b");
+    (void)run("setfattr -x user.note");
+  }
 }
 #endif
 

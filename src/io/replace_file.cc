@@ -51,6 +51,7 @@ ReplacingFile::~ReplacingFile() { abandon(); }
 
 Status ReplacingFile::open(char const* name) {
   name_ = name;
+  carried_.clear();
   target_ = findReplaceTarget(file_system_, name);
   Status planted = checkNotPlanted(file_system_, target_);
   if (!planted.ok()) return planted;
@@ -92,7 +93,8 @@ Status ReplacingFile::createBeside() {
 
 Status ReplacingFile::carryOldFile() {
   if (target_.kind != ReplaceTarget::kRegular) return Status();
-  Status const carried = acesso::carryOldFile(file_system_, target_, *file_);
+  Status const carried =
+      acesso::carryOldFile(file_system_, target_, *file_, &carried_);
   // A new file that is not what the old one is goes, and the old one stays.
   if (!carried.ok()) abandon();
   return carried;
@@ -108,6 +110,13 @@ Status ReplacingFile::commit(std::unique_ptr<ReadableFile>* committed) {
   // A file that cannot be kept for reading is read by its name.
   if (committed != nullptr && file_ != nullptr && !new_name_.empty()) {
     (void)file_->keepForReading(&readable);
+  }
+  if (!new_name_.empty() && target_.kind == ReplaceTarget::kRegular) {
+    // The old file as it is now: a chmod, a chown or an access list set
+    // while the new file was written holds for the new one too. A lock on
+    // the old file would not have stopped them.
+    refreshTarget(file_system_, &target_);
+    if (Status const carried = carryOldFile(); !carried.ok()) return carried;
   }
   Status status = closeFile();
   if (new_name_.empty()) return status;  // written in place

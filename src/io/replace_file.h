@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "io/replacement_rules.h"
 #include "port/file_system.h"
@@ -43,7 +44,9 @@ class ReplacingFile {
   // The file to write, while it is open.
   WritableFile& file() const { return *file_; }
 
-  // Closes the file and, when it is a new one, renames it over the old. When
+  // Closes the file and, when it is a new one, gives it what the old one
+  // has now (owner, group, attributes and bits, read again), and renames it
+  // over the old; a change that cannot be carried fails as at the open. When
   // the close or the rename fails, the new file is removed and the old one
   // stays. When committed is given, it is set to a read-only file that reads
   // the new file put in place, whatever later takes its name, now the
@@ -74,6 +77,8 @@ class ReplacingFile {
   // Its directory, held while a new file is made.
   std::unique_ptr<Directory> directory_;
   std::string new_name_;  // the new file's name there, while it is there
+  // The extended attributes' names that the new file was given.
+  std::vector<std::string> carried_;
 };
 
 }  // namespace acesso

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "io/replacement_rules.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -153,6 +154,21 @@ bool holdsAttribute(WritableFile& file, char const* name,
   return file.readAttribute(name, &held).ok() && held == value;
 }
 
+// Takes from file each attribute of earlier that names lacks.
+Status dropUncarried(WritableFile& file, std::vector<std::string> const& names,
+                     std::vector<std::string> const& earlier) {
+  for (std::string const& name : earlier) {
+    if (name == kAccessList) continue;  // taken away below, where it goes
+    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    Status const removed = file.removeAttribute(name.c_str());
+    if (removed.ok() || removed.code() == ENODATA) continue;
+    return Status::Error(removed.code(), std::string(),
+                         "cannot take extended attribute " + name +
+                             " from the new file");
+  }
+  return Status();
+}
+
 // Gives file every extended attribute of the file at target.path but those
 // that vouch for the old file's bytes (security.ima, security.evm), which
 // the system makes anew for the new ones, and takes away an access list
@@ -162,7 +178,8 @@ bool holdsAttribute(WritableFile& file, char const* name,
 // is: an access list or a security label not carried could let more users
 // read the records.
 Status carryAttributes(FileSystem& file_system, ReplaceTarget const& target,
-                       WritableFile& file, bool group_kept) {
+                       WritableFile& file, bool group_kept,
+                       std::vector<std::string>* carried) {
   char const* const path = target.path.c_str();
   std::vector<std::string> names;
   Status const listed = file_system.listAttributes(path, &names);
@@ -172,12 +189,17 @@ Status carryAttributes(FileSystem& file_system, ReplaceTarget const& target,
     return Status::Error(listed.code(), target.name,
                          "cannot read its extended attributes");
   }
+  // What an earlier carry gave that the old file no longer holds goes.
+  Status const dropped = dropUncarried(file, names, *carried);
+  if (!dropped.ok()) return Status::Error(dropped.code(), target.name, dropped.what());
+  carried->clear();
   bool has_access_list = false;
   std::vector<char> value;
   for (std::string const& name : names) {
     if (name == "security.ima" || name == "security.evm") continue;
     Status const read = file_system.readAttribute(path, name.c_str(), &value);
     if (read.code() == ENODATA) continue;  // removed meanwhile
+    carried->push_back(name);
     if (!read.ok()) {
       return Status::Error(read.code(), target.name,
                            "cannot read extended attribute " + name);
@@ -303,7 +325,7 @@ unsigned newFileMode(ReplaceTarget const& target) {
 }
 
 Status carryOldFile(FileSystem& file_system, ReplaceTarget const& target,
-                    WritableFile& file) {
+                    WritableFile& file, std::vector<std::string>* carried) {
   // Root gives both; another user the group, where he belongs to it. A file
   // system without owners keeps what it gives.
   if (!file.changeOwner(target.owner, target.group).ok()) {
@@ -319,8 +341,9 @@ Status carryOldFile(FileSystem& file_system, ReplaceTarget const& target,
   // old file shows are the list's mask, which changeMode then sets as the
   // new list's mask, not as the owning group's right. Until then the file
   // is its owner's alone.
-  Status const carried = carryAttributes(file_system, target, file, group_kept);
-  if (!carried.ok()) return carried;
+  Status const attributes =
+      carryAttributes(file_system, target, file, group_kept, carried);
+  if (!attributes.ok()) return attributes;
   unsigned bits = target.mode & 0777u;
   // With an access list the group bits are its mask, which limits the named
   // users too; the group's own entry is narrowed instead.
@@ -330,6 +353,17 @@ Status carryOldFile(FileSystem& file_system, ReplaceTarget const& target,
   // A file system without bits keeps what it gives.
   (void)file.changeMode(bits);
   return Status();
+}
+
+void refreshTarget(FileSystem& file_system, ReplaceTarget* target) {
+  FileStatus now;
+  if (!file_system.describe(target->path.c_str(), true, &now).ok() ||
+      now.kind != FileKind::kRegular) {
+    return;
+  }
+  target->mode = now.mode;
+  target->owner = now.owner;
+  target->group = now.group;
 }
 
 bool isNoCreateError(Status const& status) {

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "port/file_system.h"
 #include "util/status.h"
@@ -67,9 +68,18 @@ unsigned newFileMode(ReplaceTarget const& target);
 // (where the system has them), and its permission bits without setuid,
 // setgid and sticky. An extended attribute that cannot be carried is a
 // failure, with a what() that names it: the new file could otherwise be
-// open to more users than the old.
+// open to more users than the old. *carried holds the attributes' names
+// that an earlier call gave file, and is set to those given now: what the
+// old file no longer holds is taken from the new one, so that a call made
+// again just before the rename gives file what the old one is then.
 Status carryOldFile(FileSystem& file_system, ReplaceTarget const& target,
-                    WritableFile& file);
+                    WritableFile& file, std::vector<std::string>* carried);
+
+// Reads again the permission bits, owner and group of the file at
+// target->path (kRegular), as they are now: a chmod or chown made since
+// findReplaceTarget is carried too. A file no longer there, or no longer a
+// regular file, leaves target as it was.
+void refreshTarget(FileSystem& file_system, ReplaceTarget* target);
 
 // Whether a creation's failure says that no file may be made in that
 // directory at all (no permission, a read-only file system).
