@@ -29,6 +29,7 @@ class FaultFileSystem : public FileSystem {
     kSync,     // a WritableFile's sync
     kClose,    // a WritableFile's close
     kRename,   // renameWithin
+    kRemove,   // removeWithin: the file stays
     // listAttributes and readAttribute, and an open file's read, write and
     // removal of one
     kAttribute,
@@ -82,7 +83,7 @@ class FaultFileSystem : public FileSystem {
                       std::unique_ptr<WritableFile>* file) override;
   Status renameWithin(Directory& directory, std::string const& from,
                       std::string const& to, std::string const& name) override;
-  void removeWithin(Directory& directory, std::string const& base) override;
+  Status removeWithin(Directory& directory, std::string const& base) override;
   Status openToWrite(char const* path, WriteOpen how,
                      std::unique_ptr<WritableFile>* file) override;
 

@@ -185,6 +185,48 @@ TEST_F(ReplacingFileTest, FailedStepKeepsTheOldFileOrWritesInPlace) {
   }
 }
 
+// A new file that the system refuses to remove, after a failed rename or
+// an abandon, is named with its size, for the user to remove; the old file
+// stays whole.
+TEST_F(ReplacingFileTest, NewFileThatCannotBeRemovedIsNamedWithItsSize) {
+  using Call = FaultFileSystem::Call;
+  struct Case {
+    char const* what;
+    bool rename_fails;  // else the file is abandoned
+    std::string bytes;
+    char const* size;
+  } const cases[] = {
+      {"rename refused", true, "new", "of 3 bytes"},
+      {"abandoned", false, "n", "of 1 byte"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(name(), "old");
+    FaultFileSystem faults;
+    faults.failCall(Call::kRemove, 1, EPERM);
+    if (c.rename_fails) faults.failCall(Call::kRename, 1, EXDEV);
+    ReplacingFile file(faults);
+    ASSERT_TRUE(file.open(name().string().c_str()).ok());
+    ASSERT_TRUE(write(file, c.bytes));
+    if (c.rename_fails) {
+      EXPECT_EQ(file.commit().code(), EXDEV);
+    } else {
+      file.abandon();
+    }
+    EXPECT_EQ(readFile(name()), "old");
+    std::vector<std::string> names = namesIn(dir_.path());
+    ASSERT_EQ(names.size(), 2u);
+    std::string const stray = names[0] == "data" ? names[1] : names[0];
+    Status const& left = file.strayLeft();
+    EXPECT_EQ(left.code(), EPERM);
+    EXPECT_EQ(left.file(), name().string());
+    EXPECT_EQ(left.what(), "the new file " + stray + " beside it, " + c.size +
+                               ", could not be removed; remove it yourself");
+    EXPECT_EQ(readFile(dir_ / stray), c.bytes);
+    fs::remove(dir_ / stray);
+  }
+}
+
 TEST_F(ReplacingFileTest, MissingNameIsMadeAndMissingDirectoryFails) {
   fs::path const missing = dir_ / "new";
   ReplacingFile made;

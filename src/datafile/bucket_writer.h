@@ -59,6 +59,10 @@ class BucketWriter {
   // file's writer keeps; ok() when none.
   Status const& status() const { return writer_.status(); }
 
+  // A new file that a failed close left behind, named with its size
+  // (ReplacingFile::strayLeft); ok() when none.
+  Status const& strayLeft() const { return file_.strayLeft(); }
+
  private:
   ReplacingFile file_;
   BlockWriter writer_;  // after file_: ends its writes before the file goes

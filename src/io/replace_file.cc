@@ -8,6 +8,8 @@
 #include <random>
 #include <utility>
 
+#include "i18n/translate.h"
+#include "io/filled_text.h"
 #include "io/replacement_rules.h"
 
 namespace acesso {
@@ -52,6 +54,7 @@ ReplacingFile::~ReplacingFile() { abandon(); }
 Status ReplacingFile::open(char const* name) {
   name_ = name;
   carried_.clear();
+  stray_ = Status();
   target_ = findReplaceTarget(file_system_, name);
   Status planted = checkNotPlanted(file_system_, target_);
   if (!planted.ok()) return planted;
@@ -60,7 +63,16 @@ Status ReplacingFile::open(char const* name) {
     // The file is replaced only where it could have been written.
     Status writable = checkWritable(file_system_, target_);
     if (!writable.ok()) return writable;
-    if (renameRefused(file_system_, target_)) return openInPlace(name);
+    Status mounted = checkNotMountPoint(file_system_, target_);
+    if (!mounted.ok()) return mounted;
+  }
+  // Nothing is made where it could not go again.
+  Status renames = checkDirectoryTakesRenames(file_system_, target_);
+  if (!renames.ok()) return renames;
+  if (directoryImmutable(file_system_, target_) ||
+      (target_.kind == ReplaceTarget::kRegular &&
+       renameRefused(file_system_, target_))) {
+    return openInPlace(name);
   }
   Status status =
       file_system_.openDirectory(target_.directory, target_.name, &directory_);
@@ -150,10 +162,31 @@ Status ReplacingFile::closeFile() {
 
 void ReplacingFile::removeNew() {
   if (!new_name_.empty()) {
-    file_system_.removeWithin(*directory_, new_name_);
+    std::uint64_t size = 0;
+    bool const sized = file_system_.regularFileSize(
+        (target_.directory + new_name_).c_str(), &size);
+    Status const removed = file_system_.removeWithin(*directory_, new_name_);
+    if (!removed.ok()) stray_ = strayStatus(removed.code(), sized, size);
     new_name_.clear();
   }
   directory_.reset();
+}
+
+Status ReplacingFile::strayStatus(int error, bool sized,
+                                  std::uint64_t size) const {
+  // The size tells the user how much of the new records it holds.
+  std::string const bytes = std::to_string(size);
+  std::string const what =
+      sized ? filledText(trn("the new file {1} beside it, of {2} byte, "
+                             "could not be removed; remove it yourself",
+                             "the new file {1} beside it, of {2} bytes, "
+                             "could not be removed; remove it yourself",
+                             static_cast<unsigned long>(size)),
+                         {new_name_, bytes})
+            : filledText(tr("the new file {1} beside it could not be "
+                            "removed; remove it yourself"),
+                         {new_name_});
+  return Status::Error(error, target_.name, what);
 }
 
 }  // namespace acesso

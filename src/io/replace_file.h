@@ -5,6 +5,7 @@
 #ifndef ACESSO_IO_REPLACE_FILE_H_
 #define ACESSO_IO_REPLACE_FILE_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,11 @@ class ReplacingFile {
   // Closes the file; a new one is removed, and the old one stays.
   void abandon();
 
+  // Where a failed commit or an abandon could not remove the new file: the
+  // system's refusal, with a what() that names the file left and its size.
+  // ok() otherwise.
+  Status const& strayLeft() const { return stray_; }
+
  private:
   // Creates the new file beside the target under a name that nothing has
   // yet.
@@ -69,6 +75,9 @@ class ReplacingFile {
   Status closeFile();
   // Removes the new file, if there is one, and disarms its cleanup.
   void removeNew();
+  // What strayLeft() is for the new file that the system refused to
+  // remove with error, size bytes long where sized.
+  Status strayStatus(int error, bool sized, std::uint64_t size) const;
 
   FileSystem& file_system_;
   std::unique_ptr<WritableFile> file_;
@@ -79,6 +88,7 @@ class ReplacingFile {
   std::string new_name_;  // the new file's name there, while it is there
   // The extended attributes' names that the new file was given.
   std::vector<std::string> carried_;
+  Status stray_;  // strayLeft()
 };
 
 }  // namespace acesso

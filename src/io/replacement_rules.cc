@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "i18n/translate.h"
+
 namespace acesso {
 
 namespace {
@@ -305,6 +307,52 @@ Status checkWritable(FileSystem& file_system, ReplaceTarget const& target) {
   return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY
              ? Status::Error(error, target.name)
              : Status();
+}
+
+Status checkDirectoryTakesRenames(FileSystem& file_system,
+                                  ReplaceTarget const& target) {
+  FileStatus directory;
+  if (!file_system
+           .describe(target.directory.empty() ? "." : target.directory.c_str(),
+                     true, &directory)
+           .ok()) {
+    return Status();  // the directory's own open tells why
+  }
+  if (directory.append_only && !directory.immutable) {
+    return Status::Error(EPERM, target.name,
+                         tr("its directory is append-only: a new file made "
+                            "there could neither take the name nor be removed "
+                            "again"));
+  }
+  return Status();
+}
+
+bool directoryImmutable(FileSystem& file_system, ReplaceTarget const& target) {
+  FileStatus directory;
+  return file_system
+             .describe(target.directory.empty() ? "." : target.directory.c_str(),
+                       true, &directory)
+             .ok() &&
+         directory.immutable;
+}
+
+Status checkNotMountPoint(FileSystem& file_system,
+                          ReplaceTarget const& target) {
+  FileStatus file;
+  FileStatus directory;
+  if (!file_system.describe(target.path.c_str(), true, &file).ok() ||
+      !file_system
+           .describe(target.directory.empty() ? "." : target.directory.c_str(),
+                     true, &directory)
+           .ok() ||
+      !file.mount_known || !directory.mount_known ||
+      file.mount == directory.mount) {
+    return Status();
+  }
+  return Status::Error(EBUSY, target.name,
+                       tr("it is a mount point, and no new file can be "
+                          "renamed over it; give --data another name, or "
+                          "mount a directory and keep the file in it"));
 }
 
 bool renameRefused(FileSystem& file_system, ReplaceTarget const& target) {

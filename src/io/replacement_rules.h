@@ -53,6 +53,25 @@ Status checkNotPlanted(FileSystem& file_system, ReplaceTarget const& target);
 // open for writing would find; otherwise the system's refusal.
 Status checkWritable(FileSystem& file_system, ReplaceTarget const& target);
 
+// Success unless the directory that a new file beside target (kRegular or
+// kMissing) is made in is append-only: a new file made there could neither
+// take the name nor be removed again. Then EPERM, with a what() that says
+// so.
+Status checkDirectoryTakesRenames(FileSystem& file_system,
+                                  ReplaceTarget const& target);
+
+// Whether the directory that a new file beside target would be made in is
+// immutable: nothing can be made there, and the file is written in place,
+// as in any directory closed to new files, without a creation tried.
+bool directoryImmutable(FileSystem& file_system, ReplaceTarget const& target);
+
+// Success unless target (kRegular) is a mount point of its own, as a file
+// bound over the name (a container's volume) is: nothing can be renamed
+// over it. Then EBUSY, with a what() that says what to do instead. Mounts
+// are told by the system's mount IDs, not by devices: a file bound from the
+// same file system is on its directory's device.
+Status checkNotMountPoint(FileSystem& file_system, ReplaceTarget const& target);
+
 // Whether the directory would refuse to have target (kRegular) renamed over
 // though the file itself may be written: a sticky directory, the file
 // another user's.

@@ -78,6 +78,7 @@ bool runLoad(InputFile& student_file, std::string const& students_path,
   // A failed write of the data file stopped the run; it is reported here.
   if (!writer.close(data_file).ok()) {
     console.report(writer.status());
+    if (!writer.strayLeft().ok()) console.report(writer.strayLeft());
     return false;
   }
   return true;

@@ -468,10 +468,13 @@ class WindowsFileSystem final : public FileSystem {
     return Status();
   }
 
-  void removeWithin(Directory& directory, std::string const& base) override {
-    // Whatever is left goes: a failure leaves nothing to do.
-    (void)DeleteFileA(pathWithin(directory, base).c_str());
+  Status removeWithin(Directory& directory, std::string const& base) override {
+    bool const removed = DeleteFileA(pathWithin(directory, base).c_str()) != 0;
+    DWORD const error = removed ? 0 : GetLastError();
     Signals::disarmRemoval();
+    return removed || error == ERROR_FILE_NOT_FOUND
+               ? Status()
+               : Status::Error(errnoOf(error), base);
   }
 
   Status openToWrite(char const* path, WriteOpen how,
