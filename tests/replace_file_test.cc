@@ -5,6 +5,8 @@
 
 #ifndef _WIN32
 #include <unistd.h>
+#else
+#include "port/windows_prologue.h"
 #endif
 #ifdef __linux__
 #include <sys/xattr.h>
@@ -225,6 +227,49 @@ TEST_F(ReplacingFileTest, NewFileThatCannotBeRemovedIsNamedWithItsSize) {
     EXPECT_EQ(readFile(dir_ / stray), c.bytes);
     fs::remove(dir_ / stray);
   }
+}
+
+// A path of more than 260 characters, the short form's limit on Windows,
+// is probed, made beside and renamed over like any other: the old file is
+// never written in place, and stays whole until the commit.
+TEST_F(ReplacingFileTest, PathLongerThanTheShortFormIsReplacedByANewFileBeside) {
+  fs::path const deep = dir_ / std::string(120, 'd') / std::string(120, 'e');
+#ifdef _WIN32
+  // The test's own calls take the long form too.
+  fs::path const made(L"\\\\?\\" + fs::absolute(deep).make_preferred().wstring());
+#else
+  fs::path const made = deep;
+#endif
+  fs::create_directories(made);
+  // The runtime's directory listing takes no long form: the system's does.
+  auto const names = [&made] {
+#ifdef _WIN32
+    std::vector<std::string> all;
+    WIN32_FIND_DATAW found;
+    HANDLE const find =
+        FindFirstFileW((made.wstring() + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return all;
+    do {
+      std::wstring const name(found.cFileName);
+      if (name != L"." && name != L"..") all.push_back(fs::path(name).string());
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return all;
+#else
+    return namesIn(made);
+#endif
+  };
+  std::string const name = (deep / "data").string();
+  ASSERT_GT(fs::absolute(name).string().size(), 260u);
+  writeFile(made / "data", "old");
+  ReplacingFile file;
+  ASSERT_TRUE(file.open(name.c_str()).ok());
+  ASSERT_TRUE(write(file, "new"));
+  EXPECT_EQ(readFile(made / "data"), "old");
+  EXPECT_EQ(names().size(), 2u);
+  EXPECT_TRUE(file.commit().ok());
+  EXPECT_EQ(readFile(made / "data"), "new");
+  EXPECT_EQ(names(), std::vector<std::string>{"data"});
 }
 
 TEST_F(ReplacingFileTest, MissingNameIsMadeAndMissingDirectoryFails) {

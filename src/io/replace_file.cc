@@ -56,6 +56,7 @@ Status ReplacingFile::open(char const* name) {
   carried_.clear();
   stray_ = Status();
   target_ = findReplaceTarget(file_system_, name);
+  if (target_.unprobed != 0) return Status::Error(target_.unprobed, name);
   Status planted = checkNotPlanted(file_system_, target_);
   if (!planted.ok()) return planted;
   if (target_.kind == ReplaceTarget::kInPlace) return openInPlace(name);

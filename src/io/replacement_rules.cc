@@ -264,6 +264,10 @@ ReplaceTarget findReplaceTarget(FileSystem& file_system, char const* name) {
   // name a file that has been removed, and are then written in place.
   FileStatus opened;
   Status const there = file_system.describe(name, true, &opened);
+  if (!there.ok() && there.code() != ENOENT) {
+    target.unprobed = there.code();
+    return target;
+  }
   if (there.ok() && opened.kind != FileKind::kRegular) return target;
   FileStatus end;
   followLinks(file_system, &target, &end);

@@ -35,11 +35,16 @@ struct ReplaceTarget {
   unsigned mode = 0;
   long long owner = -1;
   long long group = -1;
+  // Where the name cannot be probed at all (no such failure as a name not
+  // there yet): the errno value. Nothing is then written, in place or
+  // beside: what the name is cannot be told.
+  int unprobed = 0;
 };
 
 // Follows the symbolic links from name to the name that they end at, and
 // says what is there. A name that leads to no path that can be named (a
-// pipe or socket behind /dev/fd/N) is written in place.
+// pipe or socket behind /dev/fd/N) is written in place; one that cannot be
+// described sets unprobed.
 ReplaceTarget findReplaceTarget(FileSystem& file_system, char const* name);
 
 // Success unless target (kRegular) lies in a world-writable sticky
