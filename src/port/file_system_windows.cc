@@ -183,19 +183,21 @@ class WindowsWritableFile final : public WritableFile {
   FileKind kind() const override { return file_.kind_; }
   FileIdentity identity() const override { return file_.identity_; }
 
+  // Written on the handle, not through the runtime's _write, which takes a
+  // write cut short by a full disk (as Wine gives it) for a failure of no
+  // known reason, EINVAL, and loses the count: the rest is written again,
+  // and the system then says that the disk is full.
   Status write(void const* data, std::size_t n) override {
+    HANDLE const handle = reinterpret_cast<HANDLE>(_get_osfhandle(file_.fd_));
     char const* at = static_cast<char const*>(data);
     while (n > 0) {
-      errno = 0;
-      _doserrno = 0;
-      int const count = _write(file_.fd_, at, chunk(n));
-      if (count > 0) {
-        at += count;
-        n -= static_cast<std::size_t>(count);
-        continue;
+      DWORD written = 0;
+      if (!WriteFile(handle, at, chunk(n), &written, nullptr)) {
+        return Status::Error(errnoOfWin32(GetLastError()), file_.name_);
       }
-      if (count < 0 && errno == EINTR) continue;
-      return Status::Error(count < 0 ? runtimeError() : ENOSPC, file_.name_);
+      if (written == 0) return Status::Error(ENOSPC, file_.name_);
+      at += written;
+      n -= written;
     }
     return Status();
   }
