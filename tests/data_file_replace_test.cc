@@ -464,7 +464,8 @@ TEST_F(DataFileReplaceTest, AppendOnlyDirectoryIsRefusedBeforeTheLoad) {
   struct Case {
     char const* what;
     bool old_file;
-  } const cases[] = {{"old data file there", true}, {"no data file yet", false}};
+  } const cases[] = {{"old data file there", true},
+                     {"no data file yet", false}};
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     writeInputs(students(4));

@@ -232,11 +232,13 @@ TEST_F(ReplacingFileTest, NewFileThatCannotBeRemovedIsNamedWithItsSize) {
 // A path of more than 260 characters, the short form's limit on Windows,
 // is probed, made beside and renamed over like any other: the old file is
 // never written in place, and stays whole until the commit.
-TEST_F(ReplacingFileTest, PathLongerThanTheShortFormIsReplacedByANewFileBeside) {
+TEST_F(ReplacingFileTest,
+       PathLongerThanTheShortFormIsReplacedByANewFileBeside) {
   fs::path const deep = dir_ / std::string(120, 'd') / std::string(120, 'e');
 #ifdef _WIN32
   // The test's own calls take the long form too.
-  fs::path const made(L"\\\\?\\" + fs::absolute(deep).make_preferred().wstring());
+  fs::path const made(L"\\\\?\\" +
+                      fs::absolute(deep).make_preferred().wstring());
 #else
   fs::path const made = deep;
 #endif
@@ -336,8 +338,8 @@ TEST_F(ReplacingFileTest, OldFileChangedMeanwhileIsWhatTheNewOneGets) {
   };
   struct Case {
     char const* what;
-    char const* before;  // a shell command run on the old file before open
-    char const* during;  // the same, between the open and the commit
+    char const* before;    // a shell command run on the old file before open
+    char const* during;    // the same, between the open and the commit
     bool fail_attributes;  // every attribute call fails after the open
     unsigned mode;         // the name's permission bits in the end
     bool note;             // the name holds user.note in the end
@@ -347,8 +349,8 @@ TEST_F(ReplacingFileTest, OldFileChangedMeanwhileIsWhatTheNewOneGets) {
   } const cases[] = {
       {"chmod 600", "chmod 644", "chmod 600", false, 0600, false, false, 0,
        "new"},
-      {"chmod 660", "chmod 600", "chmod 660", false, 0660, false,
-       false, 0, "new"},
+      {"chmod 660", "chmod 600", "chmod 660", false, 0660, false, false, 0,
+       "new"},
       {"attribute set", "chmod 644", "setfattr -n user.note -v set", false,
        0644, true, false, 0, "new"},
       {"attribute taken away", "setfattr -n user.note -v set",

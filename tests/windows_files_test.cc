@@ -18,11 +18,16 @@ TEST(WindowsFilesTest, Win32ErrorsAreTheirErrnoValues) {
     unsigned long code;
     int error;
   } const cases[] = {
-      {ERROR_DISK_FULL, ENOSPC},        {ERROR_HANDLE_DISK_FULL, ENOSPC},
-      {ERROR_ACCESS_DENIED, EACCES},    {ERROR_SHARING_VIOLATION, EACCES},
-      {ERROR_FILE_NOT_FOUND, ENOENT},   {ERROR_PATH_NOT_FOUND, ENOENT},
-      {ERROR_FILE_EXISTS, EEXIST},      {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
-      {ERROR_BROKEN_PIPE, EPIPE},       {ERROR_NO_DATA, EPIPE},
+      {ERROR_DISK_FULL, ENOSPC},
+      {ERROR_HANDLE_DISK_FULL, ENOSPC},
+      {ERROR_ACCESS_DENIED, EACCES},
+      {ERROR_SHARING_VIOLATION, EACCES},
+      {ERROR_FILE_NOT_FOUND, ENOENT},
+      {ERROR_PATH_NOT_FOUND, ENOENT},
+      {ERROR_FILE_EXISTS, EEXIST},
+      {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+      {ERROR_BROKEN_PIPE, EPIPE},
+      {ERROR_NO_DATA, EPIPE},
       {ERROR_INVALID_FUNCTION, EIO},
   };
   for (Case const& c : cases) {
@@ -57,12 +62,12 @@ TEST(WindowsFilesTest, LongNamesTakeTheLongForm) {
   EXPECT_EQ(widePath("NUL"), L"NUL");
   std::wstring const relative = widePath(long_name.c_str());
   EXPECT_EQ(relative.rfind(L"\\\\?\\", 0), 0u);
-  EXPECT_EQ(relative.substr(relative.size() - 301), L"\\" + std::wstring(300, L'n'));
+  EXPECT_EQ(relative.substr(relative.size() - 301),
+            L"\\" + std::wstring(300, L'n'));
   std::wstring const share =
       widePath(("\\\\server\\share\\" + long_name).c_str());
   EXPECT_EQ(share, L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L'n'));
-  std::wstring const dotted =
-      widePath(("C:/a/../" + long_name).c_str());
+  std::wstring const dotted = widePath(("C:/a/../" + long_name).c_str());
   EXPECT_EQ(dotted, L"\\\\?\\C:\\" + std::wstring(300, L'n'));
   std::wstring const prefixed = L"\\\\?\\C:\\" + std::wstring(300, L'n');
   EXPECT_EQ(widePath(("\\\\?\\C:\\" + long_name).c_str()), prefixed);

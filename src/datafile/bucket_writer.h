@@ -55,6 +55,11 @@ class BucketWriter {
   // caller's, or to null (ReplacingFile::commit).
   Status close(std::unique_ptr<ReadableFile>* committed = nullptr);
 
+  // Waits for the bytes in flight and removes the new file: the file at
+  // path stays the one that was there before. strayLeft() then tells a new
+  // file that could not be removed.
+  void abandon();
+
   // The first failure, of the open, a write or the commit, which the
   // file's writer keeps; ok() when none.
   Status const& status() const { return writer_.status(); }

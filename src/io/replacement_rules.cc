@@ -164,9 +164,9 @@ Status dropUncarried(WritableFile& file, std::vector<std::string> const& names,
     if (std::find(names.begin(), names.end(), name) != names.end()) continue;
     Status const removed = file.removeAttribute(name.c_str());
     if (removed.ok() || removed.code() == ENODATA) continue;
-    return Status::Error(removed.code(), std::string(),
-                         "cannot take extended attribute " + name +
-                             " from the new file");
+    return Status::Error(
+        removed.code(), std::string(),
+        "cannot take extended attribute " + name + " from the new file");
   }
   return Status();
 }
@@ -193,7 +193,8 @@ Status carryAttributes(FileSystem& file_system, ReplaceTarget const& target,
   }
   // What an earlier carry gave that the old file no longer holds goes.
   Status const dropped = dropUncarried(file, names, *carried);
-  if (!dropped.ok()) return Status::Error(dropped.code(), target.name, dropped.what());
+  if (!dropped.ok())
+    return Status::Error(dropped.code(), target.name, dropped.what());
   carried->clear();
   bool has_access_list = false;
   std::vector<char> value;
@@ -334,8 +335,9 @@ Status checkDirectoryTakesRenames(FileSystem& file_system,
 bool directoryImmutable(FileSystem& file_system, ReplaceTarget const& target) {
   FileStatus directory;
   return file_system
-             .describe(target.directory.empty() ? "." : target.directory.c_str(),
-                       true, &directory)
+             .describe(
+                 target.directory.empty() ? "." : target.directory.c_str(),
+                 true, &directory)
              .ok() &&
          directory.immutable;
 }

@@ -207,9 +207,8 @@ class WindowsWritableFile final : public WritableFile {
   Status sync() override {
     errno = 0;
     _doserrno = 0;
-    return _commit(file_.fd_) == 0
-               ? Status()
-               : Status::Error(runtimeError(), file_.name_);
+    return _commit(file_.fd_) == 0 ? Status()
+                                   : Status::Error(runtimeError(), file_.name_);
   }
 
   Status close() override {
@@ -279,9 +278,10 @@ std::string pathWithin(Directory& directory, std::string const& base) {
 // file's other openers.
 Status describePath(char const* path, FileStatus* status) {
   *status = FileStatus();
-  HANDLE const handle = CreateFileW(
-      widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE const handle =
+      CreateFileW(widePath(path).c_str(), 0,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return Status::Error(errnoOfWin32(GetLastError()), path);
   }

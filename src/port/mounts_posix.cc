@@ -24,8 +24,9 @@ std::string unescaped(std::string const& field) {
   std::string text;
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (field[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
-      text += static_cast<char>((field[i + 1] - '0') * 64 +
-                                (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+      text +=
+          static_cast<char>((field[i + 1] - '0') * 64 +
+                            (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
       i += 3;
     } else {
       text += field[i];
@@ -72,7 +73,8 @@ bool mountFromTable(char const* path, std::uint64_t* mount) {
 void describeMount(char const* path, bool follow_links, FileStatus* status) {
 #if defined(__linux__) && defined(STATX_MNT_ID)
   struct statx info;
-  int const flags = AT_STATX_SYNC_AS_STAT | (follow_links ? 0 : AT_SYMLINK_NOFOLLOW);
+  int const flags =
+      AT_STATX_SYNC_AS_STAT | (follow_links ? 0 : AT_SYMLINK_NOFOLLOW);
   if (statx(AT_FDCWD, path, flags, STATX_MNT_ID, &info) == 0) {
     status->append_only = (info.stx_attributes_mask & STATX_ATTR_APPEND) != 0 &&
                           (info.stx_attributes & STATX_ATTR_APPEND) != 0;

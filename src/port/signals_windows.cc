@@ -43,9 +43,10 @@ void Signals::endAsBrokenPipe() {}
 
 bool Signals::armRemoval(int, std::string const& path) {
   std::wstring const wide = widePath(path.c_str());
-  constexpr std::size_t kMost = sizeof g_removal_path / sizeof g_removal_path[0];
+  constexpr std::size_t kMost = sizeof g_removal_path / sizeof(wchar_t);
   if (wide.empty() || wide.size() >= kMost) return false;
-  std::memcpy(g_removal_path, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+  std::memcpy(g_removal_path, wide.c_str(),
+              (wide.size() + 1) * sizeof(wchar_t));
   g_armed = true;
   SetConsoleCtrlHandler(removeOnInterrupt, TRUE);
   return true;
