@@ -457,38 +457,48 @@ TEST_F(DataFileReplaceTest, PermissionBitsAreKept) {
 
 #ifdef __linux__
 // An append-only directory lets a new file be made but neither renamed nor
-// removed: the load finds that out before it makes anything, and refuses,
-// the old file whole and nothing left beside it.
+// removed, and an append-only file cannot be renamed over: the load finds
+// that out before it makes anything, and refuses, the old file whole and
+// nothing left beside it.
 TEST_F(DataFileReplaceTest, AppendOnlyDirectoryIsRefusedBeforeTheLoad) {
   fs::path const store = root_ / "store";
+  fs::path const data = store / "AcessoDireto.dsk";
   struct Case {
     char const* what;
     bool old_file;
-  } const cases[] = {{"old data file there", true},
-                     {"no data file yet", false}};
+    fs::path append_only;  // what chattr +a is given
+    char const* reason;
+  } const cases[] = {
+      {"directory, old data file there", true, store,
+       "its directory is append-only: a new file made there could neither "
+       "take the name nor be removed again"},
+      {"directory, no data file yet", false, store,
+       "its directory is append-only: a new file made there could neither "
+       "take the name nor be removed again"},
+      {"the data file", true, data,
+       "it is append-only: no new file can be renamed over it"},
+  };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     writeInputs(students(4));
     fs::create_directory(store);
-    if (c.old_file) writeFile(store / "AcessoDireto.dsk", kOldData);
-    std::string const chattr = "chattr +a '" + store.string() + "' 2>/dev/null";
-    if (std::system(chattr.c_str()) != 0) {
+    if (c.old_file) writeFile(data, kOldData);
+    std::string const quoted = " '" + c.append_only.string() + "'";
+    if (std::system(("chattr +a" + quoted + " 2>/dev/null").c_str()) != 0) {
       GTEST_SKIP() << "chattr +a is refused here";
     }
     RunOptions options;
     options.args = {"--data=../store/AcessoDireto.dsk"};
     RunResult const r = runProgram(work(), options);
-    std::string const names = std::to_string(namesIn(store).size());
-    (void)std::system(("chattr -a '" + store.string() + "'").c_str());
+    std::size_t const names = namesIn(store).size();
+    (void)std::system(("chattr -a" + quoted).c_str());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              "acesso-direto: ../store/AcessoDireto.dsk: its directory is "
-              "append-only: a new file made there could neither take the name "
-              "nor be removed again: Operation not permitted\n");
-    EXPECT_EQ(names, c.old_file ? "1" : "0");
+    EXPECT_EQ(r.err, std::string("acesso-direto: ../store/AcessoDireto.dsk: ") +
+                         c.reason + ": Operation not permitted\n");
+    EXPECT_EQ(names, c.old_file ? 1u : 0u);
     if (c.old_file) {
-      EXPECT_EQ(readFile(store / "AcessoDireto.dsk"), kOldData);
+      EXPECT_EQ(readFile(data), kOldData);
     }
     fs::remove_all(store);
   }

@@ -329,6 +329,14 @@ Status checkDirectoryTakesRenames(FileSystem& file_system,
                             "there could neither take the name nor be removed "
                             "again"));
   }
+  FileStatus file;
+  if (target.kind == ReplaceTarget::kRegular &&
+      file_system.describe(target.path.c_str(), true, &file).ok() &&
+      file.append_only) {
+    return Status::Error(EPERM, target.name,
+                         tr("it is append-only: no new file can be renamed "
+                            "over it"));
+  }
   return Status();
 }
 

@@ -59,9 +59,10 @@ Status checkNotPlanted(FileSystem& file_system, ReplaceTarget const& target);
 Status checkWritable(FileSystem& file_system, ReplaceTarget const& target);
 
 // Success unless the directory that a new file beside target (kRegular or
-// kMissing) is made in is append-only: a new file made there could neither
-// take the name nor be removed again. Then EPERM, with a what() that says
-// so.
+// kMissing) is made in is append-only, so that a new file made there could
+// neither take the name nor be removed again, or target (kRegular) itself
+// is append-only, so that nothing can be renamed over it. Then EPERM, with
+// a what() that says which.
 Status checkDirectoryTakesRenames(FileSystem& file_system,
                                   ReplaceTarget const& target);
 
