@@ -343,7 +343,7 @@ Status FaultFileSystem::renameWithin(Directory& directory,
 
 Status FaultFileSystem::removeWithin(Directory& directory,
                                      std::string const& base) {
-  if (int const error = nextFault(Call::kRemove); error != 0)
+  if (int const error = nextFault(Call::kRemoveWithin); error != 0)
     return Status::Error(error, base);
   return base_.removeWithin(directory, base);
 }

@@ -21,18 +21,20 @@ class FaultFileSystem : public FileSystem {
  public:
   // The calls that can be made to fail, each counted on its own.
   enum class Call {
-    kOpen,     // openToRead, openStandardInput, openToWrite
-    kCreate,   // createWithin
-    kRead,     // read, readAt; a mapping's read and guarded
-    kWrite,    // a WritableFile's write
-    kReserve,  // a WritableFile's reserve
-    kSync,     // a WritableFile's sync
-    kClose,    // a WritableFile's close
-    kRename,   // renameWithin
-    kRemove,   // removeWithin: the file stays
+    kOpen,          // openToRead, openStandardInput, openToWrite
+    kCreate,        // createWithin
+    kRead,          // read, readAt; a mapping's read and guarded
+    kWrite,         // a WritableFile's write
+    kReserve,       // a WritableFile's reserve
+    kSync,          // a WritableFile's sync
+    kClose,         // a WritableFile's close
+    kRename,        // renameWithin
+    kRemoveWithin,  // removeWithin: the file stays
     // listAttributes and readAttribute, and an open file's read, write and
     // removal of one
     kAttribute,
+    kTruncate,  // a LockedFile's truncate (FaultFileUpdates)
+    kRemove,    // FileUpdates::remove (FaultFileUpdates)
   };
 
   explicit FaultFileSystem(FileSystem& base = FileSystem::system());

@@ -390,7 +390,7 @@ TEST(LoadPipelineTest, ANewFileThatCannotBeRemovedIsNamedWithItsSize) {
   writeFile(data_path, "old");
   FaultFileSystem faults;
   faults.failCall(FaultFileSystem::Call::kWrite, 2, ENOSPC);
-  faults.failCall(FaultFileSystem::Call::kRemove, 1, EPERM);
+  faults.failCall(FaultFileSystem::Call::kRemoveWithin, 1, EPERM);
   Loaded const got = load(students(1, 20), shape, data_path, false, &faults);
   EXPECT_FALSE(got.ok);
   EXPECT_EQ(readFile(data_path), "old");

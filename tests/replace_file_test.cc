@@ -205,7 +205,7 @@ TEST_F(ReplacingFileTest, NewFileThatCannotBeRemovedIsNamedWithItsSize) {
     SCOPED_TRACE(c.what);
     writeFile(name(), "old");
     FaultFileSystem faults;
-    faults.failCall(Call::kRemove, 1, EPERM);
+    faults.failCall(Call::kRemoveWithin, 1, EPERM);
     if (c.rename_fails) faults.failCall(Call::kRename, 1, EXDEV);
     ReplacingFile file(faults);
     ASSERT_TRUE(file.open(name().string().c_str()).ok());

@@ -11,6 +11,7 @@
 #include "io/input_file.h"
 #include "load/line_reader.h"
 #include "load/load_pipeline.h"
+#include "port/console_platform.h"
 
 namespace acesso {
 
@@ -84,11 +85,25 @@ bool runLoad(InputFile& student_file, std::string const& students_path,
                       "the data file is left as it was"));
     return abandonNewFile(writer, console);
   }
+  // The old file's change lock is held through the rename: a change in
+  // place finishes before it is replaced, and one waiting for it then finds
+  // the new file in its place. No old file, nothing to hold. Where no file
+  // held open may be renamed over, the rename itself fails beside a change.
+  DataFileLock::Settings hold;
+  hold.tell_waits = isTerminal(stderr) ? &console : nullptr;
+  DataFileLock old_file(hold);
+  if (FileUpdates::system().renamesOverOpenFiles()) {
+    (void)old_file.acquire(data_path.c_str(), data_path, LockMode::kReplace);
+  }
   // A failed write of the data file stopped the run; it is reported here.
   if (!writer.close(data_file).ok()) {
     console.report(writer.status());
     if (!writer.strayLeft().ok()) console.report(writer.strayLeft());
     return false;
+  }
+  if (settings.new_file_lock != nullptr) {
+    (void)settings.new_file_lock->acquire(data_path.c_str(), data_path,
+                                          LockMode::kRead);
   }
   return true;
 }
