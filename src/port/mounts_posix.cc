@@ -14,7 +14,6 @@ namespace acesso {
 
 namespace {
 
-#if defined(__linux__)
 // A mount point as mountinfo writes it, with its octal escapes (\040 for a
 // space) undone.
 std::string unescaped(std::string const& field) {
@@ -41,15 +40,23 @@ bool within(std::string const& path, std::string const& mount_point) {
          (path.size() == mount_point.size() || path[mount_point.size()] == '/');
 }
 
+#if defined(__linux__)
 // The ID of the mount that holds path, every link followed, from the
-// mount table: the last mount made on the longest mount point that path is
-// at or under, as the kernel finds it. False where the table cannot be read.
+// mount table. False where the table cannot be read.
 bool mountFromTable(char const* path, std::uint64_t* mount) {
   char* const resolved = realpath(path, nullptr);
   if (resolved == nullptr) return false;
   std::string const full(resolved);
   std::free(resolved);
   std::ifstream table("/proc/self/mountinfo");
+  return mountInTable(full, table, mount);
+}
+#endif
+
+}  // namespace
+
+bool mountInTable(std::string const& full, std::istream& table,
+                  std::uint64_t* mount) {
   std::string line;
   std::size_t longest = 0;
   bool found = false;
@@ -66,9 +73,6 @@ bool mountFromTable(char const* path, std::uint64_t* mount) {
   }
   return found;
 }
-#endif
-
-}  // namespace
 
 void describeMount(char const* path, bool follow_links, FileStatus* status) {
 #if defined(__linux__) && defined(STATX_MNT_ID)
