@@ -491,7 +491,8 @@ TEST_F(DataFileReplaceTest, AppendOnlyDirectoryIsRefusedBeforeTheLoad) {
     options.args = {"--data=../store/AcessoDireto.dsk"};
     RunResult const r = runProgram(work(), options);
     std::size_t const names = namesIn(store).size();
-    (void)std::system(("chattr -a" + quoted).c_str());
+    int const cleared = std::system(("chattr -a" + quoted).c_str());
+    EXPECT_EQ(cleared, 0);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, std::string("acesso-direto: ../store/AcessoDireto.dsk: ") +
