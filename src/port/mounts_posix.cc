@@ -85,7 +85,9 @@ void describeMount(char const* path, bool follow_links, FileStatus* status) {
     status->immutable =
         (info.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0 &&
         (info.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
-    if ((info.stx_mask & STATX_MNT_ID) != 0) {
+    // An emulator (qemu-user) may set the mask's bit and leave the ID 0,
+    // which no mount that a process sees has: the table tells it then.
+    if ((info.stx_mask & STATX_MNT_ID) != 0 && info.stx_mnt_id != 0) {
       status->mount_known = true;
       status->mount = info.stx_mnt_id;
       return;
