@@ -33,6 +33,10 @@ TEST(ConsolePlatformTest, TellsOneFileFromTwo) {
   EXPECT_TRUE(sameDestination(first, again));
   EXPECT_FALSE(sameDestination(first, other));
   EXPECT_FALSE(sameDestination(other, again));
+  EXPECT_TRUE(sameRegularFile(first, first));
+  EXPECT_TRUE(sameRegularFile(first, again));
+  EXPECT_FALSE(sameRegularFile(first, other));
+  EXPECT_FALSE(sameRegularFile(other, again));
   std::fclose(first);
   std::fclose(again);
   std::fclose(other);
@@ -64,6 +68,8 @@ TEST(ConsolePlatformTest, ADeviceOrAPipeIsNoNamedFile) {
   std::FILE* device = std::fopen(null_device, "wb");
   ASSERT_NE(device, nullptr);
   EXPECT_FALSE(streamIsFile(device, null_device));
+  // One device, but no regular file: its error lines need no merging.
+  EXPECT_FALSE(sameRegularFile(device, device));
   std::fclose(device);
 #ifndef _WIN32
   int ends[2];
@@ -72,6 +78,7 @@ TEST(ConsolePlatformTest, ADeviceOrAPipeIsNoNamedFile) {
   ASSERT_NE(pipe_end, nullptr);
   std::string const name = "/dev/fd/" + std::to_string(ends[1]);
   EXPECT_FALSE(streamIsFile(pipe_end, name.c_str()));
+  EXPECT_FALSE(sameRegularFile(pipe_end, pipe_end));
   std::fclose(pipe_end);
   close(ends[0]);
 #endif

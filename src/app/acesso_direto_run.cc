@@ -10,6 +10,7 @@
 #include "app/program.h"
 
 #include "datafile/data_file_lock.h"
+#include "i18n/translate.h"
 #include "io/console.h"
 #include "io/input_file.h"
 #include "io/output_buffer.h"
@@ -28,6 +29,9 @@ int runAcessoDireto(Options const& options) {
   // one place; elsewhere they cost no flush of the output.
   Console console(kProgramName, output, stderr, stdin,
                   sameDestination(stdout, stderr));
+  // One file: the error lines go into the output's buffer, with no writes
+  // of their own.
+  if (sameRegularFile(stdout, stderr)) console.mergeErrorLines();
   console.setOutputIsTerminal(isTerminal(stdout));
   console.setShowsUtf8(options.encoding != Encoding::kBytes &&
                        userCharsetIsUtf8(stdout));
@@ -72,7 +76,7 @@ int runAcessoDireto(Options const& options) {
   if (!students_open) {
     console.report(student_file.status());
     if (!options.students_named) {
-      console.report("name another student file with --students FILE");
+      console.report(tr("name another student file with --students FILE"));
     }
   }
   std::optional<InputFile> query_file;
@@ -84,7 +88,7 @@ int runAcessoDireto(Options const& options) {
     } else {
       console.report(query_file->status());
       if (!options.queries_named) {
-        console.report("name another query file with --queries FILE");
+        console.report(tr("name another query file with --queries FILE"));
       }
     }
   }
@@ -99,7 +103,7 @@ int runAcessoDireto(Options const& options) {
   load.encoding = options.encoding;
   load.strict = options.strict;
   if (!options.data_named) {
-    load.data_hint = "name another data file with --data FILE";
+    load.data_hint = tr("name another data file with --data FILE");
   }
   // The listing reads under the read lock, taken as soon as the new file is
   // in place: no change in place is made while it reads. Where no lock can

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "i18n/translate.h"
 #include "io/console.h"
 #include "io/output_buffer.h"
 
@@ -31,7 +32,7 @@ int usageError(std::string const& lines) {
 }
 
 int outOfMemory(char const* program) {
-  std::fprintf(stderr, "%s: out of memory\n", program);
+  std::fprintf(stderr, "%s: %s\n", program, tr("out of memory"));
   return 1;
 }
 

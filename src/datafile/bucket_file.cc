@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "i18n/translate.h"
 #include "port/file_system.h"
 #include "util/status.h"
 
@@ -27,7 +28,6 @@ class MappedBucketFile final : public BucketFile {
   MappedBucketFile(std::string name, std::unique_ptr<FileMapping> mapping);
 
   bool mapped() const override { return true; }
-  void willRead(Location const& where, int index) override;
   bool guarded(void (*fn)(void*), void* context) override {
     return mapping_->guarded(fn, context);
   }
@@ -43,13 +43,7 @@ MappedBucketFile::MappedBucketFile(std::string name,
     : BucketFile(std::move(name)), mapping_(std::move(mapping)) {
   setSize(mapping_->size());
   in_place_ = mapping_->bytes();
-}
-
-void MappedBucketFile::willRead(Location const& where, int index) {
-  assert(index >= 0 && index < SLOTS_POR_BUCKET);
-  if (where.miss != Miss::kNone) return;
-  // Inline, in the lookup's own loop: a few instructions, no call.
-  mapping_->willRead(where.start + offsetSlot(index), kSlotSize);
+  hinted_ = mapping_.get();
 }
 
 bool MappedBucketFile::copy(unsigned char* dst, std::uint64_t offset,
@@ -84,7 +78,6 @@ class StreamBucketFile final : public BucketFile {
   Status takeSize();
 
   bool mapped() const override { return false; }
-  void willRead(Location const&, int) override {}
   bool guarded(void (*)(void*), void*) override { return false; }
 
  private:
@@ -226,17 +219,25 @@ Status openBucketFile(std::unique_ptr<ReadableFile> opened,
 }
 
 char const* describeMiss(BucketFile::Miss miss) {
+  // Translated once, at the first miss: a listing may have many.
+  static char const* const kBelowOne = tr("bucket numbers start at 1");
+  static char const* const kPastEnd =
+      tr("the data file ends before this bucket");
+  static char const* const kCutShort =
+      tr("the data file ends inside this bucket");
+  static char const* const kReadError =
+      tr("the data file could not be read here");
   switch (miss) {
     case BucketFile::Miss::kNone:
       return "found";
     case BucketFile::Miss::kBelowOne:
-      return "bucket numbers start at 1";
+      return kBelowOne;
     case BucketFile::Miss::kPastEnd:
-      return "the data file ends before this bucket";
+      return kPastEnd;
     case BucketFile::Miss::kCutShort:
-      return "the data file ends inside this bucket";
+      return kCutShort;
     case BucketFile::Miss::kReadError:
-      return "the data file could not be read here";
+      return kReadError;
   }
   return "unknown";
 }

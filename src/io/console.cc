@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "io/block_writer.h"
+#include "i18n/translate.h"
 #include "io/escape.h"
 #include "port/console_platform.h"
 
@@ -60,6 +61,13 @@ void Console::report(Status const& status) {
 }
 
 void Console::report(char const* message) {
+  if (merged_) {
+    out_.append(program_, std::strlen(program_));
+    out_.append(": ", 2);
+    out_.append(message, std::strlen(message));
+    out_.append('\n');
+    return;
+  }
   if (gathered_ == nullptr) {
     out_.flush();
     writeAll(err_, std::string(program_) + ": " + message + "\n");
@@ -95,6 +103,10 @@ std::string Console::fileLine(std::string_view file,
 
 void Console::writeErrorLines(char const* text, std::size_t n) {
   if (n == 0) return;
+  if (merged_) {
+    out_.append(text, n);
+    return;
+  }
   if (gathered_ == nullptr) out_.flush();
   writeGathered();
   writeAll(err_, text, n);
@@ -111,8 +123,8 @@ void Console::pause(Pause which) {
   if (!pauses_) return;
   // No line end: the key that the user presses ends the prompt's line.
   if (isTerminal(in_)) {
-    prompt(which == Pause::kContinue ? "Press Enter to continue... "
-                                     : "Press Enter to exit... ");
+    prompt(which == Pause::kContinue ? tr("Press Enter to continue... ")
+                                     : tr("Press Enter to exit... "));
   }
   std::getc(in_);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "i18n/translate.h"
 #include "io/block_writer.h"
 #include "util/status.h"
 
@@ -25,7 +26,7 @@ class OutputBuffer {
   // off the stream's own buffering, so it must come before any other use of
   // the stream. name is the stream's name in a failure's Status.
   explicit OutputBuffer(std::FILE* stream, std::size_t size = kDefaultSize,
-                        std::string name = "standard output");
+                        std::string name = tr("standard output"));
   OutputBuffer(OutputBuffer const&) = delete;
   OutputBuffer& operator=(OutputBuffer const&) = delete;
 

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "i18n/translate.h"
-#include "io/filled_text.h"
 #include "io/replacement_rules.h"
 
 namespace acesso {
@@ -178,15 +177,15 @@ Status ReplacingFile::strayStatus(int error, bool sized,
   // The size tells the user how much of the new records it holds.
   std::string const bytes = std::to_string(size);
   std::string const what =
-      sized ? filledText(trn("the new file {1} beside it, of {2} byte, "
-                             "could not be removed; remove it yourself",
-                             "the new file {1} beside it, of {2} bytes, "
-                             "could not be removed; remove it yourself",
-                             static_cast<unsigned long>(size)),
-                         {new_name_, bytes})
-            : filledText(tr("the new file {1} beside it could not be "
-                            "removed; remove it yourself"),
-                         {new_name_});
+      sized ? fill(trn("the new file %1$s beside it, of %2$s byte, could "
+                       "not be removed; remove it yourself",
+                       "the new file %1$s beside it, of %2$s bytes, could "
+                       "not be removed; remove it yourself",
+                       size),
+                   {new_name_, bytes})
+            : fill(tr("the new file %1$s beside it could not be removed; "
+                      "remove it yourself"),
+                   {new_name_});
   return Status::Error(error, target_.name, what);
 }
 

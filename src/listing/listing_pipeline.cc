@@ -9,8 +9,10 @@
 
 #include "format/bucket.h"
 #include "format/bucket_format.h"
+#include "i18n/translate.h"
 #include "io/escape.h"
 #include "io/text.h"
+#include "listing/slot_text.h"
 #include "port/memory.h"
 #include "record/aluno.h"
 #include "record/displayed_text.h"
@@ -70,8 +72,9 @@ std::size_t pairsAtTerminal(std::size_t pairs, std::size_t pair_text_size) {
 }
 
 // The longest message of a miss, "Bucket <b> Slot <s>: <reason>": every
-// reason (describeMiss, kSlotNumbers) fits in it whole.
-constexpr std::size_t kMissMessageSize = 80;
+// reason (describeMiss, slotNumbersReason), translated too, fits in it
+// whole.
+constexpr std::size_t kMissMessageSize = 128;
 
 // The room of one miss's line in a block's error text: "<line>: <message>\n",
 // the line's digits as many as those of the largest, 2^64 - 1.
@@ -145,8 +148,10 @@ void appendLiteral(char*& p, char const (&text)[N]) {
   p += N - 1;
 }
 
-// "Bucket %d \t Slot %d \n"
-char* writeHeading(char* p, Query const& query) {
+// "Bucket %d \t Slot %d \n". Inline, as writeRecordLine: each is written
+// once a lookup, and writeListedRecord's call beside the lookup's would
+// otherwise keep them out of the lookup's loop (30 instructions a lookup).
+inline char* writeHeading(char* p, Query const& query) {
   appendLiteral(p, kBucket);
   p += writeDecimal(p, query.bucket);
   appendLiteral(p, kSlot);
@@ -161,7 +166,7 @@ char* writeHeading(char* p, Query const& query) {
 // them drives the terminal, and the line's own space and LF are as they are.
 // kShownUtf8: the fields shown in UTF-8 first (writeDisplayedFieldsText).
 template <bool kShownUtf8>
-char* writeRecordLine(char* p, SlotView slot, bool escaped) {
+inline char* writeRecordLine(char* p, SlotView slot, bool escaped) {
   if (kShownUtf8) {
     char text[kMaxDisplayedTextLength];
     char* const to = escaped ? text : p;
@@ -173,7 +178,7 @@ char* writeRecordLine(char* p, SlotView slot, bool escaped) {
     std::size_t const n = writeSlotText(text, slot);
     p = writeEscaped(p, std::string_view(text, n));
   } else {
-    p += writeSlotText(p, slot);
+    p += writeListedSlotText(p, slot);
   }
   *p++ = ' ';
   *p++ = '\n';
@@ -220,7 +225,11 @@ char* writeMiss(char* p, ListingBlock& block, Query const& query,
   return p;
 }
 
-char const* const kSlotNumbers = "slot numbers are 1 to 3";
+// The reason of a miss whose slot is outside 1 to 3, translated once.
+char const* slotNumbersReason() {
+  static char const* const reason = tr("slot numbers are 1 to 3");
+  return reason;
+}
 
 // One pair's heading, then the record line of slot, or, when reason says
 // why the pair addresses no record, its miss.
@@ -257,7 +266,7 @@ void formatGroup(void* context) {
   for (std::size_t k = 0; k < group.count; ++k) {
     Query const& query = group.queries[k];
     SlotView slot;
-    char const* reason = kSlotNumbers;
+    char const* reason = slotNumbersReason();
     if (query.slotValid()) {
       BucketFile::Location const& where = group.where[k];
       reason = where.miss == BucketFile::Miss::kNone ? nullptr
@@ -285,7 +294,7 @@ void formatCarefully(BucketFile& data_file, ListingBlock& block,
   for (std::size_t k = 0; k < count; ++k) {
     Query const& query = queries[k];
     SlotView slot;
-    char const* reason = kSlotNumbers;
+    char const* reason = slotNumbersReason();
     if (query.slotValid()) {
       BucketFile::Miss miss;
       slot = data_file.readSlot(data_file.locate(query.bucket), query.slot - 1,
@@ -322,6 +331,24 @@ void writeMissLines(Console& console, std::string const& prefix, char* lined,
   if (p != lined) {
     console.writeErrorLines(lined, static_cast<std::size_t>(p - lined));
   }
+}
+
+// Appends the block's text to out with each miss's line, prefix put first,
+// after its record line: the whole of a listing whose error lines go into
+// the output's own buffer (Console::mergeErrorLines).
+void appendMerged(OutputBuffer& out, std::string const& prefix,
+                  ListingBlock const& block) {
+  std::size_t written = 0;
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < block.miss_count; ++k) {
+    MissLine const& miss = block.misses[k];
+    out.append(block.text + written, miss.end - written);
+    written = miss.end;
+    out.append(prefix.data(), prefix.size());
+    out.append(block.errors + from, miss.error_end - from);
+    from = miss.error_end;
+  }
+  out.append(block.text + written, block.text_size - written);
 }
 
 }  // namespace
@@ -385,10 +412,21 @@ std::string quotedStopItem(QueryReader const& pairs) {
   return quoted;
 }
 
-char const* stopReason(QueryReader const& pairs) {
-  return pairs.stop() == QueryReader::Stop::kOutOfRange
-             ? "a number outside the 32-bit range"
-             : "not an integer";
+std::string stopWarning(QueryReader const& pairs, bool skipped) {
+  bool const out_of_range = pairs.stop() == QueryReader::Stop::kOutOfRange;
+  char const* sentence;
+  if (skipped) {
+    sentence = out_of_range ? tr("%s is skipped with the rest of its line: a "
+                                 "number outside the 32-bit range")
+                            : tr("%s is skipped with the rest of its line: "
+                                 "not an integer");
+  } else {
+    sentence = out_of_range
+                   ? tr("reading stops at %s: a number outside the 32-bit "
+                        "range")
+                   : tr("reading stops at %s: not an integer");
+  }
+  return fill(sentence, {quotedStopItem(pairs)});
 }
 
 bool ListingPhase::skipsTypos() const {
@@ -422,9 +460,7 @@ PipelinePhase::Read ListingPhase::read(PipelineBlock& base) {
     if (!pairs_.next(&queries[count].slot, &queries[count].bucket, &line)) {
       if (skipsTypos()) {
         // What was typed before the item is answered, then the warning.
-        block.skipped =
-            quotedStopItem(pairs_) +
-            " is skipped with the rest of its line: " + stopReason(pairs_);
+        block.skipped = stopWarning(pairs_, true);
         block.skipped_line = pairs_.stopLine();
         pairs_.skipLine();
         block.answer_now = true;
@@ -487,7 +523,12 @@ bool ListingPhase::write(PipelineBlock& base) {
   char const* const text = block.text;
   std::size_t written = 0;
   std::size_t misses_written = 0;
-  if (console_.interleaved()) {
+  if (console_.merged() && block.miss_count > 0) {
+    // A block of hits only goes out as it is, without a copy.
+    appendMerged(out, miss_prefix_, block);
+    written = block.text_size;
+    misses_written = block.miss_count;
+  } else if (console_.interleaved()) {
     // Each miss's line follows its record line, as a run that wrote them
     // one by one would show them.
     for (; misses_written < block.miss_count; ++misses_written) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "load/input_not_output.h"
 
+#include "i18n/translate.h"
 #include "port/console_platform.h"
 
 namespace acesso {
@@ -26,17 +27,18 @@ bool checkInputNotOutput(std::string const& students_path,
                          std::string const& queries_path, std::FILE* in,
                          std::FILE* out, std::FILE* err, Console& console) {
   if (in != nullptr && streamIsFile(in, data_path.c_str())) {
-    reportFile(data_path, "is standard input", err, console);
+    reportFile(data_path, tr("is standard input"), err, console);
     return false;
   }
   struct Stream {
     std::FILE* file;
     char const* is_it;
-  } const streams[] = {{out, "is standard output"}, {err, "is standard error"}};
+  } const streams[] = {{out, tr("is standard output")},
+                       {err, tr("is standard error")}};
   for (Stream const& stream : streams) {
     for (std::string const* input : {&students_path, &queries_path}) {
       if (!input->empty() && streamIsFile(stream.file, input->c_str())) {
-        reportFile(*input, "input file is output file", err, console);
+        reportFile(*input, tr("input file is output file"), err, console);
         return false;
       }
     }

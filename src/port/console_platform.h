@@ -88,6 +88,11 @@ bool writeToTerminal(char const* text);
 // that a caller that keeps their texts in order keeps them so.
 bool sameDestination(std::FILE* a, std::FILE* b);
 
+// True only when a and b are surely open on one regular file (as with
+// ">f 2>&1"): false for a terminal, a pipe or a device, and whenever the
+// system gives no identity for them.
+bool sameRegularFile(std::FILE* a, std::FILE* b);
+
 // True when stream is open on a regular file and path names that file
 // (through any link): the same device and inode on POSIX, the same volume
 // and file index on Windows. False for a terminal, a pipe or a device, for

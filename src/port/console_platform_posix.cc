@@ -128,6 +128,14 @@ bool sameDestination(std::FILE* a, std::FILE* b) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool sameRegularFile(std::FILE* a, std::FILE* b) {
+  struct stat first;
+  struct stat second;
+  return ::fstat(fileno(a), &first) == 0 && ::fstat(fileno(b), &second) == 0 &&
+         S_ISREG(first.st_mode) && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 bool streamIsFile(std::FILE* stream, char const* path) {
   struct stat open_file;
   struct stat named;

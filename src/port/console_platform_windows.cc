@@ -115,6 +115,20 @@ bool sameDestination(std::FILE* a, std::FILE* b) {
   return sameFileIndex(one, other);
 }
 
+bool sameRegularFile(std::FILE* a, std::FILE* b) {
+  HANDLE const first = handleOf(a);
+  HANDLE const second = handleOf(b);
+  BY_HANDLE_FILE_INFORMATION one;
+  BY_HANDLE_FILE_INFORMATION other;
+  return first != INVALID_HANDLE_VALUE && second != INVALID_HANDLE_VALUE &&
+         GetFileType(first) == FILE_TYPE_DISK &&
+         GetFileType(second) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(first, &one) &&
+         GetFileInformationByHandle(second, &other) &&
+         (one.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         sameFileIndex(one, other);
+}
+
 bool streamIsFile(std::FILE* stream, char const* path) {
   HANDLE const open_file = handleOf(stream);
   if (open_file == INVALID_HANDLE_VALUE ||
