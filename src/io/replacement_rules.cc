@@ -15,6 +15,9 @@ namespace {
 // As many links as the system itself follows before it gives up (ELOOP).
 constexpr int kMaxLinks = 40;
 
+// Looks at a name taken before its two looks' disagreement is believed.
+constexpr int kProbeAttempts = 8;
+
 // The access list that the system keeps as an extended attribute; a new
 // file may get one from its directory's default list.
 constexpr char kAccessList[] = "system.posix_acl_access";
@@ -261,43 +264,59 @@ Status openInSharedDirectory(FileSystem& file_system, char const* name,
   return status;
 }
 
+// Sets *target to what name leads to, and *end to what the links end at;
+// false where the name, as an open would find it, is not the file at the
+// end of its links (then kInPlace). The links' text is followed only to
+// name the file that is there: the links that the system makes up
+// (/dev/fd/N, /proc/self/fd/N) may read as "pipe:[N]" or name a file that
+// has been removed, and are then written in place.
+bool probeTarget(FileSystem& file_system, char const* name,
+                 ReplaceTarget* target, FileStatus* end) {
+  *target = ReplaceTarget();
+  target->name = name;
+  target->path = name;
+  FileStatus opened;
+  Status const there = file_system.describe(name, true, &opened);
+  if (!there.ok() && there.code() != ENOENT) {
+    target->unprobed = there.code();
+    return true;
+  }
+  if (there.ok() && opened.kind != FileKind::kRegular) return true;
+  followLinks(file_system, target, end);
+  bool const agrees =
+      target->kind == ReplaceTarget::kRegular
+          ? there.ok() && end->identity.sameAs(opened.identity)
+          : target->kind != ReplaceTarget::kMissing || there.code() == ENOENT;
+  if (!agrees) {
+    target->kind = ReplaceTarget::kInPlace;
+    target->path = name;
+  }
+  return agrees;
+}
+
 }  // namespace
 
 ReplaceTarget findReplaceTarget(FileSystem& file_system, char const* name) {
   ReplaceTarget target;
-  target.name = name;
-  target.path = name;
-  // What the name leads to as an open would find it. The links' text is
-  // followed only to name the file that is there: the links that the
-  // system makes up (/dev/fd/N, /proc/self/fd/N) may read as "pipe:[N]" or
-  // name a file that has been removed, and are then written in place.
-  FileStatus opened;
-  Status const there = file_system.describe(name, true, &opened);
-  if (!there.ok() && there.code() != ENOENT) {
-    target.unprobed = there.code();
+  // Two looks that disagree are most often a name replaced between them,
+  // by another run's rename: they are taken again before the name is
+  // written in place, which would empty the file that the other run has
+  // just put there.
+  for (int attempt = 1;; ++attempt) {
+    FileStatus end;
+    bool const agrees = probeTarget(file_system, name, &target, &end);
+    if (!agrees && attempt < kProbeAttempts) continue;
+    if (!agrees || target.unprobed != 0) return target;
+    target.directory = directoryOf(target.path);
+    target.base = target.path.substr(target.directory.size());
+    if (target.base.empty()) target.kind = ReplaceTarget::kInPlace;
+    if (target.kind == ReplaceTarget::kRegular) {
+      target.mode = end.mode;
+      target.owner = end.owner;
+      target.group = end.group;
+    }
     return target;
   }
-  if (there.ok() && opened.kind != FileKind::kRegular) return target;
-  FileStatus end;
-  followLinks(file_system, &target, &end);
-  bool const agrees =
-      target.kind == ReplaceTarget::kRegular
-          ? there.ok() && end.identity.sameAs(opened.identity)
-          : target.kind != ReplaceTarget::kMissing || there.code() == ENOENT;
-  if (!agrees) {
-    target.kind = ReplaceTarget::kInPlace;
-    target.path = name;
-    return target;
-  }
-  target.directory = directoryOf(target.path);
-  target.base = target.path.substr(target.directory.size());
-  if (target.base.empty()) target.kind = ReplaceTarget::kInPlace;
-  if (target.kind == ReplaceTarget::kRegular) {
-    target.mode = end.mode;
-    target.owner = end.owner;
-    target.group = end.group;
-  }
-  return target;
 }
 
 Status checkNotPlanted(FileSystem& file_system, ReplaceTarget const& target) {
