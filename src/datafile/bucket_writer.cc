@@ -36,7 +36,8 @@ void BucketWriter::abandon() {
   file_.abandon();
 }
 
-Status BucketWriter::close(std::unique_ptr<ReadableFile>* committed) {
+Status BucketWriter::close(std::unique_ptr<ReadableFile>* committed,
+                           ReplacingFile::BeforeRename const& before_rename) {
   if (committed != nullptr) committed->reset();
   if (!open_) return status();
   (void)finishAppend();
@@ -44,7 +45,8 @@ Status BucketWriter::close(std::unique_ptr<ReadableFile>* committed) {
   regular_ = false;
   if (!status().ok()) {
     file_.abandon();
-  } else if (Status const done = file_.commit(committed); !done.ok()) {
+  } else if (Status const done = file_.commit(committed, before_rename);
+             !done.ok()) {
     writer_.keep(done);
   }
   return status();
