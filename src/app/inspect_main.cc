@@ -26,7 +26,8 @@ int run(InspectOptions const& parsed) {
   }
   OutputBuffer out(stdout);
   Console console(kInspectName, out, stderr, stdin);
-  console.setShowsUtf8(userCharsetIsUtf8(stdout));
+  console.setShowsUtf8(options.encoding != Encoding::kBytes &&
+                       userCharsetIsUtf8(stdout));
   // The file is read under a shared lock, after a change cut short is
   // undone; one that this user cannot undo is said, and nothing shown.
   DataFileLock::Settings lock_settings;
