@@ -244,6 +244,30 @@ Status FaultFileSystem::openStandardInput(std::string const& name,
   return opened;
 }
 
+void FaultFileSystem::setStandardStreams(std::unique_ptr<ReadableFile> in,
+                                         std::unique_ptr<WritableFile> out,
+                                         std::unique_ptr<WritableFile> err) {
+  input_ = std::move(in);
+  if (out != nullptr) {
+    output_ = std::make_unique<FaultWritableFile>(*this, std::move(out));
+  }
+  if (err != nullptr) {
+    error_ = std::make_unique<FaultWritableFile>(*this, std::move(err));
+  }
+}
+
+ReadableFile& FaultFileSystem::standardInput() {
+  return input_ != nullptr ? *input_ : base_.standardInput();
+}
+
+WritableFile& FaultFileSystem::standardOutput() {
+  return output_ != nullptr ? *output_ : base_.standardOutput();
+}
+
+WritableFile& FaultFileSystem::standardError() {
+  return error_ != nullptr ? *error_ : base_.standardError();
+}
+
 Status FaultFileSystem::map(ReadableFile& file,
                             std::unique_ptr<FileMapping>* mapping) {
   mapping->reset();

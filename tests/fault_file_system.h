@@ -57,6 +57,17 @@ class FaultFileSystem : public FileSystem {
   // How many calls of that kind were made so far, failed ones included.
   int calls(Call call) const;
 
+  // Makes in, out and err the standard streams from now on (any of them
+  // null keeps the base's), out and err failing as failCall and failFrom
+  // say for kWrite, kReserve and kClose: a test's own file given as
+  // standard output can then fail, fill or close in the middle of a run.
+  void setStandardStreams(std::unique_ptr<ReadableFile> in,
+                          std::unique_ptr<WritableFile> out,
+                          std::unique_ptr<WritableFile> err);
+  ReadableFile& standardInput() override;
+  WritableFile& standardOutput() override;
+  WritableFile& standardError() override;
+
   Status openToRead(char const* path, std::string const& name,
                     std::unique_ptr<ReadableFile>* file) override;
   Status openStandardInput(std::string const& name,
@@ -111,6 +122,9 @@ class FaultFileSystem : public FileSystem {
   std::map<std::string, int> reads_;
   std::map<std::string, Shrink> shrinks_;
   bool refuse_mappings_ = false;
+  std::unique_ptr<ReadableFile> input_;
+  std::unique_ptr<WritableFile> output_;
+  std::unique_ptr<WritableFile> error_;
 };
 
 }  // namespace acesso

@@ -21,6 +21,7 @@
 #include "listing/imprimir.h"
 #include "number_model.h"
 #include "test_files.h"
+#include "stdio_file.h"
 #include "test_text.h"
 
 namespace acesso {
@@ -100,8 +101,11 @@ class ListingPipelineTest : public ::testing::Test {
   void list(PipelineShape shape, std::FILE* out, std::FILE* err,
             bool interleaved) {
     TemporaryFile in;  // empty: the pause returns at once
-    OutputBuffer buffer(out);
-    Console console(kProgramName, buffer, err, in.file, interleaved);
+    StdioWritableFile buffer_file(out);
+    OutputBuffer buffer(buffer_file);
+    StdioWritableFile err_file(err, "standard error");
+    StdioReadableFile in_file(in.file);
+    Console console(kProgramName, buffer, err_file, in_file, interleaved);
     console.setOutputIsTerminal(terminal_);
     EXPECT_TRUE(imprimir(data_file(), query_file(), console, nullptr, shape));
     EXPECT_TRUE(console.finishOutput());
@@ -367,8 +371,11 @@ TEST(ListingPhaseTest, DataFileShrunkBetweenBlocksGivesTheMissesOfItsNewEnd) {
   TemporaryFile out, in;
   std::string printed;
   {
-    OutputBuffer buffer(out.file);
-    Console console(kProgramName, buffer, out.file, in.file);
+    StdioWritableFile buffer_file(out.file);
+    OutputBuffer buffer(buffer_file);
+    StdioWritableFile err_file(out.file, "standard error");
+    StdioReadableFile in_file(in.file);
+    Console console(kProgramName, buffer, err_file, in_file);
     ListingPhase phase(pairs, input, "consultas", *data_file, console, 3);
     std::unique_ptr<PipelineBlock> block = phase.newBlock();
     ASSERT_NE(block, nullptr);
@@ -438,8 +445,11 @@ TEST(ListingPhaseTest, BlocksWorkedOnAtOnceGiveEachItsOwnText) {
     QueryReader pairs(input);
     TemporaryFile out, in;
     {
-      OutputBuffer buffer(out.file);
-      Console console(kProgramName, buffer, out.file, in.file);
+      StdioWritableFile buffer_file(out.file);
+      OutputBuffer buffer(buffer_file);
+      StdioWritableFile err_file(out.file, "standard error");
+      StdioReadableFile in_file(in.file);
+      Console console(kProgramName, buffer, err_file, in_file);
       ListingPhase phase(pairs, input, "consultas", *data_file, console, 37);
       std::vector<std::unique_ptr<PipelineBlock>> blocks;
       for (int k = 0; k < 8; ++k) {
@@ -511,8 +521,11 @@ TEST(ListingPhaseTest, FailedReadsOfTheDataFileAreMissesOfTheirPairsAlone) {
     QueryReader pairs(input);
     TemporaryFile out, in;
     {
-      OutputBuffer buffer(out.file);
-      Console console(kProgramName, buffer, out.file, in.file, true);
+      StdioWritableFile buffer_file(out.file);
+      OutputBuffer buffer(buffer_file);
+      StdioWritableFile err_file(out.file, "standard error");
+      StdioReadableFile in_file(in.file);
+      Console console(kProgramName, buffer, err_file, in_file, true);
       ListingPhase phase(pairs, input, "consultas", *data_file, console, 8);
       std::unique_ptr<PipelineBlock> block = phase.newBlock();
       ASSERT_NE(block, nullptr);

@@ -26,6 +26,7 @@
 #include "load/load_run.h"
 #include "load_model.h"
 #include "test_files.h"
+#include "stdio_file.h"
 #include "test_text.h"
 
 #ifndef _WIN32
@@ -102,8 +103,11 @@ std::string loadIntoOneFile(std::string const& students,
     return "";
   }
   {
-    OutputBuffer buffer(both);
-    Console console(kProgramName, buffer, both, in, true);
+    StdioWritableFile buffer_file(both);
+    OutputBuffer buffer(buffer_file);
+    StdioWritableFile err_file(both, "standard error");
+    StdioReadableFile in_file(in);
+    Console console(kProgramName, buffer, err_file, in_file, true);
     EXPECT_TRUE(
         loadFrom(student_file, (dir / "dados.dsk").string(), console, shape));
     EXPECT_TRUE(console.finishOutput());
@@ -420,8 +424,11 @@ TEST(LoadPipelineTest, ASlowOutputGetsEveryLineBesideTheDataFile) {
     std::string got;
     std::thread reader([&got, from] { got = readSlowly(from, 509); });
     {
-      OutputBuffer buffer(out);
-      Console console(kProgramName, buffer, err, in, true);
+      StdioWritableFile buffer_file(out);
+      OutputBuffer buffer(buffer_file);
+      StdioWritableFile err_file(err, "standard error");
+      StdioReadableFile in_file(in);
+      Console console(kProgramName, buffer, err_file, in_file, true);
       EXPECT_TRUE(loadFrom(student_file, data_path, console, shape));
       EXPECT_TRUE(console.finishOutput());
     }

@@ -28,6 +28,7 @@
 #include "load/load_run.h"
 #include "pipeline/pipeline.h"
 #include "test_files.h"
+#include "stdio_file.h"
 #include "test_text.h"
 
 namespace acesso {
@@ -110,8 +111,11 @@ TEST(ReadErrorTest, LoadStopsAtAStudentFileThatFailsAfterItsFirstBlock) {
                     .ok());
     bool loaded = true;
     {
-      OutputBuffer buffer(out.get(), 1024);
-      Console console(kProgramName, buffer, err.get(), in.get());
+      StdioWritableFile buffer_file(out.get());
+      OutputBuffer buffer(buffer_file, 1024);
+      StdioWritableFile err_file(err.get(), "standard error");
+      StdioReadableFile in_file(in.get());
+      Console console(kProgramName, buffer, err_file, in_file);
       // Small blocks, so that the load echoes lines of the first block
       // before it reads the second.
       PipelineShape small;
@@ -169,8 +173,11 @@ TEST(ReadErrorTest, ListingStopsAtAQueryFileThatFailsAfterItsFirstBlock) {
                     .ok());
     bool listed = true;
     {
-      OutputBuffer buffer(out.get(), 1024);
-      Console console(kProgramName, buffer, err.get(), in.get());
+      StdioWritableFile buffer_file(out.get());
+      OutputBuffer buffer(buffer_file, 1024);
+      StdioWritableFile err_file(err.get(), "standard error");
+      StdioReadableFile in_file(in.get());
+      Console console(kProgramName, buffer, err_file, in_file);
       // Small blocks, so that the listing writes lines of the first block
       // before it reads the second.
       PipelineShape small;

@@ -22,14 +22,17 @@
 namespace acesso {
 
 int runAcessoDireto(Options const& options) {
-  OutputBuffer output(stdout);
+  FileSystem& files = FileSystem::system();
+  WritableFile& standard_output = files.standardOutput();
+  WritableFile& standard_error = files.standardError();
+  OutputBuffer output(standard_output);
   // Error lines are kept in order with the output only where both show in
   // one place; elsewhere they cost no flush of the output.
-  Console console(kProgramName, output, stderr, stdin,
-                  sameDestination(stdout, stderr));
-  console.setOutputIsTerminal(isTerminal(stdout));
+  Console console(kProgramName, output, standard_error, files.standardInput(),
+                  sameDestination(standard_output, standard_error));
+  console.setOutputIsTerminal(standard_output.kind() == FileKind::kTerminal);
   console.setShowsUtf8(options.encoding != Encoding::kBytes &&
-                       userCharsetIsUtf8(stdout));
+                       userCharsetIsUtf8(standard_output));
   // Standard input that carried the students or the queries has been read
   // for them: it holds no answer to a pause.
   if (!options.pause || options.students == kStandardInput ||
@@ -54,8 +57,9 @@ int runAcessoDireto(Options const& options) {
     }
   }
   if (!checkInputNotOutput(students, options.data, queries,
-                           reads_standard_input ? stdin : nullptr, stdout,
-                           stderr, console) ||
+                           reads_standard_input ? &files.standardInput()
+                                                : nullptr,
+                           standard_output, standard_error, console) ||
       !checkDistinctFiles(students, options.data, queries, console)) {
     return 1;
   }

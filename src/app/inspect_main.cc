@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // acesso-inspect: shows a data file slot by slot, or one bucket field by
 // field, and checks every slot for damage.
-#include <cstdio>
-
 #include "app/inspect_command_line.h"
 #include "app/memory_reserve.h"
 #include "app/program.h"
@@ -10,6 +8,7 @@
 #include "io/console.h"
 #include "io/output_buffer.h"
 #include "port/console_platform.h"
+#include "port/file_system.h"
 
 namespace acesso {
 namespace {
@@ -18,14 +17,16 @@ namespace {
 MemoryReserve const g_memory_reserve ACESSO_FIRST_STATIC(kInspectName);
 
 int run(InspectOptions const& parsed) {
+  FileSystem& files = FileSystem::system();
   InspectOptions options = parsed;
   if (options.form == InspectOptions::Form::kMap) {
-    options.map_look = mapLookFor(stdout);
+    options.map_look = mapLookFor(files.standardOutput());
   }
-  OutputBuffer out(stdout);
-  Console console(kInspectName, out, stderr, stdin);
-  console.setShowsUtf8(userCharsetIsUtf8(stdout));
-  return exitStatus(console, runInspect(console, options));
+  OutputBuffer out(files.standardOutput());
+  Console console(kInspectName, out, files.standardError(),
+                  files.standardInput());
+  console.setShowsUtf8(userCharsetIsUtf8(files.standardOutput()));
+  return exitStatus(console, runInspect(console, options, files));
 }
 
 constexpr ProgramParts<InspectOptions> kProgram = {

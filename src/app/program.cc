@@ -5,6 +5,7 @@
 
 #include "io/console.h"
 #include "io/output_buffer.h"
+#include "port/file_system.h"
 
 namespace acesso {
 
@@ -19,14 +20,15 @@ int endRun(int status) {
 }
 
 int printText(char const* program, std::string const& text) {
-  OutputBuffer out(stdout);
-  Console console(program, out, stderr, stdin);
+  FileSystem& files = FileSystem::system();
+  OutputBuffer out(files.standardOutput());
+  Console console(program, out, files.standardError(), files.standardInput());
   out.append(text.data(), text.size());
   return exitStatus(console, console.finishOutput() ? 0 : 1);
 }
 
 int usageError(std::string const& lines) {
-  std::fputs(lines.c_str(), stderr);
+  (void)FileSystem::system().standardError().write(lines.data(), lines.size());
   return 2;
 }
 

@@ -279,6 +279,17 @@ class FileSystem {
   virtual Status openStandardInput(std::string const& name,
                                    std::unique_ptr<ReadableFile>* file) = 0;
 
+  // The program's standard streams as files of this file system, read and
+  // written as any other, open for the whole run: their close() ends their
+  // use here and leaves the stream open. They are named "standard input",
+  // "standard output" and "standard error". The system's are descriptors 0,
+  // 1 and 2 (standard input as openStandardInput opens it; on Windows the
+  // output and the error in the text mode they start in), taken as they are
+  // when first asked for, after prepareStandardStreams.
+  virtual ReadableFile& standardInput() = 0;
+  virtual WritableFile& standardOutput() = 0;
+  virtual WritableFile& standardError() = 0;
+
   // Opens path for writing, in binary mode, as how says, and sets *file.
   virtual Status openToWrite(char const* path, WriteOpen how,
                              std::unique_ptr<WritableFile>* file) = 0;

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -214,11 +215,13 @@ class PosixReadableFile final : public ReadableFile {
 
 class PosixWritableFile final : public WritableFile {
  public:
-  // fd may be -1 until adopt() gives the file.
-  PosixWritableFile(int fd, std::string name)
-      : file_(fd, std::move(name), true) {}
+  // fd may be -1 until adopt() gives the file; owned says whether close()
+  // and the destructor close it.
+  PosixWritableFile(int fd, std::string name, bool owned = true)
+      : file_(fd, std::move(name), owned) {}
 
   void adopt(int fd) { file_.adopt(fd); }
+  int fd() const { return file_.fd_; }
 
   std::string const& name() const override { return file_.name_; }
   FileKind kind() const override { return file_.kind_; }
@@ -380,6 +383,22 @@ class PosixFileSystem final : public FileSystem {
                            std::unique_ptr<ReadableFile>* file) override {
     *file = std::make_unique<PosixReadableFile>(STDIN_FILENO, name, false);
     return Status();
+  }
+
+  ReadableFile& standardInput() override {
+    std::lock_guard<std::mutex> lock(streams_mutex_);
+    if (input_ == nullptr) {
+      (void)openStandardInput("standard input", &input_);
+    }
+    return *input_;
+  }
+
+  WritableFile& standardOutput() override {
+    return standardStream(&output_, STDOUT_FILENO, "standard output");
+  }
+
+  WritableFile& standardError() override {
+    return standardStream(&error_, STDERR_FILENO, "standard error");
   }
 
   Status map(ReadableFile& file,
@@ -597,9 +616,36 @@ class PosixFileSystem final : public FileSystem {
     }
     return fd;
   }
+
+ private:
+  // The stream on descriptor fd, made when first asked for, so that it is
+  // taken as prepareStandardStreams left it; never closed here.
+  WritableFile& standardStream(std::unique_ptr<WritableFile>* stream, int fd,
+                               char const* name) {
+    std::lock_guard<std::mutex> lock(streams_mutex_);
+    if (*stream == nullptr) {
+      *stream = std::make_unique<PosixWritableFile>(fd, name, false);
+    }
+    return **stream;
+  }
+
+  std::mutex streams_mutex_;  // guards what follows
+  std::unique_ptr<ReadableFile> input_;
+  std::unique_ptr<WritableFile> output_;
+  std::unique_ptr<WritableFile> error_;
 };
 
 }  // namespace
+
+int descriptorOf(OpenFile const& file) {
+  if (auto const* read = dynamic_cast<PosixReadableFile const*>(&file)) {
+    return read->fd();
+  }
+  if (auto const* written = dynamic_cast<PosixWritableFile const*>(&file)) {
+    return written->fd();
+  }
+  return -1;
+}
 
 std::string directoryOf(std::string const& path) {
   std::string::size_type const slash = path.rfind('/');

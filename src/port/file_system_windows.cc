@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -136,6 +137,7 @@ class WindowsReadableFile final : public ReadableFile {
   std::string const& name() const override { return file_.name_; }
   FileKind kind() const override { return file_.kind_; }
   FileIdentity identity() const override { return file_.identity_; }
+  int fd() const { return file_.fd_; }
 
   Status read(void* at, std::size_t n, std::size_t* got) override {
     *got = 0;
@@ -201,13 +203,15 @@ class WindowsReadableFile final : public ReadableFile {
 
 class WindowsWritableFile final : public WritableFile {
  public:
-  WindowsWritableFile(int fd, std::string name)
-      : file_(fd, std::move(name), true) {}
+  // owned says whether close() and the destructor close fd.
+  WindowsWritableFile(int fd, std::string name, bool owned = true)
+      : file_(fd, std::move(name), owned) {}
   ~WindowsWritableFile() override { (void)close(); }
 
   std::string const& name() const override { return file_.name_; }
   FileKind kind() const override { return file_.kind_; }
   FileIdentity identity() const override { return file_.identity_; }
+  int fd() const { return file_.fd_; }
 
   Status write(void const* data, std::size_t n) override {
     char const* at = static_cast<char const*>(data);
@@ -349,6 +353,24 @@ class WindowsFileSystem final : public FileSystem {
     return Status();
   }
 
+  // The standard streams keep the text mode they start in, as the console
+  // and Notepad read lines.
+  ReadableFile& standardInput() override {
+    std::lock_guard<std::mutex> lock(streams_mutex_);
+    if (input_ == nullptr) {
+      (void)openStandardInput("standard input", &input_);
+    }
+    return *input_;
+  }
+
+  WritableFile& standardOutput() override {
+    return standardStream(&output_, 1, "standard output");
+  }
+
+  WritableFile& standardError() override {
+    return standardStream(&error_, 2, "standard error");
+  }
+
   // No file is mapped here.
   Status map(ReadableFile& file,
              std::unique_ptr<FileMapping>* mapping) override {
@@ -485,9 +507,36 @@ class WindowsFileSystem final : public FileSystem {
     *file = std::make_unique<WindowsWritableFile>(fd, path);
     return Status();
   }
+
+ private:
+  // The stream on descriptor fd, made when first asked for, so that it is
+  // taken as prepareStandardStreams left it; never closed here.
+  WritableFile& standardStream(std::unique_ptr<WritableFile>* stream, int fd,
+                               char const* name) {
+    std::lock_guard<std::mutex> lock(streams_mutex_);
+    if (*stream == nullptr) {
+      *stream = std::make_unique<WindowsWritableFile>(fd, name, false);
+    }
+    return **stream;
+  }
+
+  std::mutex streams_mutex_;  // guards what follows
+  std::unique_ptr<ReadableFile> input_;
+  std::unique_ptr<WritableFile> output_;
+  std::unique_ptr<WritableFile> error_;
 };
 
 }  // namespace
+
+int descriptorOf(OpenFile const& file) {
+  if (auto const* read = dynamic_cast<WindowsReadableFile const*>(&file)) {
+    return read->fd();
+  }
+  if (auto const* written = dynamic_cast<WindowsWritableFile const*>(&file)) {
+    return written->fd();
+  }
+  return -1;
+}
 
 std::string directoryOf(std::string const& path) {
   std::string::size_type const separator = path.find_last_of("/\\:");
