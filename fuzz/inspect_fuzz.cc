@@ -76,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   options.bucket = data[0] >> 1;
 
   std::unique_ptr<WritableFile> out_file;
-  check(files.openToWrite(out_path.c_str(), WriteOpen::kEmptied, &out_file).ok(),
-        "the output file");
+  check(
+      files.openToWrite(out_path.c_str(), WriteOpen::kEmptied, &out_file).ok(),
+      "the output file");
   int status = 0;
   {
     OutputBuffer out(*out_file);

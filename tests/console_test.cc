@@ -10,8 +10,8 @@
 
 #include "app/command_line.h"
 #include "io/output_buffer.h"
-#include "test_files.h"
 #include "stdio_file.h"
+#include "test_files.h"
 
 namespace acesso {
 

@@ -20,8 +20,8 @@
 #include "io/output_buffer.h"
 #include "listing/imprimir.h"
 #include "number_model.h"
-#include "test_files.h"
 #include "stdio_file.h"
+#include "test_files.h"
 #include "test_text.h"
 
 namespace acesso {

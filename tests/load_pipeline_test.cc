@@ -25,8 +25,8 @@
 #include "io/input_file.h"
 #include "load/load_run.h"
 #include "load_model.h"
-#include "test_files.h"
 #include "stdio_file.h"
+#include "test_files.h"
 #include "test_text.h"
 
 #ifndef _WIN32
@@ -78,7 +78,7 @@ Loaded load(std::string const& students, PipelineShape const& shape,
   Loaded loaded;
   loaded.students_name = student_file.string();
   LoadSettings settings;
-  settings.file_system = file_system;
+  if (file_system != nullptr) settings.file_system = file_system;
   loaded.ok =
       loadFrom(student_file, data_path, capture.console(), shape, settings);
   loaded.out = capture.out();

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "test_files.h"
 #include "stdio_file.h"
+#include "test_files.h"
 
 namespace acesso {
 

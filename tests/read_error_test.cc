@@ -27,8 +27,8 @@
 #include "listing/imprimir.h"
 #include "load/load_run.h"
 #include "pipeline/pipeline.h"
-#include "test_files.h"
 #include "stdio_file.h"
+#include "test_files.h"
 #include "test_text.h"
 
 namespace acesso {
@@ -341,9 +341,8 @@ TEST(ReadErrorTest, InspectedBucketThatFailsToReadGivesTheSystemsReason) {
     failing.refuseMappings(refuse_mappings);
     failing.failCall(FaultFileSystem::Call::kRead, 1, EIO);
     Inspected const failed = inspectBucket(path, 3, failing);
-    EXPECT_EQ(failed.err,
-              std::string(kProgramName) + ": " + path.string() + ": " +
-                  kReason + "\n");
+    EXPECT_EQ(failed.err, std::string(kProgramName) + ": " + path.string() +
+                              ": " + kReason + "\n");
     EXPECT_EQ(failed.out, "");
     EXPECT_EQ(failed.status, 1);
   }

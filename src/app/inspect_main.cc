@@ -16,8 +16,7 @@ namespace {
 // Before every other static object: see MemoryReserve.
 MemoryReserve const g_memory_reserve ACESSO_FIRST_STATIC(kInspectName);
 
-int run(InspectOptions const& parsed) {
-  FileSystem& files = FileSystem::system();
+int run(InspectOptions const& parsed, FileSystem& files) {
   InspectOptions options = parsed;
   if (options.form == InspectOptions::Form::kMap) {
     options.map_look = mapLookFor(files.standardOutput());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/program.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "io/console.h"
@@ -33,7 +34,13 @@ int usageError(std::string const& lines) {
 }
 
 int outOfMemory(char const* program) {
-  std::fprintf(stderr, "%s: out of memory\n", program);
+  // Made in a buffer of its own: the heap has just run out.
+  char line[256];
+  int const n =
+      std::snprintf(line, sizeof line, "%s: out of memory\n", program);
+  std::size_t const length =
+      n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof line - 1);
+  (void)FileSystem::system().standardError().write(line, length);
   return 1;
 }
 

@@ -75,7 +75,8 @@ int inspectAll(Console& console, InspectOptions const& options,
     console.report(opened);
     return 1;
   }
-  std::unique_ptr<InspectForm> const form = makeForm(options, console, file_system.standardOutput());
+  std::unique_ptr<InspectForm> const form =
+      makeForm(options, console, file_system.standardOutput());
   InspectSummary summary;
   std::string text;
   form->appendHeading(&text);
@@ -168,8 +169,8 @@ int inspectOne(Console& console, InspectOptions const& options,
   BucketScan scan(BucketScan::kDefaultBucketsPerBlock, file_system);
   unsigned char copy[TAMANHO_BUCKET];
   bool const by_position = sizeKnown(options.path, file_system);
-  Status const opened = by_position ? openBucketFile(path, &file, file_system)
-                                    : scan.open(path);
+  Status const opened =
+      by_position ? openBucketFile(path, &file, file_system) : scan.open(path);
   if (!opened.ok()) {
     console.report(opened);
     return 1;

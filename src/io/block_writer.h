@@ -31,8 +31,8 @@ class BlockWriter {
   // Has the space of every later write reserved before it is made, as
   // wanted says where the file is a regular file.
   void reserveSpace(SpaceReservation wanted) {
-    reservation_ = file_->kind() == FileKind::kRegular ? wanted
-                                                       : SpaceReservation::kNone;
+    reservation_ =
+        file_->kind() == FileKind::kRegular ? wanted : SpaceReservation::kNone;
   }
 
   // Writes the n bytes at data after every byte handed over before, and
@@ -64,7 +64,9 @@ class BlockWriter {
 
  private:
   // A failed write's Status, naming the file.
-  Status failure(int error) const { return Status::Error(error, file_->name()); }
+  Status failure(int error) const {
+    return Status::Error(error, file_->name());
+  }
   // Writes n bytes at data, after reserving their space; the system's error
   // code, or 0.
   int writeBytes(char const* data, std::size_t n);

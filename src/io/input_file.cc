@@ -11,9 +11,6 @@
 
 namespace acesso {
 
-InputFile::InputFile(std::size_t buffer_size)
-    : InputFile(buffer_size, FileSystem::system()) {}
-
 InputFile::InputFile(std::size_t buffer_size, FileSystem& file_system)
     : file_system_(file_system),
       size_(buffer_size),

@@ -10,9 +10,8 @@ namespace acesso {
 
 namespace {
 
-bool sameFile(char const* a, char const* b) {
+bool sameFile(FileSystem& files, char const* a, char const* b) {
   if (*a == '\0' || *b == '\0') return false;  // no name, no file
-  FileSystem& files = FileSystem::system();
   FileIdentity const one = files.identify(a);
   FileIdentity const other = files.identify(b);
   if (one.sameAs(other)) return true;
@@ -41,14 +40,15 @@ void reportSame(std::string const& data_path, char const* role,
 
 bool checkDistinctFiles(std::string const& students_path,
                         std::string const& data_path,
-                        std::string const& queries_path, Console& console) {
+                        std::string const& queries_path, Console& console,
+                        FileSystem& file_system) {
   struct Other {
     char const* role;
     std::string const& path;
   } const others[] = {{"student file", students_path},
                       {"query file", queries_path}};
   for (Other const& other : others) {
-    if (sameFile(data_path.c_str(), other.path.c_str())) {
+    if (sameFile(file_system, data_path.c_str(), other.path.c_str())) {
       reportSame(data_path, other.role, other.path, console);
       return false;
     }
@@ -58,15 +58,16 @@ bool checkDistinctFiles(std::string const& students_path,
 
 bool checkQueriesAreNotData(std::string const& data_path,
                             std::string const& queries_path,
-                            ReadableFile const* data_file, Console& console) {
+                            ReadableFile const* data_file, Console& console,
+                            FileSystem& file_system) {
   // The file that the load wrote is told by what it is, wherever its name
   // has gone; by its name where the load kept no file open.
   bool const same =
       data_file != nullptr && data_file->identity().known
           ? !queries_path.empty() &&
                 data_file->identity().sameAs(
-                    FileSystem::system().identify(queries_path.c_str()))
-          : sameFile(data_path.c_str(), queries_path.c_str());
+                    file_system.identify(queries_path.c_str()))
+          : sameFile(file_system, data_path.c_str(), queries_path.c_str());
   if (!same) return true;
   reportSame(data_path, "query file", queries_path, console);
   return false;

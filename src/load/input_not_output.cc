@@ -10,8 +10,8 @@ namespace {
 // Reports the refusal of the file at path. When standard error is that
 // file, the line would go into the file that the refusal keeps as it is: it
 // goes to the controlling terminal instead, and nowhere when there is none.
-void reportFile(std::string const& path, char const* what,
-                OpenFile const& err, Console& console) {
+void reportFile(std::string const& path, char const* what, OpenFile const& err,
+                Console& console) {
   if (!fileIsNamed(err, path.c_str())) {
     console.report(path, what);
     return;

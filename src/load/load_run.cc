@@ -35,8 +35,7 @@ bool runLoad(InputFile& student_file, std::string const& students_path,
   char const* const students = InputFile::messageName(students_path.c_str());
   std::size_t const records =
       shape.recordsPerBlock(LoadPhase::kRecordsPerBlock);
-  BucketWriter writer(settings.file_system != nullptr ? *settings.file_system
-                                                      : FileSystem::system());
+  BucketWriter writer(*settings.file_system);
   if (Status const opened = writer.open(data_path.c_str()); !opened.ok()) {
     reportOpenFailure(console, opened, settings.data_hint);
     return false;

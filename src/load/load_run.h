@@ -29,9 +29,8 @@ struct LoadSettings {
   // When not empty, a line reported after the failure to open the data
   // file: how the user names another one.
   std::string data_hint;
-  // When not null, the file system that the data file is made and written
-  // through; otherwise the system's.
-  FileSystem* file_system = nullptr;
+  // The file system that the data file is made and written through.
+  FileSystem* file_system = &FileSystem::system();
 };
 
 // Loads student_file, opened already (as InputFile::open with the mark

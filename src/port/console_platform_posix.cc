@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <strings.h>
 
 #include "port/console_platform.h"
 #include "port/signals.h"

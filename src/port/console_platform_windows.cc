@@ -71,7 +71,6 @@ bool standardOutputReaderGone(int code) {
 
 void endAsBrokenPipe() {}
 
-
 bool writeToTerminal(char const* text) {
   HANDLE const console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE,
