@@ -90,15 +90,23 @@ class FaultMapping final : public FileMapping {
 
 class FaultWritableFile final : public WritableFile {
  public:
-  FaultWritableFile(FaultFileSystem& faults, std::unique_ptr<WritableFile> base)
-      : faults_(faults), base_(std::move(base)) {}
+  // write_call is the kind that counts the file's writes; name, when not
+  // empty, the name that the file goes by instead of its own.
+  FaultWritableFile(FaultFileSystem& faults, std::unique_ptr<WritableFile> base,
+                    Call write_call = Call::kWrite, std::string name = "")
+      : faults_(faults),
+        base_(std::move(base)),
+        write_call_(write_call),
+        name_(std::move(name)) {}
 
-  std::string const& name() const override { return base_->name(); }
+  std::string const& name() const override {
+    return name_.empty() ? base_->name() : name_;
+  }
   FileKind kind() const override { return base_->kind(); }
   FileIdentity identity() const override { return base_->identity(); }
 
   Status write(void const* data, std::size_t n) override {
-    if (int const error = faults_.nextFault(Call::kWrite); error != 0)
+    if (int const error = faults_.nextFault(write_call_); error != 0)
       return Status::Error(error, name());
     return base_->write(data, n);
   }
@@ -160,6 +168,8 @@ class FaultWritableFile final : public WritableFile {
  private:
   FaultFileSystem& faults_;
   std::unique_ptr<WritableFile> base_;
+  Call const write_call_;
+  std::string const name_;
 };
 
 }  // namespace
@@ -249,10 +259,12 @@ void FaultFileSystem::setStandardStreams(std::unique_ptr<ReadableFile> in,
                                          std::unique_ptr<WritableFile> err) {
   input_ = std::move(in);
   if (out != nullptr) {
-    output_ = std::make_unique<FaultWritableFile>(*this, std::move(out));
+    output_ = std::make_unique<FaultWritableFile>(
+        *this, std::move(out), Call::kOutputWrite, "standard output");
   }
   if (err != nullptr) {
-    error_ = std::make_unique<FaultWritableFile>(*this, std::move(err));
+    error_ = std::make_unique<FaultWritableFile>(
+        *this, std::move(err), Call::kErrorWrite, "standard error");
   }
 }
 

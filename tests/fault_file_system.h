@@ -21,14 +21,16 @@ class FaultFileSystem : public FileSystem {
  public:
   // The calls that can be made to fail, each counted on its own.
   enum class Call {
-    kOpen,     // openToRead, openStandardInput, openToWrite
-    kCreate,   // createWithin
-    kRead,     // read, readAt; a mapping's read and guarded
-    kWrite,    // a WritableFile's write
-    kReserve,  // a WritableFile's reserve
-    kSync,     // a WritableFile's sync
-    kClose,    // a WritableFile's close
-    kRename,   // renameWithin
+    kOpen,         // openToRead, openStandardInput, openToWrite
+    kCreate,       // createWithin
+    kRead,         // read, readAt; a mapping's read and guarded
+    kWrite,        // a WritableFile's write, the standard streams' aside
+    kOutputWrite,  // a write of standard output (setStandardStreams)
+    kErrorWrite,   // a write of standard error (setStandardStreams)
+    kReserve,      // a WritableFile's reserve
+    kSync,         // a WritableFile's sync
+    kClose,        // a WritableFile's close
+    kRename,       // renameWithin
     // listAttributes and readAttribute, and an open file's read, write and
     // removal of one
     kAttribute,
@@ -58,9 +60,12 @@ class FaultFileSystem : public FileSystem {
   int calls(Call call) const;
 
   // Makes in, out and err the standard streams from now on (any of them
-  // null keeps the base's), out and err failing as failCall and failFrom
-  // say for kWrite, kReserve and kClose: a test's own file given as
-  // standard output can then fail, fill or close in the middle of a run.
+  // null keeps the base's), out and err named "standard output" and
+  // "standard error" as the system's are, their writes failing as failCall and
+  // failFrom say for kOutputWrite and kErrorWrite, counted apart from the
+  // other files' writes: a test's own file given as standard output can
+  // then fill (ENOSPC), lose its reader (EPIPE) or be closed (EBADF) at the
+  // Nth write of a run.
   void setStandardStreams(std::unique_ptr<ReadableFile> in,
                           std::unique_ptr<WritableFile> out,
                           std::unique_ptr<WritableFile> err);

@@ -92,7 +92,7 @@ int loadAndList(Options const& options, InputNames const& names,
                       checkQueriesAreNotData(options.data, names.queries,
                                              data_file.get(), console, files) &&
                       imprimir(options.data, options.queries, console,
-                               std::move(data_file), {}, query_file);
+                               std::move(data_file), {}, query_file, files);
   if (!listed || !console.finishOutput()) return exitStatus(console, 1);
   console.pause(Console::Pause::kExit);
   // Under --strict a warning about the query file fails the run once the
