@@ -70,22 +70,23 @@ gzip -dc "/usr/share/doc/$package/changelog.gz" | cmp - NEWS.md
 
 stage "package: the installed programs"
 # --version names the package's upstream version.
-for program in acesso-direto acesso-inspect; do
+for program in acesso-direto acesso-inspect acesso-edit; do
   text=$("/usr/bin/$program" --version)
   printf '%s\n' "$text"
   [ "${text%%$'\n'*}" = "$program ${version%-*}" ]
 done
 [ "$(man -w acesso-direto)" = /usr/share/man/man1/acesso-direto.1.gz ]
 [ "$(man -w acesso-inspect)" = /usr/share/man/man1/acesso-inspect.1.gz ]
+[ "$(man -w acesso-edit)" = /usr/share/man/man1/acesso-edit.1.gz ]
 [ "$(man -w 5 acesso-direto)" = /usr/share/man/man5/acesso-direto.5.gz ]
-for page in acesso-direto acesso-inspect '5 acesso-direto'; do
+for page in acesso-direto acesso-inspect acesso-edit '5 acesso-direto'; do
   # shellcheck disable=SC2086 # "5 acesso-direto" is two words for man
   warnings=$(MANWIDTH=80 man --warnings $page 2>&1 >/dev/null)
   [ -z "$warnings" ] || { printf 'man %s:\n%s\n' "$page" "$warnings"; exit 1; }
 done
 # bash-completion finds the completion by the program's name (its loader
 # returns 124, "try again", once it has loaded one).
-for program in acesso-direto acesso-inspect; do
+for program in acesso-direto acesso-inspect acesso-edit; do
   loaded=$(bash -c 'source /usr/share/bash-completion/bash_completion
                     _completion_loader "$1"; complete -p "$1"' _ "$program")
   echo "$loaded"

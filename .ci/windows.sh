@@ -61,7 +61,7 @@ rm -f "build-windows/$name.zip"
 zip=$PWD/build-windows/$name.zip
 listed=$(cmake -E tar tf "$zip" | sed '/\/$/d' | sort)
 expected=$(printf '%s\n' LICENSE.txt README.txt acesso-direto.exe \
-  acesso-inspect.exe sample/TORVA32.txt sample/TORVA33.TXT | sed "s|^|$name/|")
+  acesso-edit.exe acesso-inspect.exe sample/TORVA32.txt sample/TORVA33.TXT | sed "s|^|$name/|")
 if [ "$listed" != "$expected" ]; then
   printf 'the zip holds:\n%s\nexpected:\n%s\n' "$listed" "$expected"
   exit 1
@@ -70,7 +70,7 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"; wineserver --kill || true' EXIT
 (cd "$unpacked" && cmake -E tar xf "$zip")
 # Linked statically: the programs import Windows' own DLLs only.
-for program in acesso-direto acesso-inspect; do
+for program in acesso-direto acesso-inspect acesso-edit; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$unpacked/$name/$program.exe" |
     sed -n 's/^\tDLL Name: //p' | sort -u | tr '\n' ' ')
   echo "$program.exe imports: $dlls"

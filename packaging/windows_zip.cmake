@@ -2,8 +2,8 @@
 # The Windows zip: in the MinGW-w64 build, `cpack -G ZIP` in the build
 # directory makes acesso-direto-<version>-win64.zip, whose one folder
 # acesso-direto-<version>-win64\ holds
-#   acesso-direto.exe, acesso-inspect.exe   linked statically: they need no
-#                                           DLL but Windows' own
+#   acesso-direto.exe, acesso-inspect.exe,  linked statically: they need no
+#   acesso-edit.exe                         DLL but Windows' own
 #   README.txt                              README-Windows.txt, for cmd.exe
 #   LICENSE.txt                             the licence
 #   sample\TORVA32.txt, sample\TORVA33.TXT  the sample files
@@ -17,7 +17,7 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/README-Windows.txt
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${ACESSO_ZIP_DIR}/LICENSE.txt
                @ONLY NEWLINE_STYLE WIN32)
 
-install(TARGETS acesso-direto acesso-inspect RUNTIME DESTINATION .
+install(TARGETS acesso-direto acesso-inspect acesso-edit RUNTIME DESTINATION .
         COMPONENT zip EXCLUDE_FROM_ALL)
 install(FILES ${ACESSO_ZIP_DIR}/README.txt ${ACESSO_ZIP_DIR}/LICENSE.txt
         DESTINATION . COMPONENT zip EXCLUDE_FROM_ALL)

@@ -34,6 +34,8 @@ class FaultFileSystem : public FileSystem {
     // listAttributes and readAttribute, and an open file's read, write and
     // removal of one
     kAttribute,
+    kTruncate,  // a LockedFile's truncate (FaultFileUpdates)
+    kRemove,    // FileUpdates::remove (FaultFileUpdates)
   };
 
   explicit FaultFileSystem(FileSystem& base = FileSystem::system());

@@ -9,6 +9,7 @@
 
 #include "app/program.h"
 
+#include "datafile/data_file_lock.h"
 #include "io/console.h"
 #include "io/input_file.h"
 #include "io/output_buffer.h"
@@ -85,6 +86,11 @@ int loadAndList(Options const& options, InputNames const& names,
   if (!options.data_named) {
     load.data_hint = "name another data file with --data FILE";
   }
+  // The listing reads under the read lock, taken as soon as the new file is
+  // in place: no change in place is made while it reads. Where no lock can
+  // be had (a device), it reads as it is.
+  DataFileLock reading(DataFileLock::Settings{});
+  load.new_file_lock = &reading;
   bool const loaded = runLoad(student_file, options.students, options.data,
                               console, &data_file, {}, load);
   std::uint64_t const load_warnings = console.warnings();

@@ -53,6 +53,9 @@ class Console {
   void setShowsUtf8(bool utf8) { shows_utf8_ = utf8; }
   bool showsUtf8() const { return shows_utf8_; }
 
+  // Whether the error stream is a terminal, where a wait may be told.
+  bool errorIsTerminal() const { return err_.kind() == FileKind::kTerminal; }
+
   // How many lines warn() has written: --strict fails a run that has any.
   std::uint64_t warnings() const { return warnings_; }
 

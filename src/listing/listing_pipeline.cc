@@ -326,6 +326,18 @@ void writeMissLines(Console& console, std::string const& prefix, char* lined,
 
 }  // namespace
 
+std::size_t writeListedRecord(char* dst, std::int32_t bucket,
+                              std::int32_t slot, SlotView view, bool escaped,
+                              bool shown_utf8) {
+  static_assert(kListedRecordSize >= kEscapedPairTextSize &&
+                    kListedRecordSize >= kEscapedDisplayedPairTextSize,
+                "a pair fits");
+  char* p = writeHeading(dst, Query{slot, bucket});
+  p = shown_utf8 ? writeRecordLine<true>(p, view, escaped)
+                 : writeRecordLine<false>(p, view, escaped);
+  return static_cast<std::size_t>(p - dst);
+}
+
 ListingPhase::ListingPhase(QueryReader& pairs, InputFile& input,
                            char const* queries_name, BucketFile& data_file,
                            Console& console, std::size_t pairs_per_block)

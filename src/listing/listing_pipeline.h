@@ -25,6 +25,16 @@ std::string quotedStopItem(QueryReader const& pairs);
 // 32-bit range".
 char const* stopReason(QueryReader const& pairs);
 
+// The listing's text of the record in slot (from 1) of bucket, which view
+// shows: its heading and its record line, the record shown in UTF-8 where
+// shown_utf8 asks and its bytes escaped where escaped asks (at a
+// terminal), at dst, which has room for kListedRecordSize bytes; returns
+// its length. acesso-edit shows the records that it finds or changes so.
+constexpr std::size_t kListedRecordSize = 1024;
+std::size_t writeListedRecord(char* dst, std::int32_t bucket,
+                              std::int32_t slot, SlotView view, bool escaped,
+                              bool shown_utf8);
+
 class ListingPhase : public PipelinePhase {
  public:
   // Pairs in a block when the shape gives no number: their text, at most

@@ -11,6 +11,7 @@
 #include "io/input_file.h"
 #include "load/line_reader.h"
 #include "load/load_pipeline.h"
+#include "port/console_platform.h"
 
 namespace acesso {
 
@@ -74,10 +75,24 @@ bool runLoad(InputFile& student_file, std::string const& students_path,
                       "the data file is left as it was"));
     return false;
   }
+  // The old file's change lock is held through the rename: a change in
+  // place finishes before it is replaced, and one waiting for it then finds
+  // the new file in its place. No old file, nothing to hold. Where no file
+  // held open may be renamed over, the rename itself fails beside a change.
+  DataFileLock::Settings hold;
+  hold.tell_waits = console.errorIsTerminal() ? &console : nullptr;
+  DataFileLock old_file(hold);
+  if (FileUpdates::system().renamesOverOpenFiles()) {
+    (void)old_file.acquire(data_path.c_str(), data_path, LockMode::kReplace);
+  }
   // A failed write of the data file stopped the run; it is reported here.
   if (!writer.close(data_file).ok()) {
     console.report(writer.status());
     return false;
+  }
+  if (settings.new_file_lock != nullptr) {
+    (void)settings.new_file_lock->acquire(data_path.c_str(), data_path,
+                                          LockMode::kRead);
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "datafile/data_file_lock.h"
 #include "io/console.h"
 #include "io/input_file.h"
 #include "io/text_encoding.h"
@@ -31,6 +32,9 @@ struct LoadSettings {
   std::string data_hint;
   // The file system that the data file is made and written through.
   FileSystem* file_system = &FileSystem::system();
+  // When not null, takes the read lock of the new data file once it is in
+  // place, before the old one is let go, for the listing to read under.
+  DataFileLock* new_file_lock = nullptr;
 };
 
 // Loads student_file, opened already (as InputFile::open with the mark
