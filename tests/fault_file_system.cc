@@ -15,14 +15,13 @@ class FaultReadableFile final : public ReadableFile {
  public:
   FaultReadableFile(FaultFileSystem& faults, std::unique_ptr<ReadableFile> base,
                     std::string path)
-      : faults_(faults), base_(std::move(base)), path_(std::move(path)) {}
+      : ReadableFile(base->name(), base->kind(), base->identity()),
+        faults_(faults),
+        base_(std::move(base)),
+        path_(std::move(path)) {}
 
   ReadableFile& base() { return *base_; }
   std::string const& path() const { return path_; }
-
-  std::string const& name() const override { return base_->name(); }
-  FileKind kind() const override { return base_->kind(); }
-  FileIdentity identity() const override { return base_->identity(); }
 
   Status read(void* at, std::size_t n, std::size_t* got) override {
     *got = 0;
@@ -94,16 +93,11 @@ class FaultWritableFile final : public WritableFile {
   // empty, the name that the file goes by instead of its own.
   FaultWritableFile(FaultFileSystem& faults, std::unique_ptr<WritableFile> base,
                     Call write_call = Call::kWrite, std::string name = "")
-      : faults_(faults),
+      : WritableFile(name.empty() ? base->name() : name, base->kind(),
+                     base->identity()),
+        faults_(faults),
         base_(std::move(base)),
-        write_call_(write_call),
-        name_(std::move(name)) {}
-
-  std::string const& name() const override {
-    return name_.empty() ? base_->name() : name_;
-  }
-  FileKind kind() const override { return base_->kind(); }
-  FileIdentity identity() const override { return base_->identity(); }
+        write_call_(write_call) {}
 
   Status write(void const* data, std::size_t n) override {
     if (int const error = faults_.nextFault(write_call_); error != 0)
@@ -169,7 +163,6 @@ class FaultWritableFile final : public WritableFile {
   FaultFileSystem& faults_;
   std::unique_ptr<WritableFile> base_;
   Call const write_call_;
-  std::string const name_;
 };
 
 }  // namespace

@@ -244,11 +244,10 @@ class CutBeforeFirstRead : public FaultFileSystem {
   class Cutting final : public ReadableFile {
    public:
     Cutting(CutBeforeFirstRead& owner, std::unique_ptr<ReadableFile> base)
-        : owner_(owner), base_(std::move(base)) {}
+        : ReadableFile(base->name(), base->kind(), base->identity()),
+          owner_(owner),
+          base_(std::move(base)) {}
     ReadableFile& base() { return *base_; }
-    std::string const& name() const override { return base_->name(); }
-    FileKind kind() const override { return base_->kind(); }
-    FileIdentity identity() const override { return base_->identity(); }
     Status read(void* at, std::size_t n, std::size_t* got) override {
       owner_.cut();
       return base_->read(at, n, got);

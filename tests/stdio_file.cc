@@ -30,14 +30,15 @@ FileKind kindOfStream(std::FILE* stream) {
 }
 
 StdioWritableFile::StdioWritableFile(std::FILE* stream, std::string name)
-    : stream_(stream), name_(std::move(name)), kind_(kindOfStream(stream)) {}
+    : WritableFile(std::move(name), kindOfStream(stream), FileIdentity()),
+      stream_(stream) {}
 
 Status StdioWritableFile::write(void const* data, std::size_t n) {
   errno = 0;
   if (std::fwrite(data, 1, n, stream_) != n || std::fflush(stream_) != 0) {
     int const error = errno != 0 ? errno : EIO;
     std::clearerr(stream_);
-    return Status::Error(error, name_);
+    return Status::Error(error, name());
   }
   return Status();
 }
@@ -49,12 +50,13 @@ Status StdioWritableFile::keepForReading(std::unique_ptr<ReadableFile>* file) {
 
 Status StdioWritableFile::describe(FileStatus* status) {
   *status = FileStatus();
-  status->kind = kind_;
+  status->kind = kind();
   return Status();
 }
 
 StdioReadableFile::StdioReadableFile(std::FILE* stream, std::string name)
-    : stream_(stream), name_(std::move(name)), kind_(kindOfStream(stream)) {}
+    : ReadableFile(std::move(name), kindOfStream(stream), FileIdentity()),
+      stream_(stream) {}
 
 Status StdioReadableFile::read(void* at, std::size_t n, std::size_t* got) {
   errno = 0;
@@ -62,7 +64,7 @@ Status StdioReadableFile::read(void* at, std::size_t n, std::size_t* got) {
   if (*got == 0 && std::ferror(stream_)) {
     int const error = errno != 0 ? errno : EIO;
     std::clearerr(stream_);
-    return Status::Error(error, name_);
+    return Status::Error(error, name());
   }
   return Status();
 }

@@ -24,10 +24,6 @@ class StdioWritableFile final : public WritableFile {
   explicit StdioWritableFile(std::FILE* stream,
                              std::string name = "standard output");
 
-  std::string const& name() const override { return name_; }
-  FileKind kind() const override { return kind_; }
-  FileIdentity identity() const override { return FileIdentity(); }
-
   // Every byte written and flushed, or the stream's errno value.
   Status write(void const* data, std::size_t n) override;
   Status reserve(std::size_t, SpaceReservation) override { return Status(); }
@@ -47,11 +43,9 @@ class StdioWritableFile final : public WritableFile {
   Status removeAttribute(char const*) override { return unsupported(); }
 
  private:
-  Status unsupported() const { return Status::Error(ENOTSUP, name_); }
+  Status unsupported() const { return Status::Error(ENOTSUP, name()); }
 
   std::FILE* const stream_;
-  std::string const name_;
-  FileKind const kind_;
 };
 
 class StdioReadableFile final : public ReadableFile {
@@ -60,26 +54,20 @@ class StdioReadableFile final : public ReadableFile {
   explicit StdioReadableFile(std::FILE* stream,
                              std::string name = "standard input");
 
-  std::string const& name() const override { return name_; }
-  FileKind kind() const override { return kind_; }
-  FileIdentity identity() const override { return FileIdentity(); }
-
   Status read(void* at, std::size_t n, std::size_t* got) override;
   Status readAt(std::uint64_t, void*, std::size_t, std::size_t* got) override {
     *got = 0;
-    return Status::Error(ENOTSUP, name_);
+    return Status::Error(ENOTSUP, name());
   }
   Status size(std::uint64_t* size) override {
     *size = 0;
-    return Status::Error(ENOTSUP, name_);
+    return Status::Error(ENOTSUP, name());
   }
   bool readMayWait() override { return false; }
   void waitForWriter() override {}
 
  private:
   std::FILE* const stream_;
-  std::string const name_;
-  FileKind const kind_;
 };
 
 }  // namespace acesso

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "util/status.h"
@@ -62,7 +63,7 @@ struct FileStatus {
 constexpr unsigned kModeSticky = 01000;
 constexpr unsigned kModeWorldWritable = 0002;
 
-// What every open file tells.
+// What every open file tells, as it was when it was opened.
 class OpenFile {
  public:
   virtual ~OpenFile() = default;
@@ -70,17 +71,33 @@ class OpenFile {
   OpenFile& operator=(OpenFile const&) = delete;
 
   // The name as the caller gave it, for messages and Status.
-  virtual std::string const& name() const = 0;
-  virtual FileKind kind() const = 0;
-  virtual FileIdentity identity() const = 0;
+  std::string const& name() const { return name_; }
+  FileKind kind() const { return kind_; }
+  FileIdentity identity() const { return identity_; }
 
  protected:
-  OpenFile() = default;
+  // What the file is, as the file system that opened it tells (a file that
+  // stands for another tells what that one is).
+  OpenFile(std::string name, FileKind kind, FileIdentity identity)
+      : name_(std::move(name)), kind_(kind), identity_(identity) {}
+
+  // What the file is once it is open, for an object made before its file.
+  void openedAs(FileKind kind, FileIdentity identity) {
+    kind_ = kind;
+    identity_ = identity;
+  }
+
+ private:
+  std::string const name_;
+  FileKind kind_;
+  FileIdentity identity_;
 };
 
 // A file open for reading. Closed when it is destroyed.
 class ReadableFile : public OpenFile {
  public:
+  using OpenFile::OpenFile;
+
   // One read of up to n bytes at the file's position into at, setting *got:
   // what has come so far, waiting only while nothing has (a pipe, a line
   // typed at a terminal); 0 at the end. A read that a signal interrupts is
@@ -189,6 +206,8 @@ enum class SpaceReservation {
 // close() was called.
 class WritableFile : public OpenFile {
  public:
+  using OpenFile::OpenFile;
+
   // Writes all n bytes at data at the file's position. A write that a
   // signal interrupts goes on, and a file set not to wait that is full is
   // waited on; a short write goes on with the rest.

@@ -105,14 +105,15 @@ FileIdentity identityOfHandle(HANDLE handle) {
   return id;
 }
 
-// What an open file tells, taken once when it is opened.
+// The identity of the open file on fd.
+FileIdentity identityOfDescriptor(int fd) {
+  return identityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+}
+
+// An open file's descriptor, closed with the object where it is owned.
 class WindowsFile {
  public:
-  WindowsFile(int fd, std::string name, bool owned)
-      : fd_(fd), name_(std::move(name)), owned_(owned) {
-    kind_ = kindOf(fd_);
-    identity_ = identityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd_)));
-  }
+  WindowsFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
   ~WindowsFile() { closeFd(); }
 
   int closeFd() {
@@ -123,20 +124,14 @@ class WindowsFile {
   }
 
   int fd_;
-  std::string const name_;
   bool const owned_;
-  FileKind kind_ = FileKind::kOther;
-  FileIdentity identity_;
 };
 
 class WindowsReadableFile final : public ReadableFile {
  public:
   WindowsReadableFile(int fd, std::string name, bool owned)
-      : file_(fd, std::move(name), owned) {}
-
-  std::string const& name() const override { return file_.name_; }
-  FileKind kind() const override { return file_.kind_; }
-  FileIdentity identity() const override { return file_.identity_; }
+      : ReadableFile(std::move(name), kindOf(fd), identityOfDescriptor(fd)),
+        file_(fd, owned) {}
   int fd() const { return file_.fd_; }
 
   Status read(void* at, std::size_t n, std::size_t* got) override {
@@ -149,7 +144,7 @@ class WindowsReadableFile final : public ReadableFile {
         return Status();
       }
       if (errno == EINTR) continue;
-      return Status::Error(lastError(), file_.name_);
+      return Status::Error(lastError(), name());
     }
   }
 
@@ -159,7 +154,7 @@ class WindowsReadableFile final : public ReadableFile {
     __int64 const was = _lseeki64(file_.fd_, 0, SEEK_CUR);
     if (was < 0 ||
         _lseeki64(file_.fd_, static_cast<__int64>(offset), SEEK_SET) < 0) {
-      return Status::Error(lastError(), file_.name_);
+      return Status::Error(lastError(), name());
     }
     unsigned char* const to = static_cast<unsigned char*>(at);
     Status status;
@@ -168,7 +163,7 @@ class WindowsReadableFile final : public ReadableFile {
       int const count = _read(file_.fd_, to + *got, chunk(n - *got));
       if (count < 0 && errno == EINTR) continue;
       if (count < 0) {
-        status = Status::Error(lastError(), file_.name_);
+        status = Status::Error(lastError(), name());
         break;
       }
       if (count == 0) break;
@@ -181,14 +176,13 @@ class WindowsReadableFile final : public ReadableFile {
   Status size(std::uint64_t* size) override {
     struct _stat64 info;
     if (_fstat64(file_.fd_, &info) != 0)
-      return Status::Error(lastError(), file_.name_);
+      return Status::Error(lastError(), name());
     *size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     return Status();
   }
 
   bool readMayWait() override {
-    if (file_.kind_ != FileKind::kFifo)
-      return file_.kind_ == FileKind::kTerminal;
+    if (kind() != FileKind::kFifo) return kind() == FileKind::kTerminal;
     HANDLE const handle = reinterpret_cast<HANDLE>(_get_osfhandle(file_.fd_));
     DWORD available = 0;
     return PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) &&
@@ -205,12 +199,10 @@ class WindowsWritableFile final : public WritableFile {
  public:
   // owned says whether close() and the destructor close fd.
   WindowsWritableFile(int fd, std::string name, bool owned = true)
-      : file_(fd, std::move(name), owned) {}
+      : WritableFile(std::move(name), kindOf(fd), identityOfDescriptor(fd)),
+        file_(fd, owned) {}
   ~WindowsWritableFile() override { (void)close(); }
 
-  std::string const& name() const override { return file_.name_; }
-  FileKind kind() const override { return file_.kind_; }
-  FileIdentity identity() const override { return file_.identity_; }
   int fd() const { return file_.fd_; }
 
   Status write(void const* data, std::size_t n) override {
@@ -224,7 +216,7 @@ class WindowsWritableFile final : public WritableFile {
         continue;
       }
       if (count < 0 && errno == EINTR) continue;
-      return Status::Error(count < 0 ? lastError() : ENOSPC, file_.name_);
+      return Status::Error(count < 0 ? lastError() : ENOSPC, name());
     }
     return Status();
   }
@@ -233,14 +225,14 @@ class WindowsWritableFile final : public WritableFile {
 
   Status sync() override {
     return _commit(file_.fd_) == 0 ? Status()
-                                   : Status::Error(lastError(), file_.name_);
+                                   : Status::Error(lastError(), name());
   }
 
   Status close() override {
     if (file_.fd_ < 0) return Status();
     errno = 0;
     int const result = file_.closeFd();
-    return result == 0 ? Status() : Status::Error(lastError(), file_.name_);
+    return result == 0 ? Status() : Status::Error(lastError(), name());
   }
 
   // The listing opens the data file by its name again: a file held open
@@ -253,15 +245,14 @@ class WindowsWritableFile final : public WritableFile {
   // Windows tells no owners and no POSIX bits.
   Status describe(FileStatus* status) override {
     *status = FileStatus();
-    status->kind = file_.kind_;
-    status->identity = file_.identity_;
+    status->kind = kind();
+    status->identity = identity();
     return Status();
   }
 
   Status truncate() override {
-    return _chsize_s(file_.fd_, 0) == 0
-               ? Status()
-               : Status::Error(lastError(), file_.name_);
+    return _chsize_s(file_.fd_, 0) == 0 ? Status()
+                                        : Status::Error(lastError(), name());
   }
 
   Status changeOwner(long long, long long) override { return unsupported(); }
@@ -276,7 +267,7 @@ class WindowsWritableFile final : public WritableFile {
   Status removeAttribute(char const*) override { return unsupported(); }
 
  private:
-  Status unsupported() const { return Status::Error(ENOTSUP, file_.name_); }
+  Status unsupported() const { return Status::Error(ENOTSUP, name()); }
 
   WindowsFile file_;
 };
