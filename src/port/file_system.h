@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // FileSystem: the one door to files, with mechanisms only: opening a file
-// to read or to write, reading, writing, mapping, what a name or an open
-// file is (stat, identity, links), making, renaming and removing a file
-// within a directory held open, owners, bits and extended attributes,
-// reserving space, syncing. What a replacement does with them is
-// io/replacement_rules.h's. FileSystem::system() is the system's own
-// (file_system_posix.cc, file_system_windows.cc); tests hand in one that
-// injects faults. Every failure is a Status that names the file as the
+// to read or to write, the standard streams as such files, reading,
+// writing, mapping, what a name or an open file is (stat, identity,
+// links), making, renaming and removing a file within a directory held
+// open, owners, bits and extended attributes, reserving space, syncing.
+// What a replacement does with them is io/replacement_rules.h's.
+// FileSystem::system() is the system's own (file_system_posix.cc,
+// file_system_windows.cc), which the programs' entries hand down; tests
+// hand in one that injects faults. Every failure is a Status that names the file as the
 // caller gave it; what a system cannot do fails with ENOTSUP.
 #ifndef ACESSO_PORT_FILE_SYSTEM_H_
 #define ACESSO_PORT_FILE_SYSTEM_H_
