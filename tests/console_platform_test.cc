@@ -44,6 +44,10 @@ TEST(ConsolePlatformTest, TellsOneFileFromTwo) {
   EXPECT_TRUE(sameDestination(*first, *again));
   EXPECT_FALSE(sameDestination(*first, *other));
   EXPECT_FALSE(sameDestination(*other, *again));
+  EXPECT_TRUE(sameRegularFile(*first, *first));
+  EXPECT_TRUE(sameRegularFile(*first, *again));
+  EXPECT_FALSE(sameRegularFile(*first, *other));
+  EXPECT_FALSE(sameRegularFile(*other, *again));
 }
 
 TEST(ConsolePlatformTest, TellsWhetherAStreamIsANamedFile) {
@@ -71,6 +75,8 @@ TEST(ConsolePlatformTest, ADeviceOrAPipeIsNoNamedFile) {
   std::unique_ptr<WritableFile> device = openFile(null_device);
   ASSERT_NE(device, nullptr);
   EXPECT_FALSE(fileIsNamed(*device, null_device));
+  // One device, but no regular file: its error lines need no merging.
+  EXPECT_FALSE(sameRegularFile(*device, *device));
 #ifndef _WIN32
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
@@ -78,6 +84,7 @@ TEST(ConsolePlatformTest, ADeviceOrAPipeIsNoNamedFile) {
   std::unique_ptr<WritableFile> pipe_end = openFile(name);
   ASSERT_NE(pipe_end, nullptr);
   EXPECT_FALSE(fileIsNamed(*pipe_end, name.c_str()));
+  EXPECT_FALSE(sameRegularFile(*pipe_end, *pipe_end));
   close(ends[1]);
   close(ends[0]);
 #endif

@@ -74,13 +74,17 @@ struct TemporaryFile {
 };
 
 // What a listing printed: the two streams apart, with the error lines
-// written at once and gathered, and both in one file.
+// written at once and gathered, both in one file, and with the error lines
+// merged into the output's buffer (Console::mergeErrorLines), where the
+// error stream must stay empty.
 struct Printed {
   std::string out;
   std::string err;
   std::string gathered_out;
   std::string gathered_err;
   std::string together;
+  std::string merged;
+  std::string merged_err;
 };
 
 // The data file: buckets 1 to 3 whole, slot 2 of bucket 3 all zeros, and
@@ -99,7 +103,7 @@ class ListingPipelineTest : public ::testing::Test {
 
   // Runs imprimir on out and err (which may be one file).
   void list(PipelineShape shape, std::FILE* out, std::FILE* err,
-            bool interleaved) {
+            bool interleaved, bool merged = false) {
     TemporaryFile in;  // empty: the pause returns at once
     StdioWritableFile buffer_file(out);
     OutputBuffer buffer(buffer_file);
@@ -107,6 +111,7 @@ class ListingPipelineTest : public ::testing::Test {
     StdioReadableFile in_file(in.file);
     Console console(kProgramName, buffer, err_file, in_file, interleaved);
     console.setOutputIsTerminal(terminal_);
+    if (merged) console.mergeErrorLines();
     EXPECT_TRUE(imprimir(data_file(), query_file(), console, nullptr, shape));
     EXPECT_TRUE(console.finishOutput());
   }
@@ -125,9 +130,15 @@ class ListingPipelineTest : public ::testing::Test {
       printed.gathered_out = readAll(out.file);
       printed.gathered_err = readAll(err.file);
     }
-    TemporaryFile both;
-    list(shape, both.file, both.file, true);
-    printed.together = readAll(both.file);
+    {
+      TemporaryFile both;
+      list(shape, both.file, both.file, true);
+      printed.together = readAll(both.file);
+    }
+    TemporaryFile out, err;
+    list(shape, out.file, err.file, true, true);
+    printed.merged = readAll(out.file);
+    printed.merged_err = readAll(err.file);
     return printed;
   }
 
@@ -182,6 +193,7 @@ Printed expected(std::string const& file, std::string const& queries,
   want.together += warning;
   want.gathered_out = want.out;
   want.gathered_err = want.err;
+  want.merged = want.together;
   return want;
 }
 
@@ -191,6 +203,8 @@ void expectPrinted(Printed const& got, Printed const& want) {
   EXPECT_EQ(firstDifference(got.gathered_out, want.gathered_out), "none");
   EXPECT_EQ(firstDifference(got.gathered_err, want.gathered_err), "none");
   EXPECT_EQ(firstDifference(got.together, want.together), "none");
+  EXPECT_EQ(firstDifference(got.merged, want.merged), "none");
+  EXPECT_EQ(got.merged_err, "");
 }
 
 // Every shape of the pipeline prints what the default one prints, and
@@ -335,7 +349,7 @@ TEST_F(ListingPipelineTest, AtATerminalRecordBytesAreEscaped) {
     std::string const last = heading(2, 3) + text[2] + " \n";
     want.out = want.gathered_out = first + last;
     want.err = want.gathered_err = miss;
-    want.together = first + miss + last;
+    want.together = want.merged = first + miss + last;
     expectPrinted(print(PipelineShape{}), want);
     for (int threads : {1, 2, 7}) {
       for (std::size_t per_block : {1u, 2u, 3u, 5u}) {

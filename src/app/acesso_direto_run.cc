@@ -118,6 +118,11 @@ int runAcessoDireto(Options const& options, FileSystem& files) {
   Console console(kProgramName, output, files.standardError(),
                   files.standardInput(),
                   sameDestination(standard_output, files.standardError()));
+  // One file: the error lines go into the output's buffer, with no writes
+  // of their own.
+  if (sameRegularFile(standard_output, files.standardError())) {
+    console.mergeErrorLines();
+  }
   console.setOutputIsTerminal(standard_output.kind() == FileKind::kTerminal);
   console.setShowsUtf8(options.encoding != Encoding::kBytes &&
                        userCharsetIsUtf8(standard_output));

@@ -27,7 +27,6 @@ class MappedBucketFile final : public BucketFile {
   MappedBucketFile(std::string name, std::unique_ptr<FileMapping> mapping);
 
   bool mapped() const override { return true; }
-  void willRead(Location const& where, int index) override;
   bool guarded(void (*fn)(void*), void* context) override {
     return mapping_->guarded(fn, context);
   }
@@ -43,13 +42,7 @@ MappedBucketFile::MappedBucketFile(std::string name,
     : BucketFile(std::move(name)), mapping_(std::move(mapping)) {
   setSize(mapping_->size());
   in_place_ = mapping_->bytes();
-}
-
-void MappedBucketFile::willRead(Location const& where, int index) {
-  assert(index >= 0 && index < SLOTS_POR_BUCKET);
-  if (where.miss != Miss::kNone) return;
-  // Inline, in the lookup's own loop: a few instructions, no call.
-  mapping_->willRead(where.start + offsetSlot(index), kSlotSize);
+  hinted_ = mapping_.get();
 }
 
 bool MappedBucketFile::copy(unsigned char* dst, std::uint64_t offset,
@@ -84,7 +77,6 @@ class StreamBucketFile final : public BucketFile {
   Status takeSize();
 
   bool mapped() const override { return false; }
-  void willRead(Location const&, int) override {}
   bool guarded(void (*)(void*), void*) override { return false; }
 
  private:

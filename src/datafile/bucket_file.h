@@ -72,8 +72,13 @@ class BucketFile {
   // A hint that the slot at index (0 to 2) of the bucket at where is read
   // soon: a mapping asks the processor to bring it into its cache, so that
   // the wait overlaps with other work. It changes no result, and a miss is
-  // not hinted.
-  virtual void willRead(Location const& where, int index) = 0;
+  // not hinted. Inline, in the lookup's own loop: a few instructions, no
+  // call.
+  void willRead(Location const& where, int index) const {
+    assert(index >= 0 && index < SLOTS_POR_BUCKET);
+    if (hinted_ == nullptr || where.miss != Miss::kNone) return;
+    hinted_->willRead(where.start + offsetSlot(index), kSlotSize);
+  }
 
   // The slot at index (0 to 2) of the bucket at where, a view of a copy of
   // the file's bytes made in copy, which has room for kSlotSize bytes; or no
@@ -131,6 +136,8 @@ class BucketFile {
   // The mapping's first byte, the file's byte 0, for mappedSlot(); null
   // without one, and for an empty file.
   unsigned char const* in_place_ = nullptr;
+  // The mapping that willRead() hints; null without one.
+  FileMapping const* hinted_ = nullptr;
 
  private:
   // Why the file as it stands now holds no whole image at byte start, or

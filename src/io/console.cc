@@ -58,6 +58,13 @@ void Console::report(Status const& status) {
 }
 
 void Console::report(char const* message) {
+  if (merged_) {
+    out_.append(program_, std::strlen(program_));
+    out_.append(": ", 2);
+    out_.append(message, std::strlen(message));
+    out_.append('\n');
+    return;
+  }
   if (gathered_ == nullptr) {
     out_.flush();
     writeAll(err_, std::string(program_) + ": " + message + "\n");
@@ -93,6 +100,10 @@ std::string Console::fileLine(std::string_view file,
 
 void Console::writeErrorLines(char const* text, std::size_t n) {
   if (n == 0) return;
+  if (merged_) {
+    out_.append(text, n);
+    return;
+  }
   if (gathered_ == nullptr) out_.flush();
   writeGathered();
   writeAll(err_, text, n);

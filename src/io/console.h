@@ -64,6 +64,18 @@ class Console {
   // output (see the constructor).
   bool interleaved() const { return gathered_ == nullptr; }
 
+  // For an output and an error stream that are one regular file
+  // (sameRegularFile): every error line but a failure's then goes into the
+  // output's own buffer, in its place among the output's text, so that
+  // both reach the file in order without a write of their own. A failure's
+  // line still goes to the error stream, since the output may be what
+  // failed. interleaved() stays true.
+  void mergeErrorLines() {
+    merged_ = true;
+    gathered_.reset();
+  }
+  bool merged() const { return merged_; }
+
   // Writes a failure's line, "<program>: <file>: <the system's text for its
   // code>", or "<program>: <file>: <what>: <that text>" when the status
   // names the step that failed, on the error stream at once, after what is
@@ -141,6 +153,7 @@ class Console {
   bool output_failure_reported_ = false;
   bool pauses_ = true;
   bool output_is_terminal_ = false;
+  bool merged_ = false;
   bool shows_utf8_ = false;
   std::uint64_t warnings_ = 0;
 };

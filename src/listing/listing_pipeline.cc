@@ -11,6 +11,7 @@
 #include "format/bucket_format.h"
 #include "io/escape.h"
 #include "io/text.h"
+#include "listing/slot_text.h"
 #include "port/memory.h"
 #include "record/aluno.h"
 #include "record/displayed_text.h"
@@ -145,8 +146,10 @@ void appendLiteral(char*& p, char const (&text)[N]) {
   p += N - 1;
 }
 
-// "Bucket %d \t Slot %d \n"
-char* writeHeading(char* p, Query const& query) {
+// "Bucket %d \t Slot %d \n". Inline, as writeRecordLine: each is written
+// once a lookup, and writeListedRecord's call beside the lookup's would
+// otherwise keep them out of the lookup's loop (30 instructions a lookup).
+inline char* writeHeading(char* p, Query const& query) {
   appendLiteral(p, kBucket);
   p += writeDecimal(p, query.bucket);
   appendLiteral(p, kSlot);
@@ -161,7 +164,7 @@ char* writeHeading(char* p, Query const& query) {
 // them drives the terminal, and the line's own space and LF are as they are.
 // kShownUtf8: the fields shown in UTF-8 first (writeDisplayedFieldsText).
 template <bool kShownUtf8>
-char* writeRecordLine(char* p, SlotView slot, bool escaped) {
+inline char* writeRecordLine(char* p, SlotView slot, bool escaped) {
   if (kShownUtf8) {
     char text[kMaxDisplayedTextLength];
     char* const to = escaped ? text : p;
@@ -173,7 +176,7 @@ char* writeRecordLine(char* p, SlotView slot, bool escaped) {
     std::size_t const n = writeSlotText(text, slot);
     p = writeEscaped(p, std::string_view(text, n));
   } else {
-    p += writeSlotText(p, slot);
+    p += writeListedSlotText(p, slot);
   }
   *p++ = ' ';
   *p++ = '\n';
@@ -322,6 +325,24 @@ void writeMissLines(Console& console, std::string const& prefix, char* lined,
   if (p != lined) {
     console.writeErrorLines(lined, static_cast<std::size_t>(p - lined));
   }
+}
+
+// Appends the block's text to out with each miss's line, prefix put first,
+// after its record line: the whole of a listing whose error lines go into
+// the output's own buffer (Console::mergeErrorLines).
+void appendMerged(OutputBuffer& out, std::string const& prefix,
+                  ListingBlock const& block) {
+  std::size_t written = 0;
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < block.miss_count; ++k) {
+    MissLine const& miss = block.misses[k];
+    out.append(block.text + written, miss.end - written);
+    written = miss.end;
+    out.append(prefix.data(), prefix.size());
+    out.append(block.errors + from, miss.error_end - from);
+    from = miss.error_end;
+  }
+  out.append(block.text + written, block.text_size - written);
 }
 
 }  // namespace
@@ -487,7 +508,12 @@ bool ListingPhase::write(PipelineBlock& base) {
   char const* const text = block.text;
   std::size_t written = 0;
   std::size_t misses_written = 0;
-  if (console_.interleaved()) {
+  if (console_.merged() && block.miss_count > 0) {
+    // A block of hits only goes out as it is, without a copy.
+    appendMerged(out, miss_prefix_, block);
+    written = block.text_size;
+    misses_written = block.miss_count;
+  } else if (console_.interleaved()) {
     // Each miss's line follows its record line, as a run that wrote them
     // one by one would show them.
     for (; misses_written < block.miss_count; ++misses_written) {

@@ -74,8 +74,9 @@ class ListingPhase : public PipelinePhase {
   // mapping.
   void work(PipelineBlock& block) override;
   // The block's text on the output; each miss's line through the
-  // console, at its place among them where both streams go to one place.
-  // False once the output has failed.
+  // console, at its place among them where both streams go to one place,
+  // or, where they are one file (Console::merged), into the output's own
+  // buffer there. False once the output has failed.
   bool write(PipelineBlock& block) override;
 
  private:

@@ -115,6 +115,15 @@ class QueryReader {
   // Skips the white space before the next item, counting its line ends;
   // false, reading stopped at kEnd, when the input ends first.
   bool skipSpace() {
+    // The usual gap between two numbers, one space or one line end before
+    // a digit, costs no loop.
+    char const* const at = input_.begin();
+    if (input_.end() - at > 1 && isDigit(static_cast<unsigned char>(at[1])) &&
+        (at[0] == ' ' || at[0] == '\n')) {
+      line_ += at[0] == '\n';
+      input_.advance(at + 1);
+      return true;
+    }
     for (;;) {
       char const* p = input_.begin();
       char const* const end = input_.end();

@@ -81,6 +81,14 @@ bool writeToTerminal(char const* text);
 // their texts in order keeps them so.
 bool sameDestination(OpenFile const& a, OpenFile const& b);
 
+// True only when a and b are surely open on one regular file (as with
+// ">f 2>&1"): false for a terminal, a pipe or a device, and whenever the
+// system gives no identity for them.
+inline bool sameRegularFile(OpenFile const& a, OpenFile const& b) {
+  return a.kind() == FileKind::kRegular && b.kind() == FileKind::kRegular &&
+         a.identity().sameAs(b.identity());
+}
+
 // True when file is open on a regular file and path names that file
 // (through any link): the same device and inode on POSIX, the same volume
 // and file index on Windows. False for a terminal, a pipe or a device, for

@@ -166,6 +166,17 @@ class FileMapping {
   void willRead(std::uint64_t offset, std::size_t n) const {
 #if defined(__GNUC__)
     char const* const first = reinterpret_cast<char const*>(bytes_) + offset;
+    // A short range, a slot's, in three hints no more than 64 bytes apart,
+    // one in each cache line it touches, with no loop: inlined into a
+    // caller, a loop of hints alone is a call with no effect that GCC may
+    // drop.
+    if (n <= 128) {
+      if (n == 0) return;
+      __builtin_prefetch(first);
+      __builtin_prefetch(first + (n - 1) / 2);
+      __builtin_prefetch(first + (n - 1));
+      return;
+    }
     // One hint for every 64-byte cache line that the range touches.
     std::uintptr_t const line = reinterpret_cast<std::uintptr_t>(first) & 63u;
     for (std::size_t k = 0; k < n + line; k += 64) {
