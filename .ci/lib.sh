@@ -22,6 +22,19 @@ need_packages() {
   fi
 }
 
+# Generates the locale $1 (such as pt_BR.UTF-8) where the machine lacks it,
+# as Debian's locales package does it.
+need_locale() {
+  local name=$1
+  if locale -a 2>/dev/null | grep -qix "${name/%UTF-8/utf8}"; then
+    return 0
+  fi
+  echo "generating the locale $name"
+  sed -i "s/^# *\($name .*\)/\1/" /etc/locale.gen
+  grep -q "^$name " /etc/locale.gen || echo "$name UTF-8" >> /etc/locale.gen
+  locale-gen
+}
+
 # Checks a documentation directory as Debian's policy asks: every file over
 # 4 kB is compressed, and every relative link of a Markdown file there
 # (compressed or not) leads to a file or directory that is there too.

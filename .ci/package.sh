@@ -13,7 +13,8 @@ source .ci/lib.sh
 
 stage "package: install"
 need_packages cmake make g++ libcli11-dev dpkg-dev lintian man-db groff-base \
-  bash-completion
+  bash-completion gettext locales libc-l10n
+need_locale pt_BR.UTF-8
 
 package=acesso-direto
 if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'installed'; then
@@ -45,13 +46,15 @@ fi
 
 stage "package: install with dpkg"
 # Images made small for containers tell dpkg to leave out /usr/share/man and
-# /usr/share/doc (path-exclude in /etc/dpkg/dpkg.cfg.d/); the package's
-# man pages and documentation are asked back, and said so.
+# /usr/share/doc (path-exclude in /etc/dpkg/dpkg.cfg.d/), some the locale
+# files too; the package's man pages, documentation and catalogs are asked
+# back, and said so.
 excludes=$(grep -hs '^path-exclude' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/* || true)
 includes=()
 if [ -n "$excludes" ]; then
   printf 'dpkg here excludes:\n%s\nthe package is installed with its man pages and documentation included\n' "$excludes"
-  includes=(--path-include='/usr/share/man/*' --path-include="/usr/share/doc/$package/*")
+  includes=(--path-include='/usr/share/man/*' --path-include="/usr/share/doc/$package/*"
+            --path-include="/usr/share/locale/*/LC_MESSAGES/$package.mo")
 fi
 dpkg "${includes[@]}" -i "$deb"
 dpkg -L "$package"
@@ -80,9 +83,21 @@ done
 [ "$(man -w acesso-edit)" = /usr/share/man/man1/acesso-edit.1.gz ]
 [ "$(man -w 5 acesso-direto)" = /usr/share/man/man5/acesso-direto.5.gz ]
 for page in acesso-direto acesso-inspect acesso-edit '5 acesso-direto'; do
-  # shellcheck disable=SC2086 # "5 acesso-direto" is two words for man
-  warnings=$(MANWIDTH=80 man --warnings $page 2>&1 >/dev/null)
-  [ -z "$warnings" ] || { printf 'man %s:\n%s\n' "$page" "$warnings"; exit 1; }
+  for language in C.UTF-8 pt_BR.UTF-8; do
+    # shellcheck disable=SC2086 # "5 acesso-direto" is two words for man
+    warnings=$(LC_ALL=$language MANWIDTH=80 man --warnings $page 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { printf 'man %s (%s):\n%s\n' "$page" "$language" "$warnings"; exit 1; }
+  done
+done
+# Under pt_BR: the Portuguese pages, and the programs' messages from the
+# package's catalog.
+[ "$(LC_ALL=pt_BR.UTF-8 man -w acesso-direto)" = /usr/share/man/pt_BR/man1/acesso-direto.1.gz ]
+[ "$(LC_ALL=pt_BR.UTF-8 man -w 5 acesso-direto)" = /usr/share/man/pt_BR/man5/acesso-direto.5.gz ]
+[ -f /usr/share/locale/pt_BR/LC_MESSAGES/acesso-direto.mo ]
+for program in acesso-direto acesso-inspect; do
+  help=$(LC_ALL=pt_BR.UTF-8 "/usr/bin/$program" --help)
+  printf '%s\n' "${help%%$'\n'*}"
+  [[ ${help%%$'\n'*} == "Uso: $program [OPÇÃO]..."* ]]
 done
 # bash-completion finds the completion by the program's name (its loader
 # returns 124, "try again", once it has loaded one).

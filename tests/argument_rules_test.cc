@@ -14,28 +14,43 @@ namespace {
 // Parses args with an application of two value options, then two flags, as
 // the programs build theirs, and returns the problem, or "" and the values
 // taken as "first|second".
-std::string parse(std::vector<std::string> const& args) {
-  CLI::App app;
-  configureApp(&app);
+struct Values {
   std::string first;
   std::string second;
-  addValueOption(&app, "--first", [&first](std::string const& value) {
-    if (value.empty()) refuse("option '--first' needs a value");
-    if (value == "bad") refuse("option '--first' refuses " + quoted(value));
-    first = value;
-  });
-  addValueOption(&app, "--second", [&second](std::string const& value) {
-    if (value.empty()) refuse("option '--second' needs a value");
-    second = value;
-  });
-  addFlag(&app, "--one");
-  addFlag(&app, "-t,--two");
+};
+
+// The rules of a program with the options that parse() describes, setting
+// *values.
+void declare(ArgumentRules* rules, Values* values) {
+  rules->addValueOption(
+      "--first", "VALUE", "the first value,\non two lines (default: %s)",
+      [values](std::string const& value) {
+        if (value.empty()) refuse("option '--first' needs a value");
+        if (value == "bad") refuse("option '--first' refuses " + quoted(value));
+        values->first = value;
+      },
+      "none");
+  rules->addValueOption("--second", "X", "the second value",
+                        [values](std::string const& value) {
+                          if (value.empty()) {
+                            refuse("option '--second' needs a value");
+                          }
+                          values->second = value;
+                        });
+  rules->addFlag("--one", "the first flag");
+  rules->addFlag("-t,--two", "the second flag");
+}
+
+std::string parse(std::vector<std::string> const& args) {
+  ArgumentRules rules("program");
+  Values values;
+  declare(&rules, &values);
   std::vector<char const*> argv = {"program"};
   for (std::string const& arg : args) argv.push_back(arg.c_str());
   std::string const problem =
-      parseArguments(&app, static_cast<int>(argv.size()), argv.data());
+      rules.parse(static_cast<int>(argv.size()), argv.data());
   if (!problem.empty()) return problem;
-  return first + "|" + second;
+  return values.first + "|" + values.second;
 }
 
 // Each option's problems come in the order the options were added, its count
@@ -60,13 +75,42 @@ TEST(ArgumentRulesTest, ProblemsComeOptionByOption) {
       {{"--two", "-t", "--second="}, "option '--second' needs a value"},
       {{"--one", "--one", "-t", "-t"}, "option '--one' given more than once"},
       {{"-t", "--two"}, "option '--two' given more than once"},
-      // A value given to a flag is found before the parse.
+      // What follows '=' is judged as written, before the options' turns.
       {{"--first", "--one="}, "option '--one' takes no value"},
+      {{"--one", "--one", "--two=x"}, "option '--two' takes no value"},
+      {{"-t=", "--first="}, "option '-t' takes no value"},
+      {{"--one", "--one", "--second="}, "option '--second' needs a value"},
+      {{"--second=", "--first", "a"}, "option '--second' needs a value"},
+      {{"--", "--one=1"}, "unexpected argument '--one=1'"},
+      {{"--second=y", "-to"}, "unknown option '-o'"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     EXPECT_EQ(parse(c.args), c.result);
   }
+}
+
+// The help puts every option's description in one column after the longest
+// spelling, a description's further lines under its first, and the default
+// in the place that its description gives.
+TEST(ArgumentRulesTest, HelpLaysOutTheOptions) {
+  ArgumentRules rules("program");
+  Values values;
+  declare(&rules, &values);
+  std::string const help = rules.help(
+      {"Usage: %s [OPTION]...", "Does %s.\n", "Notes.\n"}, "little");
+  EXPECT_EQ(help,
+            "Usage: program [OPTION]...\n"
+            "Does little.\n"
+            "\n"
+            "Options:\n"
+            "  --first VALUE  the first value,\n"
+            "                 on two lines (default: none)\n"
+            "  --second X     the second value\n"
+            "  --one          the first flag\n"
+            "  -t, --two      the second flag\n"
+            "\n"
+            "Notes.\n");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Checks one man page, run as
-#   cmake -DPAGE=<page> -DVERSION=<x.y.z> [-DGROFF=<groff>]
+#   cmake -DPAGE=<page> -DVERSION=<x.y.z> [-DGROFF=<groff> [-DUTF8=ON]]
 #         [-DPROGRAM=<program>] -P man_page_test.cmake
 # - With GROFF: groff formats the page with every warning on and prints
-#   nothing, for its default device and for terminals of several widths.
+#   nothing, for its default device and for terminals of several widths;
+#   with UTF8, the page is UTF-8 text (a translation), read through preconv
+#   as man reads it.
 # - The page's header names this version of the programs.
 # - With PROGRAM: the options that the page's OPTIONS section lists are the
 #   options that `PROGRAM --help` lists, as two sets.
@@ -19,7 +21,11 @@ if(GROFF)
     if(NOT width STREQUAL "default")
       set(device -Tutf8 -rLL=${width}n -rLT=${width}n)
     endif()
-    execute_process(COMMAND ${GROFF} -man -ww -z ${device} ${PAGE}
+    set(input)
+    if(UTF8)
+      set(input -k)
+    endif()
+    execute_process(COMMAND ${GROFF} ${input} -man -ww -z ${device} ${PAGE}
                     RESULT_VARIABLE status OUTPUT_VARIABLE out
                     ERROR_VARIABLE out)
     if(NOT status EQUAL 0 OR NOT out STREQUAL "")

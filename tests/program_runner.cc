@@ -15,6 +15,7 @@
 #include <linux/fs.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -41,11 +42,28 @@ bool localeAvailable(char const* locale) {
   return available;
 }
 
-ProgramEnvironment::ProgramEnvironment(std::string const& locale) {
+ProgramEnvironment::ProgramEnvironment(
+    std::string const& locale, std::vector<std::string> const& variables) {
+  std::vector<std::string> set = variables;
+  set.insert(set.begin(), "LC_ALL=" + locale);
+  // A variable's name with its '=': the later of two settings wins.
+  auto const name = [](std::string const& entry) {
+    return entry.substr(0, entry.find('=') + 1);
+  };
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "LC_ALL=", 7) != 0) entries_.emplace_back(*e);
+    std::string const entry = *e;
+    bool const replaced =
+        std::any_of(set.begin(), set.end(), [&](std::string const& given) {
+          return name(given) == name(entry);
+        });
+    if (!replaced) entries_.push_back(entry);
   }
-  entries_.push_back("LC_ALL=" + locale);
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    bool const later = std::any_of(
+        set.begin() + static_cast<std::ptrdiff_t>(i) + 1, set.end(),
+        [&](std::string const& given) { return name(given) == name(set[i]); });
+    if (!later) entries_.push_back(set[i]);
+  }
   for (std::string& entry : entries_) pointers_.push_back(entry.data());
   pointers_.push_back(nullptr);
 }
@@ -164,7 +182,7 @@ StartedProgram::StartedProgram(fs::path const& workdir,
     argv.push_back(const_cast<char*>(word.c_str()));
   }
   argv.push_back(nullptr);
-  ProgramEnvironment environment(options.locale);
+  ProgramEnvironment environment(options.locale, options.environment);
 
   pid_t const pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");

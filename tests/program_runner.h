@@ -22,6 +22,10 @@ struct RunOptions {
   // asks for another, so that what it shows is the same whatever the
   // tests' own environment is.
   std::string locale = "C";
+  // Not on Windows: more variables of the program's environment, as
+  // "NAME=VALUE", each instead of the tests' own value of NAME (LC_ALL
+  // among them, instead of locale).
+  std::vector<std::string> environment;
   std::string stdout_path;  // when set, standard output goes there
   // Standard output is appended to stdout_path, as with ">>", instead of
   // replacing what it holds.
@@ -86,10 +90,11 @@ bool localeAvailable(char const* locale);
 
 #ifndef _WIN32
 // The environment that a program runs in: the tests' own, with LC_ALL set
-// to locale, for execve.
+// to locale, then each of variables ("NAME=VALUE") set, for execve.
 class ProgramEnvironment {
  public:
-  explicit ProgramEnvironment(std::string const& locale);
+  explicit ProgramEnvironment(std::string const& locale,
+                              std::vector<std::string> const& variables = {});
   char** get() { return pointers_.data(); }
 
  private:

@@ -10,6 +10,7 @@
 #include "app/program.h"
 
 #include "datafile/data_file_lock.h"
+#include "i18n/translate.h"
 #include "io/console.h"
 #include "io/input_file.h"
 #include "io/output_buffer.h"
@@ -84,12 +85,14 @@ int loadAndList(Options const& options, InputNames const& names,
   load.strict = options.strict;
   load.file_system = &files;
   if (!options.data_named) {
-    load.data_hint = "name another data file with --data FILE";
+    load.data_hint = tr("name another data file with --data FILE");
   }
   // The listing reads under the read lock, taken as soon as the new file is
   // in place: no change in place is made while it reads. Where no lock can
   // be had (a device), it reads as it is.
-  DataFileLock reading(DataFileLock::Settings{});
+  DataFileLock::Settings lock;
+  lock.file_system = &files;
+  DataFileLock reading(lock);
   load.new_file_lock = &reading;
   bool const loaded = runLoad(student_file, options.students, options.data,
                               console, &data_file, {}, load);
@@ -142,10 +145,10 @@ int runAcessoDireto(Options const& options, FileSystem& files) {
     query_file.emplace(InputFile::kDefaultBufferSize, files);
   bool const students_open =
       openInput(student_file, options.students, options.students_named,
-                "name another student file with --students FILE", console);
+                tr("name another student file with --students FILE"), console);
   if (query_file &&
       !openInput(*query_file, names.queries, options.queries_named,
-                 "name another query file with --queries FILE", console)) {
+                 tr("name another query file with --queries FILE"), console)) {
     return 1;
   }
   if (!students_open) return 1;

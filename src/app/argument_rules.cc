@@ -4,118 +4,245 @@
 #include <algorithm>
 #include <utility>
 
+#include "i18n/translate.h"
 #include "io/escape.h"
 
 namespace acesso {
 
-void configureApp(CLI::App* app) {
-  app->set_help_flag();
-  app->allow_extras();
-  app->allow_windows_style_options(false);
+namespace {
+
+// The characters of UTF-8 text, for the help's columns.
+std::size_t characters(std::string const& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      }));
 }
 
-CLI::Option* addFlag(CLI::App* app, std::string const& name) {
-  return app->add_flag(name)->multi_option_policy(
-      CLI::MultiOptionPolicy::Throw);
+// The option's names as the help shows them, as in "-q, --quiet", and its
+// value's name after them.
+std::string spelling(CLI::Option const& option) {
+  std::string text;
+  for (std::string const& name : option.get_snames()) {
+    text += (text.empty() ? "-" : ", -") + name;
+  }
+  for (std::string const& name : option.get_lnames()) {
+    text += (text.empty() ? "--" : ", --") + name;
+  }
+  std::string const value = option.get_type_name();
+  if (!value.empty()) text += std::string(" ") + tr(value.c_str());
+  return text;
 }
 
-CLI::Option* addValueOption(CLI::App* app, std::string const& name,
-                            std::function<void(std::string const&)> take) {
-  auto const callback = [take = std::move(take)](CLI::results_t const& values) {
-    take(values.empty() ? std::string() : values[0]);
-    return true;
-  };
-  return app->add_option(name, callback)
-      ->expected(0, 1)
+}  // namespace
+
+ArgumentRules::ArgumentRules(char const* program)
+    : program_(program), app_("", program) {
+  app_.set_help_flag();
+  app_.allow_windows_style_options(false);
+}
+
+CLI::Option* ArgumentRules::addFlag(std::string const& names,
+                                    char const* description) {
+  return app_.add_flag(names)
+      ->description(description)
       ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
 }
 
-void refuse(std::string const& problem) { throw CLI::ValidationError(problem); }
+CLI::Option* ArgumentRules::addValueOption(
+    std::string const& name, char const* value_name, char const* description,
+    std::function<void(std::string const&)> take,
+    std::string const& default_text) {
+  // The value is judged in the callback, which CLI11 runs after counting the
+  // option, so that an option given twice is said so whatever its values;
+  // CLI11's validators would run before the count. expected(0, 1): an
+  // option left without its value is refused in its turn, not at once.
+  auto const callback = [take](CLI::results_t const& values) {
+    take(values.empty() ? std::string() : values[0]);
+    return true;
+  };
+  CLI::Option* const option =
+      app_.add_option(name, callback, description)
+          ->expected(0, 1)
+          ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
+          ->type_name(value_name);
+  value_options_.push_back({option, std::move(take), default_text});
+  return option;
+}
 
-namespace {
+void ArgumentRules::addOperand(std::string* operand) {
+  app_.add_option("FILE", *operand);
+  operand_ = operand;
+}
 
-// The arguments of argv[1..argc-1] as app is to read them (see
-// parseArguments); a flag given a value is the problem in *problem.
-std::vector<std::string> spellArguments(CLI::App const& app, int argc,
-                                        char const* const* argv,
-                                        std::string* problem) {
-  std::vector<std::string> arguments;
-  bool after_separator = false;
+void ArgumentRules::addOperands(std::vector<std::string>* operands) {
+  app_.add_option("OPERAND", *operands);
+  operands_ = operands;
+}
+
+void ArgumentRules::exclude(CLI::Option* first, CLI::Option* second) {
+  first->excludes(second);
+  exclusions_.emplace_back(first, second);
+}
+
+std::string ArgumentRules::parse(int argc, char const* const* argv) {
+  std::string const problem = spellingProblem(argc, argv);
+  if (!problem.empty()) return problem;
+  try {
+    app_.parse(argc, argv);
+  } catch (CLI::ParseError const& error) {
+    return problemOf(error);
+  }
+  return operandProblem(argc, argv);
+}
+
+// CLI11 takes "-5" for an operand where no option is named -5: before a
+// "--", an operand that looks like an option is one nobody knows. The
+// operands after the "--" are the last ones, as many as follow it.
+std::string ArgumentRules::operandProblem(int argc,
+                                          char const* const* argv) const {
+  std::vector<std::string> taken;
+  if (operands_ != nullptr) taken = *operands_;
+  CLI::Option const* const single =
+      operand_ != nullptr ? app_.get_option_no_throw("FILE") : nullptr;
+  if (single != nullptr && single->count() != 0) taken.push_back(*operand_);
+  std::size_t after = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--") {
+      after = static_cast<std::size_t>(argc - 1 - i);
+      break;
+    }
+  }
+  std::size_t const before = taken.size() > after ? taken.size() - after : 0;
+  for (std::size_t i = 0; i < before; ++i) {
+    if (taken[i].size() > 1 && taken[i][0] == '-') {
+      return fill(tr("unknown option %s"), {acesso::quoted(taken[i])});
+    }
+  }
+  return "";
+}
+
+// CLI11 reads "--name=" as "--name" and "--flag=value" as a flag set to
+// value, so what was written after '=' is judged here, as written, up to a
+// "--": a flag takes no value, not even an empty one, and a value option's
+// empty value is refused by its own take. A short option with '=' ("-q=1",
+// also in a group such as "-qh=1") is refused as written too: CLI11 would
+// split it into its letters and an option "-=1".
+std::string ArgumentRules::spellingProblem(int argc,
+                                           char const* const* argv) const {
   for (int i = 1; i < argc; ++i) {
     std::string const argument = argv[i];
+    if (argument == "--") break;
     std::size_t const equals = argument.find('=');
-    // No short option takes a value, so '=' after one ("-q=1", also in a
-    // group such as "-qh=1") is refused here as written; CLI11 would
-    // otherwise split it into the group's letters and an option "-=1".
-    if (!after_separator && equals != std::string::npos && equals > 1 &&
-        argument[0] == '-' && argument[1] != '-') {
-      if (problem->empty()) {
-        std::string const name = argument.substr(0, equals);
-        *problem = name.size() == 2 && app.get_option_no_throw(name) != nullptr
-                       ? "option " + quoted(name) + " takes no value"
-                       : "unknown option " + quoted(argument);
-      }
-      arguments.push_back(argument);
-      continue;
-    }
-    if (after_separator || argument.rfind("--", 0) != 0 ||
-        equals == std::string::npos) {
-      after_separator = after_separator || argument == "--";
-      arguments.push_back(argument);
+    if (argument.size() < 2 || argument[0] != '-' || equals == std::string::npos ||
+        equals < 2) {
       continue;
     }
     std::string const name = argument.substr(0, equals);
-    CLI::Option const* const option = app.get_option_no_throw(name);
-    if (option != nullptr && option->get_expected_max() == 0) {
-      if (problem->empty()) {
-        *problem = "option " + quoted(name) + " takes no value";
-      }
-    } else if (option != nullptr && equals + 1 == argument.size()) {
-      arguments.push_back(name);
-      arguments.emplace_back();
-      continue;
+    CLI::Option const* const option = app_.get_option_no_throw(name);
+    bool const is_short = argument[1] != '-';
+    if (option != nullptr && option->get_expected_max() == 0 &&
+        (!is_short || name.size() == 2)) {
+      return fill(tr("option %s takes no value"), {quoted(name)});
     }
-    arguments.push_back(argument);
+    if (is_short) {
+      return fill(tr("unknown option %s"), {quoted(argument)});
+    }
+    if (option == nullptr || equals + 1 != argument.size()) continue;
+    for (ValueOption const& value : value_options_) {
+      if (value.option != option) continue;
+      try {
+        value.take("");
+      } catch (CLI::ValidationError const& refused) {
+        return refused.what();
+      }
+    }
   }
-  return arguments;
+  return "";
 }
 
-// The problem that stopped app.parse, in the words that parseArguments
-// gives.
-std::string parseProblem(CLI::App const& app, CLI::ParseError const& error) {
+std::string ArgumentRules::problemOf(CLI::ParseError const& error) const {
   if (dynamic_cast<CLI::ValidationError const*>(&error) != nullptr) {
     return error.what();
   }
+  std::vector<CLI::Option const*> const options =
+      app_.get_options([](CLI::Option const*) { return true; });
   if (dynamic_cast<CLI::ArgumentMismatch const*>(&error) != nullptr) {
-    // The options are checked in order, so the first given more than once is
-    // the one refused.
-    for (CLI::Option const* option : app.get_options()) {
+    // The options are counted in order: the first given twice is refused.
+    for (CLI::Option const* option : options) {
       if (option->count() > 1) {
-        return "option " + quoted(option->get_name()) + " given more than once";
+        return fill(tr("option %s given more than once"),
+                    {quoted(option->get_name())});
       }
     }
   }
+  if (dynamic_cast<CLI::ExcludesError const*>(&error) != nullptr) {
+    for (auto const& [first, second] : exclusions_) {
+      if (first->count() != 0 && second->count() != 0) {
+        return fill(tr("option %s cannot be given with %s"),
+                    {quoted(first->get_name()), quoted(second->get_name())});
+      }
+    }
+  }
+  if (dynamic_cast<CLI::ExtrasError const*>(&error) != nullptr) {
+    return extrasProblem();
+  }
+  // No case of the programs' command lines comes here: CLI11's own words,
+  // their control bytes escaped, since they may quote an argument.
   std::string problem;
   appendEscaped(&problem, error.what());
   return problem;
 }
 
-}  // namespace
-
-std::string parseArguments(CLI::App* app, int argc, char const* const* argv) {
-  std::string problem;
-  std::vector<std::string> arguments =
-      spellArguments(*app, argc, argv, &problem);
-  if (!problem.empty()) return problem;
-  // CLI11 takes such a list last argument first.
-  std::reverse(arguments.begin(), arguments.end());
-  try {
-    app->parse(arguments);
-  } catch (CLI::ParseError const& e) {
-    return parseProblem(*app, e);
+// The first argument that no option took: one that looks like an option
+// (a '-' and more) before any "--", or one operand too many.
+std::string ArgumentRules::extrasProblem() const {
+  bool after_separator = false;
+  for (std::string const& extra : app_.remaining()) {
+    if (extra == "--" && !after_separator) {
+      after_separator = true;
+      continue;
+    }
+    if (!after_separator && extra.size() > 1 && extra[0] == '-') {
+      return fill(tr("unknown option %s"), {quoted(extra)});
+    }
+    return fill(tr("unexpected argument %s"), {quoted(extra)});
   }
   return "";
 }
+
+std::string ArgumentRules::help(HelpLayout const& layout,
+                                std::string const& about_value) const {
+  std::vector<CLI::Option const*> const options =
+      app_.get_options([](CLI::Option const* option) {
+        return option->nonpositional();
+      });
+  std::size_t width = 0;
+  for (CLI::Option const* option : options) {
+    width = std::max(width, characters(spelling(*option)));
+  }
+  std::string text = fill(tr(layout.usage), {program_}) + "\n" +
+                     fill(tr(layout.about), {about_value}) + "\n" +
+                     tr("Options:") + "\n";
+  for (CLI::Option const* option : options) {
+    std::string default_text;
+    for (ValueOption const& value : value_options_) {
+      if (value.option == option) default_text = value.default_text;
+    }
+    std::string const name = spelling(*option);
+    std::string const description =
+        fill(tr(option->get_description().c_str()), {default_text});
+    text += "  " + name + std::string(width + 2 - characters(name), ' ');
+    for (char c : description) {
+      text += c;
+      if (c == '\n') text += std::string(width + 4, ' ');
+    }
+    text += "\n";
+  }
+  return text + "\n" + tr(layout.notes);
+}
+
+void refuse(std::string const& problem) { throw CLI::ValidationError(problem); }
 
 std::string quoted(std::string const& argument) {
   std::string text = "'";
@@ -123,26 +250,9 @@ std::string quoted(std::string const& argument) {
   return text + "'";
 }
 
-std::string takeOperands(std::vector<std::string> const& extras,
-                         std::size_t most, std::vector<std::string>* operands) {
-  bool after_separator = false;
-  for (std::string const& extra : extras) {
-    if (extra == "--" && !after_separator) {
-      after_separator = true;
-      continue;
-    }
-    if (!after_separator && extra.size() > 1 && extra[0] == '-') {
-      return "unknown option " + quoted(extra);
-    }
-    if (operands->size() == most) return "unexpected argument " + quoted(extra);
-    operands->push_back(extra);
-  }
-  return "";
-}
-
 std::string usageErrorLines(char const* program, std::string const& problem) {
-  return std::string(program) + ": " + problem + "\nTry '" + program +
-         " --help' for more information.\n";
+  return std::string(program) + ": " + problem + "\n" +
+         fill(tr("Try '%s --help' for more information."), {program}) + "\n";
 }
 
 }  // namespace acesso

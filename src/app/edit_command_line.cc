@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/edit_command_line.h"
 
-#include <CLI/CLI.hpp>
-
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -15,7 +13,6 @@
 #include "app/version.h"
 #include "i18n/translate.h"
 #include "io/file_names.h"
-#include "io/filled_text.h"
 
 namespace acesso {
 
@@ -45,11 +42,10 @@ std::string parseNumber(std::string const& text, std::int64_t* value) {
   char const* const end = text.data() + text.size();
   std::from_chars_result const read = std::from_chars(text.data(), end, number);
   if (text.empty() || read.ptr != end) {
-    return filledText(tr("{1} is not a whole number"), {quoted(text)});
+    return fill(tr("%s is not a whole number"), {quoted(text)});
   }
   if (read.ec == std::errc::result_out_of_range) {
-    return filledText(tr("{1} is a number outside the 32-bit range"),
-                      {quoted(text)});
+    return fill(tr("%s is a number outside the 32-bit range"), {quoted(text)});
   }
   *value = number;
   return "";
@@ -64,14 +60,14 @@ std::string takeCommand(std::vector<std::string> const& operands,
     if (operands[0] == known.name) form = &known;
   }
   if (form == nullptr) {
-    return filledText(tr("unknown command {1}; the commands are find, add, "
-                         "change and release"),
-                      {quoted(operands[0])});
+    return fill(tr("unknown command %s; the commands are find, add, change "
+                   "and release"),
+                {quoted(operands[0])});
   }
   std::size_t const given = operands.size() - 1;
   if (given < form->least || given > form->most) {
-    return filledText(tr("wrong number of operands for {1}; see --help"),
-                      {quoted(form->name)});
+    return fill(tr("wrong number of operands for %s; see --help"),
+                {quoted(form->name)});
   }
   options->command = form->command;
   std::size_t first = 1;
@@ -86,46 +82,95 @@ std::string takeCommand(std::vector<std::string> const& operands,
   return "";
 }
 
+// The options of acesso-edit, as the parse and the help both see them.
+struct Declared {
+  CLI::Option* data;
+  CLI::Option* help;
+  CLI::Option* version;
+};
+
+Declared declareOptions(ArgumentRules* rules, EditOptions* options,
+                        std::vector<std::string>* operands) {
+  Declared d;
+  d.data = rules->addValueOption(
+      "--data", trNoop("FILE"), trNoop("the data file (default: %s)"),
+      [options](std::string const& value) {
+        if (value.empty()) {
+          refuse(fill(tr("option %s needs a file name"), {quoted("--data")}));
+        }
+        if (value == kStandardInput) {
+          refuse(tr("option '--data' cannot be '-' (standard input)"));
+        }
+        options->data = value;
+      },
+      kDefaultDataFile);
+  rules->addValueOption(
+      "--encoding", trNoop("NAME"),
+      trNoop("how the record lines' text is read: auto (the\n"
+             "default: UTF-8 where a line is UTF-8, else\n"
+             "Windows-1252), utf-8, windows-1252 (also\n"
+             "latin1, iso-8859-1) or bytes (bytes as they\n"
+             "stand, in and out)"),
+      [options](std::string const& name) {
+        std::optional<Encoding> const encoding = encodingNamed(name);
+        if (!encoding) {
+          refuse(fill(tr("option '--encoding' takes auto, utf-8, windows-1252 "
+                         "(latin1, iso-8859-1) or bytes, not %s"),
+                      {quoted(name)}));
+        }
+        options->encoding = *encoding;
+      });
+  d.help = rules->addFlag("-h,--help", trNoop("print this help and exit"));
+  d.version =
+      rules->addFlag("--version", trNoop("print the version and exit"));
+  rules->addOperands(operands);
+  return d;
+}
+
+constexpr HelpLayout kHelp = {
+    trNoop("Usage: %s [OPTION]... COMMAND [OPERAND]..."),
+    trNoop("Finds, adds, changes and releases records of a data file in\n"
+           "place. Each call is one change, all of it or none of it.\n"
+           "\n"
+           "Commands:\n"
+           "  find MATRICULA...       show every record that holds one of\n"
+           "                          these registration numbers\n"
+           "  add LINE...             store each record line in the first\n"
+           "                          free slot, or in a new bucket at the\n"
+           "                          end; 'add -' reads the lines from\n"
+           "                          standard input, up to an empty line\n"
+           "  change SLOT BUCKET LINE the record at this address becomes\n"
+           "                          the line's record\n"
+           "  release SLOT BUCKET     free the slot at this address\n"
+           "\n"
+           "A LINE is a record line in the student file's columns.\n"
+           "Each record found or stored is shown as the listing shows it.\n"),
+    trNoop("FILE may also follow its option after '=', as in --data=FILE.\n"
+           "\n"
+           "Exit status:\n"
+           "  0  done\n"
+           "  1  a number was not found, an address or a record was\n"
+           "     refused, or a file could not be read or written; nothing\n"
+           "     was changed\n"
+           "  2  the command line is wrong; nothing is read\n")};
+
 }  // namespace
 
 EditCommandLine parseEditCommandLine(int argc, char const* const* argv) {
-  CLI::App app("", kEditName);
-  configureApp(&app);
+  ArgumentRules rules(kEditName);
   EditCommandLine line;
   EditOptions& options = line.options;
-  CLI::Option* const data =
-      addValueOption(&app, "--data", [&options](std::string const& value) {
-        if (value.empty()) refuse("option '--data' needs a file name");
-        if (value == kStandardInput) {
-          refuse("option '--data' cannot be '-' (standard input)");
-        }
-        options.data = value;
-      });
-  addValueOption(&app, "--encoding", [&options](std::string const& name) {
-    std::optional<Encoding> const encoding = encodingNamed(name);
-    if (!encoding) {
-      refuse(
-          "option '--encoding' takes auto, utf-8, windows-1252 (latin1, "
-          "iso-8859-1) or bytes, not " +
-          quoted(name));
-    }
-    options.encoding = *encoding;
-  });
-  CLI::Option* const help = addFlag(&app, "-h,--help");
-  CLI::Option* const version = addFlag(&app, "--version");
-  std::string const parse_problem = parseArguments(&app, argc, argv);
-  if (!parse_problem.empty()) return EditCommandLine::UsageError(parse_problem);
-
   std::vector<std::string> operands;
-  std::string problem = takeOperands(app.remaining(), kAny, &operands);
+  Declared const d = declareOptions(&rules, &options, &operands);
+  std::string problem = rules.parse(argc, argv);
   if (problem.empty() && !operands.empty()) {
     problem = takeCommand(operands, &options);
   }
   if (!problem.empty()) return EditCommandLine::UsageError(problem);
-  options.data_named = data->count() != 0;
-  if (help->count() != 0) {
+  options.data_named = d.data->count() != 0;
+  if (d.help->count() != 0) {
     line.action = EditCommandLine::Action::kHelp;
-  } else if (version->count() != 0) {
+  } else if (d.version->count() != 0) {
     line.action = EditCommandLine::Action::kVersion;
   } else if (operands.empty()) {
     return EditCommandLine::UsageError(
@@ -135,44 +180,11 @@ EditCommandLine parseEditCommandLine(int argc, char const* const* argv) {
 }
 
 std::string editHelpText() {
-  return filledText(
-      tr("Usage: acesso-edit [OPTION]... COMMAND [OPERAND]...\n"
-         "Finds, adds, changes and releases records of a data file in\n"
-         "place. Each call is one change, all of it or none of it.\n"
-         "\n"
-         "Commands:\n"
-         "  find MATRICULA...       show every record that holds one of\n"
-         "                          these registration numbers\n"
-         "  add LINE...             store each record line in the first\n"
-         "                          free slot, or in a new bucket at the\n"
-         "                          end; 'add -' reads the lines from\n"
-         "                          standard input, up to an empty line\n"
-         "  change SLOT BUCKET LINE the record at this address becomes\n"
-         "                          the line's record\n"
-         "  release SLOT BUCKET     free the slot at this address\n"
-         "\n"
-         "A LINE is a record line in the student file's columns.\n"
-         "Each record found or stored is shown as the listing shows it.\n"
-         "\n"
-         "Options:\n"
-         "  --data FILE      the data file (default: {1})\n"
-         "  --encoding NAME  how the record lines' text is read: auto (the\n"
-         "                   default: UTF-8 where a line is UTF-8, else\n"
-         "                   Windows-1252), utf-8, windows-1252 (also\n"
-         "                   latin1, iso-8859-1) or bytes (bytes as they\n"
-         "                   stand, in and out)\n"
-         "  -h, --help       print this help and exit\n"
-         "  --version        print the version and exit\n"
-         "\n"
-         "FILE may also follow its option after '=', as in --data=FILE.\n"
-         "\n"
-         "Exit status:\n"
-         "  0  done\n"
-         "  1  a number was not found, an address or a record was\n"
-         "     refused, or a file could not be read or written; nothing\n"
-         "     was changed\n"
-         "  2  the command line is wrong; nothing is read\n"),
-      {kDefaultDataFile});
+  ArgumentRules rules(kEditName);
+  EditOptions options;
+  std::vector<std::string> operands;
+  declareOptions(&rules, &options, &operands);
+  return rules.help(kHelp);
 }
 
 std::string editVersionText() { return versionLines(kEditName); }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "i18n/translate.h"
 #include "io/console.h"
 #include "io/output_buffer.h"
 #include "port/file_system.h"
@@ -36,8 +37,8 @@ int usageError(std::string const& lines) {
 int outOfMemory(char const* program) {
   // Made in a buffer of its own: the heap has just run out.
   char line[256];
-  int const n =
-      std::snprintf(line, sizeof line, "%s: out of memory\n", program);
+  int const n = std::snprintf(line, sizeof line, "%s: %s\n", program,
+                              tr("out of memory"));
   std::size_t const length =
       n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof line - 1);
   (void)FileSystem::system().standardError().write(line, length);

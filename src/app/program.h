@@ -5,11 +5,11 @@
 #ifndef ACESSO_APP_PROGRAM_H_
 #define ACESSO_APP_PROGRAM_H_
 
-#include <clocale>
 #include <new>
 #include <string>
 #include <utility>
 
+#include "i18n/translate.h"
 #include "io/console.h"
 #include "port/console_platform.h"
 #include "port/file_system.h"
@@ -76,7 +76,8 @@ int usageError(std::string const& lines);
 // Writes "<program>: out of memory" on the error stream; its status is 1.
 int outOfMemory(char const* program);
 
-// The whole of a program's main() but its end (runProgram). Memory that
+// The whole of a program's main() but its end (runProgram), in the user's
+// language from its command line on (takeUserLocale). Memory that
 // cannot be had ends the run as a failure, from the first allocation on
 // (MemoryReserve, which each program's main.cc makes first of its static
 // objects); the objects that held files have removed what they made by the
@@ -85,7 +86,7 @@ template <class Options>
 int runCommandLine(int argc, char** argv, ProgramParts<Options> const& parts) {
   try {
     prepareStandardStreams();
-    std::setlocale(LC_ALL, "");  // the user's character set and language
+    takeUserLocale();  // the user's character set and language
     ParsedCommandLine<Options> const line = parts.parse(argc, argv);
     switch (line.action) {
       case CommandAction::kHelp:

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "i18n/translate.h"
+
 namespace acesso {
 
 // "<program> X.Y.Z", the copyright line and the licence line, each ending
@@ -14,8 +16,8 @@ namespace acesso {
 inline std::string versionLines(char const* program) {
   return std::string(program) + " " + ACESSO_VERSION +
          "\n"
-         "Copyright (c) 2026 The acesso-direto authors\n"
-         "License MIT <https://opensource.org/licenses/MIT>.\n";
+         "Copyright (c) 2026 The acesso-direto authors\n" +
+         tr("License MIT <https://opensource.org/licenses/MIT>.") + "\n";
 }
 
 }  // namespace acesso

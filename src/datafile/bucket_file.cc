@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "i18n/translate.h"
 #include "port/file_system.h"
 #include "util/status.h"
 
@@ -218,17 +219,25 @@ Status openBucketFile(std::unique_ptr<ReadableFile> opened,
 }
 
 char const* describeMiss(BucketFile::Miss miss) {
+  // Translated once, at the first miss: a listing may have many.
+  static char const* const kBelowOne = tr("bucket numbers start at 1");
+  static char const* const kPastEnd =
+      tr("the data file ends before this bucket");
+  static char const* const kCutShort =
+      tr("the data file ends inside this bucket");
+  static char const* const kReadError =
+      tr("the data file could not be read here");
   switch (miss) {
     case BucketFile::Miss::kNone:
       return "found";
     case BucketFile::Miss::kBelowOne:
-      return "bucket numbers start at 1";
+      return kBelowOne;
     case BucketFile::Miss::kPastEnd:
-      return "the data file ends before this bucket";
+      return kPastEnd;
     case BucketFile::Miss::kCutShort:
-      return "the data file ends inside this bucket";
+      return kCutShort;
     case BucketFile::Miss::kReadError:
-      return "the data file could not be read here";
+      return kReadError;
   }
   return "unknown";
 }

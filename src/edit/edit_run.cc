@@ -19,7 +19,6 @@
 #include "format/bucket.h"
 #include "format/bucket_format.h"
 #include "i18n/translate.h"
-#include "io/filled_text.h"
 #include "io/replacement_rules.h"
 #include "listing/listing_pipeline.h"
 #include "port/memory.h"
@@ -66,7 +65,7 @@ struct EditRun {
   void refuseAt(std::int64_t bucket, std::int64_t slot, char const* reason) {
     console.report(
         options.data,
-        filledText(tr("Bucket {1} Slot {2}: {3}"),
+        fill(tr("Bucket %1$s Slot %2$s: %3$s"),
                    {std::to_string(bucket), std::to_string(slot), tr(reason)}));
   }
 };
@@ -138,7 +137,7 @@ int runFind(EditRun& run) {
     if (!shown.insert(matricula).second) continue;
     run.console.report(
         run.options.data,
-        filledText(tr("no record holds the registration number {1}"),
+        fill(tr("no record holds the registration number %1$s"),
                    {quotedNumber(matricula)}));
     status = 1;
   }
@@ -156,7 +155,7 @@ bool refuseHeld(EditRun& run, std::vector<GivenRecord> const& records,
     if (!wanted.insert(matricula).second) {
       run.console.warn(
           record.source.c_str(), record.line,
-          filledText(tr("the registration number {1} is given twice"),
+          fill(tr("the registration number %1$s is given twice"),
                      {quotedNumber(matricula)}));
       fine = false;
     }
@@ -167,8 +166,8 @@ bool refuseHeld(EditRun& run, std::vector<GivenRecord> const& records,
     if (holder.bucket == bucket && holder.index == index) continue;
     run.console.report(
         run.options.data,
-        filledText(
-            tr("the registration number {1} is held by Bucket {2} Slot {3}"),
+        fill(
+            tr("the registration number %1$s is held by Bucket %2$s Slot %3$s"),
             {quotedNumber(storedMatricula(holder.view())),
              std::to_string(holder.bucket), std::to_string(holder.index + 1)}));
     fine = false;

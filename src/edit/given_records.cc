@@ -7,7 +7,6 @@
 
 #include "i18n/translate.h"
 #include "io/file_names.h"
-#include "io/filled_text.h"
 #include "io/input_file.h"
 #include "load/line_reader.h"
 #include "port/console_platform.h"
@@ -89,9 +88,9 @@ bool readStandardInput(Console& console, Encoding encoding,
   }
   if (after > 0) {
     console.warn(source.c_str(), empty_line,
-                 filledText(trn("the records end at this empty line; {1} line "
+                 fill(trn("the records end at this empty line; %1$s line "
                                 "after it is not stored",
-                                "the records end at this empty line; {1} lines "
+                                "the records end at this empty line; %1$s lines "
                                 "after it are not stored",
                                 static_cast<unsigned long>(after)),
                             {std::to_string(after)}));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "format/bucket_format.h"
+#include "i18n/translate.h"
 #include "format/coding.h"
 
 namespace acesso {
@@ -68,11 +69,11 @@ void appendIgnoredNames(std::string* dst, unsigned ignored) {
 char const* stateName(std::int32_t status) {
   switch (status) {
     case SLOT_VAZIO:
-      return "empty";
+      return trNoop("empty");
     case SLOT_OCUPADO:
-      return "occupied";
+      return trNoop("occupied");
     case SLOT_LIBERADO:
-      return "released";
+      return trNoop("released");
     default:
       return nullptr;
   }

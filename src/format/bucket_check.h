@@ -42,6 +42,7 @@ void appendIgnoredNames(std::string* dst, unsigned ignored);
 
 // "empty", "occupied" or "released" for the states 0, 1 and 2; null for any
 // other value.
+// (A msgid: tables for a person show tr() of it.)
 char const* stateName(std::int32_t status);
 
 // One slot of an image, as found. The text fields point into the image: each

@@ -7,6 +7,7 @@
 #include "format/bucket_check.h"
 #include "format/bucket_format.h"
 #include "format/coding.h"
+#include "i18n/translate.h"
 #include "io/escape.h"
 #include "io/text_encoding.h"
 #include "io/text.h"
@@ -61,11 +62,11 @@ void appendLine(std::string* dst, unsigned char const* bytes,
   dst->push_back(' ');
   dst->append(line.value);
   if (slot.faults & line.fault) {
-    dst->append("  fault: ");
+    dst->append("  ").append(tr("fault:")).append(" ");
     dst->append(faultName(bitIndex(line.fault)));
   }
   if (slot.ignored & line.ignored) {
-    dst->append("  ignored: ");
+    dst->append("  ").append(tr("ignored:")).append(" ");
     dst->append(ignoredName(bitIndex(line.ignored)));
   }
   dst->push_back('\n');
@@ -83,7 +84,7 @@ std::string quoted(std::string_view text, bool show_utf8) {
 std::string stateValue(std::int32_t status) {
   char const* const name = stateName(status);
   std::string value = std::to_string(status);
-  if (name != nullptr) value.append(" ").append(name);
+  if (name != nullptr) value.append(" ").append(tr(name));
   return value;
 }
 
@@ -148,18 +149,21 @@ void appendBucketView(std::string* dst, unsigned char const* image,
                       std::uint64_t number, std::uint64_t buckets,
                       bool show_utf8) {
   std::uint64_t const start = offsetBucket(static_cast<std::int64_t>(number));
-  dst->append("bucket " + std::to_string(number) + " of " +
-              std::to_string(buckets) + ", bytes " + std::to_string(start) +
-              " to " + std::to_string(start + TAMANHO_BUCKET - 1) + "\n");
-  appendLeft(dst, std::string(kOffsetColumn - 6, ' ') + "offset",
-             kOffsetColumn);
+  dst->append(fill(tr("bucket %s of %s, bytes %s to %s"),
+                   {std::to_string(number), std::to_string(buckets),
+                    std::to_string(start),
+                    std::to_string(start + TAMANHO_BUCKET - 1)}));
+  dst->append("\n");
+  appendRight(dst, tr("offset"), kOffsetColumn);
   dst->push_back(' ');
-  appendRight(dst, "size", kSizeColumn);
+  // TRANSLATORS: the bucket view's column headings, in columns of 4, 16
+  // and 74 characters.
+  appendRight(dst, tr("size"), kSizeColumn);
   dst->push_back(' ');
-  appendLeft(dst, "field", kFieldColumn);
+  appendLeft(dst, tr("field"), kFieldColumn);
   dst->push_back(' ');
-  appendLeft(dst, "bytes", kBytesColumn);
-  dst->append(" value\n");
+  appendLeft(dst, tr("bytes"), kBytesColumn);
+  dst->append(" ").append(tr("value")).append("\n");
 
   SlotReport const first = checkSlot(image, 0);
   FieldLine const reserved = {

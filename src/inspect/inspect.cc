@@ -15,6 +15,7 @@
 #include "inspect/inspect_map.h"
 #include "inspect/inspect_summary.h"
 #include "inspect/inspect_table.h"
+#include "i18n/translate.h"
 #include "io/console.h"
 #include "io/input_file.h"
 #include "port/console_platform.h"
@@ -57,12 +58,16 @@ int finish(Console& console, char const* path, std::uint64_t tail,
   if (!console.finishOutput()) return 1;
   if (tail != 0) {
     console.report(InputFile::messageName(path),
-                   std::to_string(tail) + " bytes past the last whole bucket");
+                   // TRANSLATORS: English says "bytes" for 1 too.
+                   fill(trn("%s bytes past the last whole bucket",
+                            "%s bytes past the last whole bucket", tail),
+                        {std::to_string(tail)}));
   }
   if (faults != 0) {
     console.report(InputFile::messageName(path),
-                   std::to_string(faults) +
-                       (faults == 1 ? " slot has" : " slots have") + " faults");
+                   fill(trn("%s slot has faults", "%s slots have faults",
+                            faults),
+                        {std::to_string(faults)}));
   }
   return tail == 0 && faults == 0 ? 0 : 1;
 }
@@ -186,9 +191,11 @@ int inspectOne(Console& console, InspectOptions const& options,
   unsigned char const* const image = found.image;
   if (image == nullptr) {
     console.report(InputFile::messageName(path),
-                   "no bucket " + std::to_string(options.bucket) +
-                       ": the file holds " + std::to_string(buckets) +
-                       (buckets == 1 ? " whole bucket" : " whole buckets"));
+                   fill(trn("no bucket %s: the file holds %s whole bucket",
+                            "no bucket %s: the file holds %s whole buckets",
+                            buckets),
+                        {std::to_string(options.bucket),
+                         std::to_string(buckets)}));
     finish(console, path, tail, 0);
     return 1;
   }

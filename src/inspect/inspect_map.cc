@@ -6,6 +6,7 @@
 
 #include "format/bucket.h"
 #include "inspect/inspect_table.h"
+#include "i18n/translate.h"
 #include "io/text.h"
 #include "port/console_platform.h"
 
@@ -143,11 +144,11 @@ void InspectMap::appendLegend(std::string* dst) {
     char c;
     int count;
     char const* name;
-  } const entries[] = {{'#', 1, "occupied"},
-                       {'.', 1, "empty"},
-                       {'r', 1, "released"},
-                       {'!', 1, "fault"},
-                       {kPartial, SLOTS_POR_BUCKET, "partial bucket"}};
+  } const entries[] = {{'#', 1, trNoop("occupied")},
+                       {'.', 1, trNoop("empty")},
+                       {'r', 1, trNoop("released")},
+                       {'!', 1, trNoop("fault")},
+                       {kPartial, SLOTS_POR_BUCKET, trNoop("partial bucket")}};
   bool first = true;
   for (Entry const& e : entries) {
     if (!first) dst->append("  ");
@@ -156,7 +157,7 @@ void InspectMap::appendLegend(std::string* dst) {
     if (colour_of_ != 0) dst->append(colourOf('.'));
     colour_of_ = 0;
     dst->push_back(' ');
-    dst->append(e.name);
+    dst->append(tr(e.name));
   }
   dst->push_back('\n');
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "i18n/translate.h"
 #include "io/escape.h"
 #include "io/text.h"
 #include "io/text_encoding.h"
@@ -47,7 +48,7 @@ std::size_t fittingPrefix(std::string_view text, std::size_t width,
 void appendState(std::string* dst, std::int32_t status) {
   char const* const name = stateName(status);
   if (name != nullptr) {
-    appendLeft(dst, name, kStateColumn);
+    appendLeft(dst, tr(name), kStateColumn);
   } else {
     appendLeft(dst, std::to_string(status), kStateColumn);
   }
@@ -109,9 +110,9 @@ void appendTableHeading(std::string* dst, TableWidths widths) {
   dst->push_back(' ');
   appendRight(dst, "slot", kSlotColumn);
   dst->push_back(' ');
-  appendRight(dst, "offset", kOffsetColumn);
+  appendRight(dst, tr("offset"), kOffsetColumn);
   dst->push_back(' ');
-  appendLeft(dst, "state", kStateColumn);
+  appendLeft(dst, tr("state"), kStateColumn);
   dst->push_back(' ');
   appendLeft(dst, "matricula", kMatriculaWidth);
   dst->push_back(' ');
@@ -144,11 +145,11 @@ void appendTableRow(std::string* dst, std::uint64_t bucket, int index,
   dst->push_back(' ');
   appendNumber(dst, slot.periodo, kPeriodoColumn);
   if (slot.faults != 0) {
-    dst->append("  faults: ");
+    dst->append("  ").append(tr("faults:")).append(" ");
     appendFaultNames(dst, slot.faults);
   }
   if (slot.ignored != 0) {
-    dst->append("  ignored: ");
+    dst->append("  ").append(tr("ignored:")).append(" ");
     appendIgnoredNames(dst, slot.ignored);
   }
   dst->push_back('\n');
@@ -156,55 +157,55 @@ void appendTableRow(std::string* dst, std::uint64_t bucket, int index,
 
 namespace {
 
-// "none", or "<n> slots (<name> <count>, ...)" for the names counted.
-void appendNameCounts(std::string* dst, std::uint64_t slots,
-                      std::uint64_t const* counts, int kinds,
-                      char const* (*name)(int)) {
+// The summary's line of the names counted: none (a msgid) when no slot
+// has one, else line (a msgid) with its "%s" filled with
+// "<n> slots (<name> <count>, ...)".
+void appendNameCounts(std::string* dst, char const* none, char const* line,
+                      std::uint64_t slots, std::uint64_t const* counts,
+                      int kinds, char const* (*name)(int)) {
   if (slots == 0) {
-    dst->append("none");
+    dst->append(tr(none));
     return;
   }
-  dst->append(std::to_string(slots));
-  dst->append(slots == 1 ? " slot (" : " slots (");
-  bool first = true;
+  std::string names;
   for (int k = 0; k < kinds; ++k) {
     if (counts[k] == 0) continue;
-    if (!first) dst->append(", ");
-    dst->append(name(k));
-    dst->push_back(' ');
-    dst->append(std::to_string(counts[k]));
-    first = false;
+    if (!names.empty()) names.append(", ");
+    names.append(name(k)).append(" ").append(std::to_string(counts[k]));
   }
-  dst->push_back(')');
+  std::string const counted =
+      fill(trn("%s slot (%s)", "%s slots (%s)", slots),
+           {std::to_string(slots), names});
+  dst->append(fill(tr(line), {counted}));
 }
 
 }  // namespace
 
 void appendTableSummary(std::string* dst, InspectSummary const& s) {
-  dst->append("\nbuckets: ");
-  dst->append(std::to_string(s.buckets));
-  dst->append("\nslots: ");
-  dst->append(
-      std::to_string(s.empty + s.occupied + s.released + s.other_state));
-  dst->append(" (");
-  dst->append(std::to_string(s.occupied));
-  dst->append(" occupied, ");
-  dst->append(std::to_string(s.empty));
-  dst->append(" empty, ");
-  dst->append(std::to_string(s.released));
-  dst->append(" released, ");
-  dst->append(std::to_string(s.other_state));
-  dst->append(" in another state)\nfaults: ");
-  appendNameCounts(dst, s.slots_with_faults, s.faults, kFaultKinds, faultName);
-  dst->append("\nignored: ");
-  appendNameCounts(dst, s.slots_with_ignored, s.ignored, kIgnoredKinds,
+  dst->append("\n");
+  dst->append(fill(tr("buckets: %s"), {std::to_string(s.buckets)}));
+  dst->append("\n");
+  dst->append(fill(
+      tr("slots: %s (%s occupied, %s empty, %s released, %s in another "
+         "state)"),
+      {std::to_string(s.empty + s.occupied + s.released + s.other_state),
+       std::to_string(s.occupied), std::to_string(s.empty),
+       std::to_string(s.released), std::to_string(s.other_state)}));
+  dst->append("\n");
+  appendNameCounts(dst, trNoop("faults: none"), trNoop("faults: %s"),
+                   s.slots_with_faults, s.faults, kFaultKinds, faultName);
+  dst->append("\n");
+  appendNameCounts(dst, trNoop("ignored: none"), trNoop("ignored: %s"),
+                   s.slots_with_ignored, s.ignored, kIgnoredKinds,
                    ignoredName);
-  dst->append("\ntail: ");
+  dst->append("\n");
   if (s.tail == 0) {
-    dst->append("none");
+    dst->append(tr("tail: none"));
   } else {
-    dst->append(std::to_string(s.tail));
-    dst->append(" bytes past the last whole bucket");
+    // TRANSLATORS: English says "bytes" for 1 too.
+    dst->append(fill(trn("tail: %s bytes past the last whole bucket",
+                         "tail: %s bytes past the last whole bucket", s.tail),
+                     {std::to_string(s.tail)}));
   }
   dst->push_back('\n');
 }

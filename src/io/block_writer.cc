@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace acesso {
 
@@ -86,7 +87,8 @@ class BlockWriter::WriterThread {
   bool stopping_ = false;
 };
 
-BlockWriter::BlockWriter(WritableFile* file) : file_(file) {}
+BlockWriter::BlockWriter(WritableFile* file, std::string name)
+    : file_(file), name_(std::move(name)) {}
 
 BlockWriter::~BlockWriter() = default;
 

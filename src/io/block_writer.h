@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "port/file_system.h"
 #include "util/status.h"
@@ -17,9 +18,10 @@ namespace acesso {
 
 class BlockWriter {
  public:
-  // The bytes go to file, which may be null until setFile names it; a
-  // failure's Status names the file as it was opened.
-  explicit BlockWriter(WritableFile* file);
+  // The bytes go to file, which may be null until setFile names it. A
+  // failure's Status names the file as name says, or, where name is empty,
+  // as the file was opened.
+  explicit BlockWriter(WritableFile* file, std::string name = std::string());
   // Waits for the write in flight, if any. The file stays open.
   ~BlockWriter();
   BlockWriter(BlockWriter const&) = delete;
@@ -65,7 +67,7 @@ class BlockWriter {
  private:
   // A failed write's Status, naming the file.
   Status failure(int error) const {
-    return Status::Error(error, file_->name());
+    return Status::Error(error, name_.empty() ? file_->name() : name_);
   }
   // Writes n bytes at data, after reserving their space; the system's error
   // code, or 0.
@@ -73,6 +75,7 @@ class BlockWriter {
   class WriterThread;  // the writer's own thread and what it is handed
 
   WritableFile* file_;
+  std::string const name_;
   SpaceReservation reservation_ = SpaceReservation::kNone;
   Status status_;
   std::unique_ptr<WriterThread> writer_thread_;  // made at the first start

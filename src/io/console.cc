@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "i18n/translate.h"
 #include "io/escape.h"
 #include "port/console_platform.h"
 
@@ -120,8 +121,8 @@ void Console::pause(Pause which) {
   if (!pauses_) return;
   // No line end: the key that the user presses ends the prompt's line.
   if (in_.kind() == FileKind::kTerminal) {
-    prompt(which == Pause::kContinue ? "Press Enter to continue... "
-                                     : "Press Enter to exit... ");
+    prompt(which == Pause::kContinue ? tr("Press Enter to continue... ")
+                                     : tr("Press Enter to exit... "));
   }
   // One byte, whatever it is; the end of the input or a failed read ends
   // the pause as well.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "i18n/translate.h"
 #include "io/file_names.h"
 #include "port/console_platform.h"
 #include "port/file_system.h"
@@ -25,7 +26,7 @@ bool InputFile::namesStandardInput(char const* path) {
 }
 
 char const* InputFile::messageName(char const* path) {
-  return namesStandardInput(path) ? "standard input" : path;
+  return namesStandardInput(path) ? tr("standard input") : path;
 }
 
 Status InputFile::open(char const* path, ByteOrderMark mark) {

@@ -2,12 +2,14 @@
 #include "io/output_buffer.h"
 
 #include <cstring>
+#include <utility>
 
 namespace acesso {
 
-OutputBuffer::OutputBuffer(WritableFile& file, std::size_t size)
+OutputBuffer::OutputBuffer(WritableFile& file, std::size_t size,
+                           std::string name)
     : buffer_(new char[size]),
-      writer_(&file),
+      writer_(&file, std::move(name)),
       pos_(buffer_.get()),
       limit_(pos_ + size) {}
 

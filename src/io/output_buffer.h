@@ -8,7 +8,9 @@
 #include <cassert>
 #include <cstddef>
 #include <memory>
+#include <string>
 
+#include "i18n/translate.h"
 #include "io/block_writer.h"
 #include "util/status.h"
 
@@ -21,8 +23,10 @@ class OutputBuffer {
   static constexpr std::size_t kDefaultSize = 1 << 20;
 
   // Holds a buffer of size bytes, written out to file whenever it is full.
-  // A failure's Status names the file.
-  explicit OutputBuffer(WritableFile& file, std::size_t size = kDefaultSize);
+  // name is the file's name in a failure's Status: standard output's, in
+  // the user's language, unless another is given.
+  explicit OutputBuffer(WritableFile& file, std::size_t size = kDefaultSize,
+                        std::string name = tr("standard output"));
   OutputBuffer(OutputBuffer const&) = delete;
   OutputBuffer& operator=(OutputBuffer const&) = delete;
 

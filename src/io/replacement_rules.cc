@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "i18n/translate.h"
+
 namespace acesso {
 
 namespace {
@@ -85,10 +87,16 @@ bool plantedFile(FileSystem& file_system, long long file_owner,
   return file_owner != file_system.user() && file_owner != directory_owner;
 }
 
-Status plantedError(std::string const& name, char const* what = "file") {
-  return Status::Error(EACCES, name,
-                       std::string("another user's ") + what +
-                           " in a world-writable sticky directory");
+constexpr char const* kPlantedFile =
+    trNoop("another user's file in a world-writable sticky directory");
+constexpr char const* kPlantedLink =
+    trNoop("another user's link in a world-writable sticky directory");
+
+// The refusal of name, whose file (sentence: kPlantedFile) or link
+// (kPlantedLink) another user may have planted.
+Status plantedError(std::string const& name,
+                    char const* sentence = kPlantedFile) {
+  return Status::Error(EACCES, name, tr(sentence));
 }
 
 // Whether a symbolic link on the way from name to the file that it leads to
@@ -170,7 +178,7 @@ Status carryAttributes(FileSystem& file_system, ReplaceTarget const& target,
     // A file system without them has none to carry.
     if (listed.code() == ENOTSUP || listed.code() == ENOSYS) return Status();
     return Status::Error(listed.code(), target.name,
-                         "cannot read its extended attributes");
+                         tr("cannot read its extended attributes"));
   }
   bool has_access_list = false;
   std::vector<char> value;
@@ -180,7 +188,8 @@ Status carryAttributes(FileSystem& file_system, ReplaceTarget const& target,
     if (read.code() == ENODATA) continue;  // removed meanwhile
     if (!read.ok()) {
       return Status::Error(read.code(), target.name,
-                           "cannot read extended attribute " + name);
+                           fill(tr("cannot read extended attribute %s"),
+                                {name}));
     }
     if (name == kAccessList) {
       has_access_list = true;
@@ -190,14 +199,15 @@ Status carryAttributes(FileSystem& file_system, ReplaceTarget const& target,
     if (written.ok() || holdsAttribute(file, name.c_str(), value)) continue;
     return Status::Error(
         written.code(), target.name,
-        "cannot carry extended attribute " + name + " to the new file");
+        fill(tr("cannot carry extended attribute %s to the new file"),
+             {name}));
   }
   if (has_access_list) return Status();
   Status const removed = file.removeAttribute(kAccessList);
   if (removed.ok() || isNoAttributeError(removed.code())) return Status();
-  return Status::Error(removed.code(), target.name,
-                       "cannot take the directory's access list from the new "
-                       "file");
+  return Status::Error(
+      removed.code(), target.name,
+      tr("cannot take the directory's access list from the new file"));
 }
 
 // Opens name for writing in a world-writable sticky directory of owner's:
@@ -265,7 +275,7 @@ ReplaceTarget findReplaceTarget(FileSystem& file_system, char const* name) {
 
 Status checkNotPlanted(FileSystem& file_system, ReplaceTarget const& target) {
   if (plantedLinkOnTheWay(file_system, target.name)) {
-    return plantedError(target.name, "link");
+    return plantedError(target.name, kPlantedLink);
   }
   long long directory_owner;
   if (target.kind == ReplaceTarget::kRegular &&

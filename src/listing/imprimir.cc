@@ -22,13 +22,11 @@ void warnUnread(Console& console, QueryReader const& reader, char const* name) {
   QueryReader::Stop const stop = reader.stop();
   if (stop == QueryReader::Stop::kNotANumber ||
       stop == QueryReader::Stop::kOutOfRange) {
-    std::string const message = "reading stops at " + quotedStopItem(reader) +
-                                ": " + stopReason(reader);
-    console.warn(name, reader.stopLine(), message);
+    console.warn(name, reader.stopLine(), stopWarning(reader, false));
   }
   if (reader.loneNumberLine() != 0) {
     console.warn(name, reader.loneNumberLine(),
-                 "a single number at the end has no pair and is ignored");
+                 tr("a single number at the end has no pair and is ignored"));
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "format/bucket.h"
 #include "format/bucket_format.h"
+#include "i18n/translate.h"
 #include "io/escape.h"
 #include "io/text.h"
 #include "listing/slot_text.h"
@@ -71,8 +72,9 @@ std::size_t pairsAtTerminal(std::size_t pairs, std::size_t pair_text_size) {
 }
 
 // The longest message of a miss, "Bucket <b> Slot <s>: <reason>": every
-// reason (describeMiss, kSlotNumbers) fits in it whole.
-constexpr std::size_t kMissMessageSize = 80;
+// reason (describeMiss, slotNumbersReason), translated too, fits in it
+// whole.
+constexpr std::size_t kMissMessageSize = 128;
 
 // The room of one miss's line in a block's error text: "<line>: <message>\n",
 // the line's digits as many as those of the largest, 2^64 - 1.
@@ -223,7 +225,11 @@ char* writeMiss(char* p, ListingBlock& block, Query const& query,
   return p;
 }
 
-char const* const kSlotNumbers = "slot numbers are 1 to 3";
+// The reason of a miss whose slot is outside 1 to 3, translated once.
+char const* slotNumbersReason() {
+  static char const* const reason = tr("slot numbers are 1 to 3");
+  return reason;
+}
 
 // One pair's heading, then the record line of slot, or, when reason says
 // why the pair addresses no record, its miss.
@@ -260,7 +266,7 @@ void formatGroup(void* context) {
   for (std::size_t k = 0; k < group.count; ++k) {
     Query const& query = group.queries[k];
     SlotView slot;
-    char const* reason = kSlotNumbers;
+    char const* reason = slotNumbersReason();
     if (query.slotValid()) {
       BucketFile::Location const& where = group.where[k];
       reason = where.miss == BucketFile::Miss::kNone ? nullptr
@@ -288,7 +294,7 @@ void formatCarefully(BucketFile& data_file, ListingBlock& block,
   for (std::size_t k = 0; k < count; ++k) {
     Query const& query = queries[k];
     SlotView slot;
-    char const* reason = kSlotNumbers;
+    char const* reason = slotNumbersReason();
     if (query.slotValid()) {
       BucketFile::Miss miss;
       slot = data_file.readSlot(data_file.locate(query.bucket), query.slot - 1,
@@ -406,10 +412,21 @@ std::string quotedStopItem(QueryReader const& pairs) {
   return quoted;
 }
 
-char const* stopReason(QueryReader const& pairs) {
-  return pairs.stop() == QueryReader::Stop::kOutOfRange
-             ? "a number outside the 32-bit range"
-             : "not an integer";
+std::string stopWarning(QueryReader const& pairs, bool skipped) {
+  bool const out_of_range = pairs.stop() == QueryReader::Stop::kOutOfRange;
+  char const* sentence;
+  if (skipped) {
+    sentence = out_of_range ? tr("%s is skipped with the rest of its line: a "
+                                 "number outside the 32-bit range")
+                            : tr("%s is skipped with the rest of its line: "
+                                 "not an integer");
+  } else {
+    sentence = out_of_range
+                   ? tr("reading stops at %s: a number outside the 32-bit "
+                        "range")
+                   : tr("reading stops at %s: not an integer");
+  }
+  return fill(sentence, {quotedStopItem(pairs)});
 }
 
 bool ListingPhase::skipsTypos() const {
@@ -443,9 +460,7 @@ PipelinePhase::Read ListingPhase::read(PipelineBlock& base) {
     if (!pairs_.next(&queries[count].slot, &queries[count].bucket, &line)) {
       if (skipsTypos()) {
         // What was typed before the item is answered, then the warning.
-        block.skipped =
-            quotedStopItem(pairs_) +
-            " is skipped with the rest of its line: " + stopReason(pairs_);
+        block.skipped = stopWarning(pairs_, true);
         block.skipped_line = pairs_.stopLine();
         pairs_.skipLine();
         block.answer_now = true;

@@ -21,9 +21,10 @@ namespace acesso {
 // The item where pairs stopped, as messages quote it: its first bytes,
 // escaped, in single quotes, with "..." after them when it is cut.
 std::string quotedStopItem(QueryReader const& pairs);
-// Why pairs stopped at that item: "not an integer" or "a number outside the
-// 32-bit range".
-char const* stopReason(QueryReader const& pairs);
+// The warning about the item where pairs stopped, quoted, and why (not an
+// integer, or a number outside the 32-bit range): that the reading stops
+// there, or, when skipped, that it is skipped with the rest of its line.
+std::string stopWarning(QueryReader const& pairs, bool skipped);
 
 // The listing's text of the record in slot (from 1) of bucket, which view
 // shows: its heading and its record line, the record shown in UTF-8 where

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "i18n/translate.h"
 #include "io/escape.h"
 #include "port/file_system.h"
 
@@ -23,18 +24,22 @@ bool sameFile(FileSystem& files, char const* a, char const* b) {
   return !resolved.empty() && resolved == files.resolvedName(b);
 }
 
-// "the data file <data> is the same file as the <role> <other>": the two
-// roles say which options clash.
-void reportSame(std::string const& data_path, char const* role,
+// The line that says the data file is another's (a msgid whose two "%s"
+// are the data file's name and the other's): the roles say which options
+// clash.
+void reportSame(std::string const& data_path, char const* sentence,
                 std::string const& other, Console& console) {
-  std::string message = "the data file ";
-  appendEscapedName(&message, data_path);
-  message += " is the same file as the ";
-  message += role;
-  message += ' ';
-  appendEscapedName(&message, other);
-  console.report(message.c_str());
+  std::string data_name;
+  appendEscapedName(&data_name, data_path);
+  std::string other_name;
+  appendEscapedName(&other_name, other);
+  console.report(fill(tr(sentence), {data_name, other_name}).c_str());
 }
+
+constexpr char const* kSameAsStudents =
+    trNoop("the data file %s is the same file as the student file %s");
+constexpr char const* kSameAsQueries =
+    trNoop("the data file %s is the same file as the query file %s");
 
 }  // namespace
 
@@ -43,13 +48,13 @@ bool checkDistinctFiles(std::string const& students_path,
                         std::string const& queries_path, Console& console,
                         FileSystem& file_system) {
   struct Other {
-    char const* role;
+    char const* sentence;
     std::string const& path;
-  } const others[] = {{"student file", students_path},
-                      {"query file", queries_path}};
+  } const others[] = {{kSameAsStudents, students_path},
+                      {kSameAsQueries, queries_path}};
   for (Other const& other : others) {
     if (sameFile(file_system, data_path.c_str(), other.path.c_str())) {
-      reportSame(data_path, other.role, other.path, console);
+      reportSame(data_path, other.sentence, other.path, console);
       return false;
     }
   }
@@ -69,7 +74,7 @@ bool checkQueriesAreNotData(std::string const& data_path,
                     file_system.identify(queries_path.c_str()))
           : sameFile(file_system, data_path.c_str(), queries_path.c_str());
   if (!same) return true;
-  reportSame(data_path, "query file", queries_path, console);
+  reportSame(data_path, kSameAsQueries, queries_path, console);
   return false;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "load/input_not_output.h"
 
+#include "i18n/translate.h"
 #include "port/console_platform.h"
 
 namespace acesso {
@@ -27,17 +28,18 @@ bool checkInputNotOutput(std::string const& students_path,
                          OpenFile const& out, OpenFile const& err,
                          Console& console) {
   if (in != nullptr && fileIsNamed(*in, data_path.c_str())) {
-    reportFile(data_path, "is standard input", err, console);
+    reportFile(data_path, tr("is standard input"), err, console);
     return false;
   }
   struct Stream {
     OpenFile const& file;
     char const* is_it;
-  } const streams[] = {{out, "is standard output"}, {err, "is standard error"}};
+  } const streams[] = {{out, tr("is standard output")},
+                       {err, tr("is standard error")}};
   for (Stream const& stream : streams) {
     for (std::string const* input : {&students_path, &queries_path}) {
       if (!input->empty() && fileIsNamed(stream.file, input->c_str())) {
-        reportFile(*input, "input file is output file", err, console);
+        reportFile(*input, tr("input file is output file"), err, console);
         return false;
       }
     }

@@ -58,10 +58,13 @@ bool runLoad(InputFile& student_file, std::string const& students_path,
   // typed yet.
   if (phase.emptyLine() != 0 && phase.linesAfter() > 0) {
     std::uint64_t const rest = phase.linesAfter();
-    std::string message = "the records end at this empty line; ";
-    message += std::to_string(rest);
-    message += rest == 1 ? " line after it is not loaded"
-                         : " lines after it are not loaded";
+    std::string const message =
+        fill(trn("the records end at this empty line; %s line after it is "
+                 "not loaded",
+                 "the records end at this empty line; %s lines after it are "
+                 "not loaded",
+                 rest),
+             {std::to_string(rest)});
     console.warn(students, phase.emptyLine(), message);
   }
   student_file.close();

@@ -8,7 +8,6 @@
 
 #include "i18n/translate.h"
 #include "io/escape.h"
-#include "io/filled_text.h"
 #include "io/text_encoding.h"
 #include "record/extrair_aluno.h"
 
@@ -61,13 +60,13 @@ std::string describeText(LineFault const& fault) {
     std::string const more = std::to_string(fault.unheld_more);
     join(&text,
          fault.unheld_more == 0
-             ? filledText(tr("the character {1} has no place in the data "
+             ? fill(tr("the character %1$s has no place in the data "
                              "file's Windows-1252 text: it is stored as '?'"),
                           {code})
-             : filledText(trn("the character {1} and {2} more have no place "
+             : fill(trn("the character %1$s and %2$s more have no place "
                               "in the data file's Windows-1252 text: each is "
                               "stored as '?'",
-                              "the character {1} and {2} more have no place "
+                              "the character %1$s and %2$s more have no place "
                               "in the data file's Windows-1252 text: each is "
                               "stored as '?'",
                               static_cast<unsigned long>(fault.unheld_more)),
@@ -97,7 +96,7 @@ std::string describePeriod(LineFault const& fault, bool show_utf8) {
     shown.assign(1, byte);
   }
   appendEscaped(&escaped, shown);
-  return filledText(tr("the period column ({1}) holds '{2}', not a digit: "
+  return fill(tr("the period column (%1$s) holds '%2$s', not a digit: "
                        "the period loads as 0"),
                     {std::to_string(kPeriodoColumn), escaped});
 }
@@ -135,13 +134,13 @@ std::string describeLineFault(LineFault const& fault,
   std::string text;
   if (fault.heading) {
     std::string const word = shellWord(students);
-    text = filledText(tr("this line looks like column headings, not a "
+    text = fill(tr("this line looks like column headings, not a "
                          "record: it loads as one; to leave it out, run "
-                         "'tail -n +2 {1} | acesso-direto --students -'"),
+                         "'tail -n +2 %1$s | acesso-direto --students -'"),
                       {word});
   }
   if (fault.tab != LineFault::kNoTab) {
-    join(&text, filledText(tr("a tab in column {1}: the fields are fixed "
+    join(&text, fill(tr("a tab in column %1$s: the fields are fixed "
                               "columns of characters, not separated by "
                               "tabs"),
                            {std::to_string(fault.tab)}));
@@ -150,17 +149,17 @@ std::string describeLineFault(LineFault const& fault,
     join(&text, describePeriod(fault, show_utf8));
   }
   if (fault.period_in_address) {
-    join(&text, filledText(tr("the period is the {1}nd character; this line "
+    join(&text, fill(tr("the period is the %1$snd character; this line "
                               "ends with the digit in the address's last "
                               "column: the period loads as 0"),
                            {std::to_string(kRecordLineLength)}));
   }
   if (fault.short_length != LineFault::kNotShort) {
     std::string const n = std::to_string(fault.short_length);
-    join(&text, filledText(trn("only {1} character: the fields from column "
-                               "{1} on load empty",
-                               "only {1} characters: the fields from column "
-                               "{1} on load empty",
+    join(&text, fill(trn("only %1$s character: the fields from column "
+                               "%1$s on load empty",
+                               "only %1$s characters: the fields from column "
+                               "%1$s on load empty",
                                static_cast<unsigned long>(fault.short_length)),
                            {n}));
   }
@@ -169,9 +168,9 @@ std::string describeLineFault(LineFault const& fault,
 }
 
 std::string describeMoreFaults(std::uint64_t count, std::uint64_t last_named) {
-  return filledText(trn("{1} more line after line {2} has a fault of its "
+  return fill(trn("%1$s more line after line %2$s has a fault of its "
                         "columns or its text",
-                        "{1} more lines after line {2} have faults of their "
+                        "%1$s more lines after line %2$s have faults of their "
                         "columns or their text",
                         static_cast<unsigned long>(count)),
                     {std::to_string(count), std::to_string(last_named)});
