@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Drives the bash completion of both programs as bash does at a Tab: each
+# Drives the bash completion of the three programs as bash does at a Tab: each
 # case sets COMP_WORDS and COMP_CWORD from a command line, the cursor at its
 # end, calls the program's completion function and compares the replies.
 # Every case runs under each of several sets of glob options, which the
 # replies must not depend on, and the function must write nothing.
-#   completion_test.sh COMPLETION_DIR ACESSO_DIRETO ACESSO_INSPECT
+#   completion_test.sh COMPLETION_DIR ACESSO_DIRETO ACESSO_INSPECT ACESSO_EDIT
 # The options that the completion offers are held against each program's
 # --help.
 set -u
-completion_dir=$1 direto=$2 inspect=$3
+completion_dir=$1 direto=$2 inspect=$3 edit=$4
 
 # Sourced as bash-completion would, with nothing of its own loaded:
 # acesso-inspect's first, which loads what it takes from acesso-direto's.
 source "$completion_dir/acesso-inspect" || exit 1
+source "$completion_dir/acesso-edit" || exit 1
 source "$completion_dir/acesso-direto" || exit 1
 
 # The options of a program's help: the option column of the lines of its
@@ -25,6 +26,7 @@ help_options() {
 declare -A all_options
 all_options[acesso-direto]=$(help_options acesso-direto "$direto" | sort -u)
 all_options[acesso-inspect]=$(help_options acesso-inspect "$inspect" | sort -u)
+all_options[acesso-edit]=$(help_options acesso-edit "$edit" | sort -u)
 
 tree=$(mktemp -d) || exit 1
 trap 'rm -rf "$tree"' EXIT
@@ -164,6 +166,42 @@ IFS= read -r -d '' cases_table <<'EOF_CASES'
 =|acesso-inspect|-- x |
 -|acesso-inspect|--bucket=|
 -|acesso-inspect|--bucket=2 d|dados.dsk
+# acesso-edit: its options before and after the command, a file after
+# --data, an encoding after --encoding, a command as the first operand and
+# nothing for the operands that follow it, or after "--".
+=|acesso-edit||add change find release
+=|acesso-edit|-|@options
+=|acesso-edit|--|@options
+=|acesso-edit|--d|--data
+=|acesso-edit|f|find
+=|acesso-edit|--data x c|change
+=|acesso-edit|--data x --|@options ~--data
+=|acesso-edit|--data=x -h --|@options ~--data ~--help
+=|acesso-edit|find 2021001 --|@options
+=|acesso-edit|--encoding bytes add --|@options ~--encoding
+=|acesso-edit|--data |@files
+=|acesso-edit|--data d|dados.dsk
+=|acesso-edit|--data=|@files
+=|acesso-edit|--data=T|TORVA32.txt TORVA33.TXT
+=|acesso-edit|find --data d|dados.dsk
+=|acesso-edit|--encoding w|windows-1252
+=|acesso-edit|--encoding=u|utf-8
+=|acesso-edit|--version=|
+=|acesso-edit|find |
+=|acesso-edit|find 2|
+=|acesso-edit|release 1 |
+=|acesso-edit|change 1 1 |
+=|acesso-edit|add |
+=|acesso-edit|-- |add change find release
+=|acesso-edit|-- f|find
+=|acesso-edit|-- find -|
+=|acesso-edit|x |
+-|acesso-edit|--data=d|--data=dados.dsk
+-|acesso-edit|--encoding=l|--encoding=latin1
+-|acesso-edit|--version=|
+=|acesso-edit|--data sub/turma[|sub/turma\[1\].dsk
+=|acesso-edit|--data 'com\x20es|com\ espaco.dsk
+=|acesso-edit|--data ~/n|\~/notas.dsk
 # Candidates are names, never patterns: a '[', '*' or '?' in one, or in the
 # word typed, matches itself alone, and a name with a line end is one.
 =|acesso-direto|--data sub/turma[|sub/turma\[1\].dsk

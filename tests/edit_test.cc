@@ -4,6 +4,7 @@
 // reader, the journals that it finds.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "format/bucket_format.h"
 #include "port/file_update.h"
 #include "program_runner.h"
+#include "sanitizers.h"
 #include "test_files.h"
 
 namespace acesso {
@@ -363,6 +365,107 @@ TEST(EditTest, APlantedFileInAStickyDirectoryIsRefused) {
                                 "sticky directory"),
                 std::string::npos);
       EXPECT_FALSE(fs::exists(journalPathOf(data.string())));
+    }
+  }
+}
+
+// What a neighbour may put at the journal's name or the data file's: each
+// is left as it is, never opened to write nor waited on, the data file
+// unchanged; a reader goes on past what is no journal of this file's, and
+// past one larger than any change writes, without reading it.
+TEST(EditTest, WhatANeighbourPutsAtTheJournalsNameIsLeftAlone) {
+  enum Planted { kFifo, kDirectory, kLinkToNothing, kLinkToOwnFile,
+                 kOthersFile, kDataDirectory, kHugeJournal };
+  struct Case {
+    char const* what;
+    Planted planted;
+    std::vector<std::string> args;
+    int status;
+    char const* says;
+  };
+  std::string const kStands = "stands at its journal's name";
+  Case const cases[] = {
+      {"a FIFO, a change", kFifo, {"release", "1", "1"}, 1, kStands.c_str()},
+      {"a FIFO, a reader", kFifo, {"find", "2021001"}, 0, ""},
+      {"a directory, a change", kDirectory, {"release", "1", "1"}, 1,
+       kStands.c_str()},
+      {"a directory, a reader", kDirectory, {"find", "2021001"}, 0, ""},
+      {"a link to nothing", kLinkToNothing, {"add", kNova}, 1,
+       kStands.c_str()},
+      {"a link to the user's file", kLinkToOwnFile, {"release", "1", "1"}, 1,
+       kStands.c_str()},
+      {"another user's file", kOthersFile, {"release", "1", "1"}, 1,
+       kStands.c_str()},
+      {"a journal too large for any change", kHugeJournal, {"find", "2021001"},
+       0, ""},
+      {"a directory as the data file", kDataDirectory, {"find", "2021001"}, 1,
+       "only a regular data file is read or changed in place"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.planted == kOthersFile && ::geteuid() != 0) continue;
+    Tree tree;
+    fs::path const journal = journalPathOf(tree.data().string());
+    fs::path const target = tree.root / "target";
+    switch (c.planted) {
+      case kFifo:
+        ASSERT_EQ(::mkfifo(journal.c_str(), 0666), 0);
+        break;
+      case kDirectory:
+        fs::create_directory(journal);
+        break;
+      case kLinkToNothing:
+        fs::create_symlink(target, journal);
+        break;
+      case kLinkToOwnFile:
+        writeFile(target, "mine");
+        fs::create_symlink(target, journal);
+        break;
+      case kOthersFile:
+        writeFile(journal, "planted");
+        ASSERT_EQ(::chown(journal.c_str(), static_cast<uid_t>(kOtherUser),
+                          static_cast<gid_t>(kOtherUser)),
+                  0);
+        ::chmod(journal.c_str(), 0666);
+        break;
+      case kDataDirectory:
+        fs::remove(tree.data());
+        fs::create_directory(tree.data());
+        break;
+      case kHugeJournal:
+        writeFile(journal, "");
+        fs::resize_file(journal, std::uintmax_t{3} << 29);
+        break;
+    }
+    // A journal is read whole: one larger than any change writes is not
+    // read at all, in an address space smaller than it.
+    RunOptions run = tree.options(c.args);
+    if (c.planted == kHugeJournal && !kReservesAddressSpace) {
+      run.address_space_limit = std::uint64_t{1} << 30;
+    }
+    RunResult const result = runProgram(tree.root / "work", run);
+    SCOPED_TRACE(result.err);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_NE(result.err.find(c.says), std::string::npos);
+    if (c.planted == kDataDirectory) continue;
+    EXPECT_EQ(readFile(tree.data()), sampleData());
+    struct stat st;
+    ASSERT_EQ(::lstat(journal.c_str(), &st), 0);
+    EXPECT_EQ(S_ISFIFO(st.st_mode), c.planted == kFifo);
+    EXPECT_EQ(S_ISDIR(st.st_mode), c.planted == kDirectory);
+    EXPECT_EQ(S_ISLNK(st.st_mode),
+              c.planted == kLinkToNothing || c.planted == kLinkToOwnFile);
+    if (c.planted == kLinkToNothing) {
+      EXPECT_FALSE(fs::exists(target));
+    }
+    if (c.planted == kLinkToOwnFile) {
+      EXPECT_EQ(readFile(target), "mine");
+    }
+    if (c.planted == kOthersFile) {
+      EXPECT_EQ(readFile(journal), "planted");
+    }
+    if (c.planted == kHugeJournal) {
+      EXPECT_EQ(fs::file_size(journal), std::uintmax_t{3} << 29);
     }
   }
 }

@@ -28,7 +28,8 @@ void BucketWriter::startAppend(unsigned char const* bytes, std::size_t n) {
 
 bool BucketWriter::finishAppend() { return writer_.wait().ok(); }
 
-Status BucketWriter::close(std::unique_ptr<ReadableFile>* committed) {
+Status BucketWriter::close(std::unique_ptr<ReadableFile>* committed,
+                           ReplacingFile::BeforeRename const& before_rename) {
   if (committed != nullptr) committed->reset();
   if (!open_) return status();
   (void)finishAppend();
@@ -36,7 +37,8 @@ Status BucketWriter::close(std::unique_ptr<ReadableFile>* committed) {
   regular_ = false;
   if (!status().ok()) {
     file_.abandon();
-  } else if (Status const done = file_.commit(committed); !done.ok()) {
+  } else if (Status const done = file_.commit(committed, before_rename);
+             !done.ok()) {
     writer_.keep(done);
   }
   return status();

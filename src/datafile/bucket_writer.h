@@ -52,8 +52,10 @@ class BucketWriter {
   // rename did (a full disk); the file at path is then the one that was
   // there before, unless it was written in place. When committed is given,
   // it is set to a read-only file that reads the file put in place, now the
-  // caller's, or to null (ReplacingFile::commit).
-  Status close(std::unique_ptr<ReadableFile>* committed = nullptr);
+  // caller's, or to null (ReplacingFile::commit, which calls before_rename
+  // just before the rename).
+  Status close(std::unique_ptr<ReadableFile>* committed = nullptr,
+               ReplacingFile::BeforeRename const& before_rename = nullptr);
 
   // The first failure, of the open, a write or the commit, which the
   // file's writer keeps; ok() when none.

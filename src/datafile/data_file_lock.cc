@@ -95,15 +95,17 @@ Status DataFileLock::settleJournal(char const* path, std::string const& name,
     return recoverJournal(updates_, file_system_, *file_, journal_path, &found);
   }
   // A reader leaves every journal but this file's own to the next change,
-  // which alone may tell whether a journal is being written.
+  // which alone may tell whether a journal is being written. What no user
+  // that may change the file made (a link, a FIFO, a directory, another
+  // user's file) is not even opened.
+  if (!updates_.trustedBeside(journal_path.c_str(), *file_)) return Status();
   bool present = false;
   bool whole = false;
   JournalContents journal;
   Status const read =
       readJournal(file_system_, journal_path, &present, &whole, &journal);
   if (!read.ok() || !present || !whole ||
-      !journal.file.sameAs(file_->identity()) ||
-      !updates_.trustedBeside(journal_path.c_str(), *file_)) {
+      !journal.file.sameAs(file_->identity())) {
     return read;
   }
   // This file's change was cut short: it is undone under the exclusive

@@ -7,6 +7,7 @@
 
 #include "format/coding.h"
 #include "format/crc32.h"
+#include "i18n/translate.h"
 
 namespace acesso {
 
@@ -14,8 +15,9 @@ namespace {
 
 constexpr char kMagic[8] = {'A', 'C', 'D', 'J', 'R', 'N', 'L', '\0'};
 
-// The largest journal written or read, 2 GiB: about 7.7 million buckets.
-constexpr std::uint64_t kLargestJournal = std::uint64_t{1} << 31;
+// The largest journal written or read.
+constexpr std::uint64_t kLargestJournal =
+    kJournalHeaderSize + kMostJournalImages * kJournalEntrySize + 4;
 
 void encodeFixed64(unsigned char* dst, std::uint64_t value) {
   encodeFixed32(dst, static_cast<std::uint32_t>(value));
@@ -79,6 +81,15 @@ Status writeJournal(FileUpdates& updates, LockedFile& file,
   std::string const bytes = encodeJournal(journal);
   std::unique_ptr<JournalFile> out;
   Status status = updates.createBeside(journal_path.c_str(), file, &out);
+  // What stands at the name is no journal that this run may take (those
+  // are gone by now): another user's file, a link, a FIFO, a directory. It
+  // is left as it is, unread and unwritten, and so is the data file.
+  if (status.code() == EEXIST) {
+    return Status::Error(EEXIST, journal_path,
+                         tr("a file that this run may not take as the data "
+                            "file's journal stands at its journal's name, so "
+                            "nothing is changed"));
+  }
   if (!status.ok()) return status;
   status = out->write(bytes.data(), bytes.size());
   if (status.ok()) status = out->sync();

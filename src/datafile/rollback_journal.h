@@ -34,6 +34,10 @@ namespace acesso {
 constexpr std::size_t kJournalHeaderSize = 40;
 constexpr std::size_t kJournalEntrySize = 8 + TAMANHO_BUCKET;
 constexpr std::uint32_t kJournalVersion = 1;
+// The most bucket images that one journal holds, since a journal is read
+// whole: about 27 MB. One call of acesso-edit changes no more buckets (its
+// add takes at most as many records).
+constexpr std::size_t kMostJournalImages = 100000;
 
 // One bucket's image and its number (from 1).
 struct BucketImage {

@@ -89,6 +89,13 @@ bool openData(EditRun& run, LockMode mode) {
   if (mode == LockMode::kChange && !checkMayChange(run)) return false;
   Status status = run.lock.acquire(run.data(), run.options.data, mode);
   if (status.ok()) status = run.lock.file().size(&run.size);
+  // The lock refuses what is no regular file, unopened.
+  if (status.code() == EINVAL && status.what().empty()) {
+    run.console.report(run.options.data,
+                       tr("this is no regular file, and only a regular data "
+                          "file is read or changed in place"));
+    return false;
+  }
   if (!status.ok()) {
     run.console.report(status);
     if (status.code() == ENOENT && !run.options.data_named) {

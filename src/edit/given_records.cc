@@ -57,13 +57,38 @@ bool takeLine(Console& console, std::string_view line, Encoding encoding,
 // warns; at a terminal the empty line ends the input, and nothing after it
 // is waited for.
 bool readStandardInput(Console& console, Encoding encoding,
+                       std::size_t max_records,
                        std::vector<GivenRecord>* records) {
   InputFile input;
   if (!input.open(kStandardInput, InputFile::ByteOrderMark::kSkipped).ok()) {
     console.report(input.status());
     return false;
   }
-  std::string const source = InputFile::messageName(kStandardInput);
+  return readRecordLines(console, input, InputFile::messageName(kStandardInput),
+                         encoding, max_records, records);
+}
+
+// False after saying so when records holds max_records already: the line
+// at number is one too many.
+bool roomFor(Console& console, std::string const& source, std::uint64_t number,
+             std::size_t max_records,
+             std::vector<GivenRecord> const& records) {
+  if (records.size() < max_records) return true;
+  console.warn(
+      source.c_str(), number,
+      fill(tr("one call adds at most %1$s records, and nothing is changed; "
+              "add the rest in further calls, or load the whole class with "
+              "acesso-direto"),
+           {std::to_string(max_records)}));
+  return false;
+}
+
+}  // namespace
+
+bool readRecordLines(Console& console, InputFile& input,
+                     std::string const& source, Encoding encoding,
+                     std::size_t max_records,
+                     std::vector<GivenRecord>* records) {
   LineReader reader(input);
   std::string_view line;
   std::uint64_t number = 0;
@@ -75,6 +100,7 @@ bool readStandardInput(Console& console, Encoding encoding,
       ended = true;
       break;
     }
+    if (!roomFor(console, source, number, max_records, *records)) return false;
     fine = takeLine(console, line, encoding, source, number, records) && fine;
   }
   std::uint64_t const empty_line = number;
@@ -98,21 +124,21 @@ bool readStandardInput(Console& console, Encoding encoding,
   return fine;
 }
 
-}  // namespace
-
 std::string matriculaOf(Aluno const& aluno) {
   return std::string(aluno.getMatricula(),
                      strnlen(aluno.getMatricula(), COMPRIMENTO_MAT));
 }
 
 bool readGivenRecords(Console& console, std::vector<std::string> const& lines,
-                      Encoding encoding, std::vector<GivenRecord>* records) {
+                      Encoding encoding, std::vector<GivenRecord>* records,
+                      std::size_t max_records) {
   if (lines.size() == 1 && lines[0] == kStandardInput) {
-    return readStandardInput(console, encoding, records);
+    return readStandardInput(console, encoding, max_records, records);
   }
   bool fine = true;
   std::string const source = tr("argument");
   for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (!roomFor(console, source, k + 1, max_records, *records)) return false;
     fine =
         takeLine(console, lines[k], encoding, source, k + 1, records) && fine;
   }

@@ -5,15 +5,24 @@
 #ifndef ACESSO_EDIT_GIVEN_RECORDS_H_
 #define ACESSO_EDIT_GIVEN_RECORDS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "datafile/rollback_journal.h"
 #include "io/console.h"
+#include "io/input_file.h"
 #include "io/text_encoding.h"
 #include "record/aluno.h"
 
 namespace acesso {
+
+// The most records that one call takes: about 15 MB held for them (a call
+// of that many peaks at about 60 MB), and a journal of at most that many
+// bucket images. A whole class is loaded
+// instead.
+constexpr std::size_t kMaxGivenRecords = kMostJournalImages;
 
 struct GivenRecord {
   Aluno aluno;
@@ -30,8 +39,19 @@ struct GivenRecord {
 // faults are warned about as the load warns about them. A line that holds
 // no registration number (an empty record) is refused: false, after saying
 // so, as on a read error.
+// Past max_records records the lines are refused, after saying so, before
+// more are read: one call holds its records in memory, and so only a
+// bounded number of them.
 bool readGivenRecords(Console& console, std::vector<std::string> const& lines,
-                      Encoding encoding, std::vector<GivenRecord>* records);
+                      Encoding encoding, std::vector<GivenRecord>* records,
+                      std::size_t max_records = kMaxGivenRecords);
+
+// The records of input's lines, as readGivenRecords reads standard input's;
+// source names input in messages.
+bool readRecordLines(Console& console, InputFile& input,
+                     std::string const& source, Encoding encoding,
+                     std::size_t max_records,
+                     std::vector<GivenRecord>* records);
 
 // The registration number of a record, as it is stored.
 std::string matriculaOf(Aluno const& aluno);

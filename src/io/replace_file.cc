@@ -102,7 +102,8 @@ Status ReplacingFile::openInPlace(char const* name) {
   return acesso::openInPlace(file_system_, name, &file_);
 }
 
-Status ReplacingFile::commit(std::unique_ptr<ReadableFile>* committed) {
+Status ReplacingFile::commit(std::unique_ptr<ReadableFile>* committed,
+                             BeforeRename const& before_rename) {
   if (committed != nullptr) committed->reset();
   std::unique_ptr<ReadableFile> readable;
   // A file that cannot be kept for reading is read by its name.
@@ -111,6 +112,7 @@ Status ReplacingFile::commit(std::unique_ptr<ReadableFile>* committed) {
   }
   Status status = closeFile();
   if (new_name_.empty()) return status;  // written in place
+  if (status.ok() && before_rename) before_rename(target_.directory + new_name_);
   if (status.ok())
     status = file_system_.renameWithin(*directory_, new_name_, target_.base,
                                        target_.name);

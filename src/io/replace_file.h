@@ -5,6 +5,7 @@
 #ifndef ACESSO_IO_REPLACE_FILE_H_
 #define ACESSO_IO_REPLACE_FILE_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,8 +49,13 @@ class ReplacingFile {
   // stays. When committed is given, it is set to a read-only file that reads
   // the new file put in place, whatever later takes its name, now the
   // caller's; to null where the file was written in place or the system
-  // gives none (the file is then read by its name).
-  Status commit(std::unique_ptr<ReadableFile>* committed = nullptr);
+  // gives none (the file is then read by its name). before_rename, when
+  // given, is called with the new file's path once it is closed and just
+  // before the rename (the load locks it there); not for a file written in
+  // place.
+  using BeforeRename = std::function<void(std::string const& path)>;
+  Status commit(std::unique_ptr<ReadableFile>* committed = nullptr,
+                BeforeRename const& before_rename = nullptr);
 
   // Closes the file; a new one is removed, and the old one stays.
   void abandon();

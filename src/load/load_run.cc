@@ -26,6 +26,45 @@ void reportOpenFailure(Console& console, Status const& status,
   if (!hint.empty() && status.what().empty()) console.report(hint.c_str());
 }
 
+// Puts the new data file in data_path's place, reporting a failure, and
+// takes its read lock in new_lock when that is given.
+bool putInPlace(BucketWriter& writer, std::string const& data_path,
+                Console& console, std::unique_ptr<ReadableFile>* data_file,
+                DataFileLock* new_lock) {
+  // The old file's change lock is held through the rename: a change in
+  // place finishes before it is replaced, and one waiting for it then finds
+  // the new file in its place. No old file, nothing to hold. Where no file
+  // held open may be renamed over, the rename itself fails beside a change.
+  DataFileLock::Settings hold;
+  hold.tell_waits = console.errorIsTerminal() ? &console : nullptr;
+  DataFileLock old_file(hold);
+  if (FileUpdates::system().renamesOverOpenFiles()) {
+    (void)old_file.acquire(data_path.c_str(), data_path, LockMode::kReplace);
+  }
+  // The new file's read lock is taken on the new file itself before the
+  // rename: the lock goes with the file, so no change opened on the new
+  // name after the rename comes before the listing. Where no file held
+  // open may be renamed, and for a file written in place, it is taken by
+  // name once the file is there.
+  bool locked = false;
+  ReplacingFile::BeforeRename lock_new;
+  if (new_lock != nullptr && FileUpdates::system().renamesOverOpenFiles()) {
+    lock_new = [&](std::string const& path) {
+      locked = new_lock->acquire(path.c_str(), data_path, LockMode::kRead).ok();
+    };
+  }
+  // A failed write of the data file stopped the run; it is reported here.
+  if (!writer.close(data_file, lock_new).ok()) {
+    if (new_lock != nullptr) new_lock->release();
+    console.report(writer.status());
+    return false;
+  }
+  if (new_lock != nullptr && !locked) {
+    (void)new_lock->acquire(data_path.c_str(), data_path, LockMode::kRead);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool runLoad(InputFile& student_file, std::string const& students_path,
@@ -78,26 +117,8 @@ bool runLoad(InputFile& student_file, std::string const& students_path,
                       "the data file is left as it was"));
     return false;
   }
-  // The old file's change lock is held through the rename: a change in
-  // place finishes before it is replaced, and one waiting for it then finds
-  // the new file in its place. No old file, nothing to hold. Where no file
-  // held open may be renamed over, the rename itself fails beside a change.
-  DataFileLock::Settings hold;
-  hold.tell_waits = console.errorIsTerminal() ? &console : nullptr;
-  DataFileLock old_file(hold);
-  if (FileUpdates::system().renamesOverOpenFiles()) {
-    (void)old_file.acquire(data_path.c_str(), data_path, LockMode::kReplace);
-  }
-  // A failed write of the data file stopped the run; it is reported here.
-  if (!writer.close(data_file).ok()) {
-    console.report(writer.status());
-    return false;
-  }
-  if (settings.new_file_lock != nullptr) {
-    (void)settings.new_file_lock->acquire(data_path.c_str(), data_path,
-                                          LockMode::kRead);
-  }
-  return true;
+  return putInPlace(writer, data_path, console, data_file,
+                    settings.new_file_lock);
 }
 
 }  // namespace acesso

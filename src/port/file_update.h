@@ -104,9 +104,9 @@ class FileUpdates {
                             bool writable,
                             std::unique_ptr<LockedFile>* file) = 0;
 
-  // Creates path, or empties the file there, for writing, with the
-  // permission bits of like (so that it shows no more of its bytes than
-  // like does), and sets *file.
+  // Creates path, which must not be there (EEXIST: nothing there is opened,
+  // a link not followed), for writing, with the permission bits of like (so
+  // that it shows no more of its bytes than like does), and sets *file.
   virtual Status createBeside(char const* path, LockedFile& like,
                               std::unique_ptr<JournalFile>* file) = 0;
 

@@ -295,11 +295,10 @@ class PosixFileUpdates final : public FileUpdates {
     int fd;
     do {
       errno = 0;
-      fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                  mode);
+      fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Status::Error(lastError(), path);
-    // A journal that was there already keeps its own bits otherwise.
+    // The umask takes no bits away from what the data file shows.
     ::fchmod(fd, mode);
     *file = std::make_unique<PosixJournalFile>(fd, path);
     return Status();

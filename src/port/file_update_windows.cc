@@ -259,7 +259,7 @@ class WindowsFileUpdates final : public FileUpdates {
     file->reset();
     errno = 0;
     int const fd =
-        _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+        _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
               _S_IREAD | _S_IWRITE);
     if (fd < 0) return Status::Error(lastError(), path);
     *file = std::make_unique<WindowsJournalFile>(fd, path);
