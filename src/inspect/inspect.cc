@@ -174,8 +174,8 @@ int inspectOne(Console& console, InspectOptions const& options,
   BucketScan scan(BucketScan::kDefaultBucketsPerBlock, file_system);
   unsigned char copy[TAMANHO_BUCKET];
   bool const by_position = sizeKnown(options.path, file_system);
-  Status const opened =
-      by_position ? openBucketFile(path, &file, file_system) : scan.open(path);
+  Status const opened = by_position ? openBucketFile(path, &file, file_system)
+                                    : scan.open(path);
   if (!opened.ok()) {
     console.report(opened);
     return 1;

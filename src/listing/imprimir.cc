@@ -68,14 +68,12 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
     console.showPending();
     // What a typed line holds, and how the typing ends.
 #ifdef _WIN32
-    console.prompt(
-        tr("Type a slot number and a bucket number on each "
-           "line, in that order (as in: 1 2); Ctrl-Z then Enter "
-           "ends.\n"));
+    console.prompt(tr("Type a slot number and a bucket number on each "
+                      "line, in that order (as in: 1 2); Ctrl-Z then Enter "
+                      "ends.\n"));
 #else
-    console.prompt(
-        tr("Type a slot number and a bucket number on each "
-           "line, in that order (as in: 1 2); Ctrl-D ends.\n"));
+    console.prompt(tr("Type a slot number and a bucket number on each "
+                      "line, in that order (as in: 1 2); Ctrl-D ends.\n"));
 #endif
   }
   QueryReader pairs(query_file);
