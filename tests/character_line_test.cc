@@ -91,6 +91,74 @@ TEST(CharacterLineTest, LinesReadByCharactersOrBytes) {
   }
 }
 
+// readLatinLine takes a line only where readRecordColumns under auto would
+// read it by characters with nothing to note, and then gives the same
+// columns and the same fields' bytes in the line; each other line is left
+// to readRecordColumns.
+TEST(CharacterLineTest, LatinLinesReadAsTheCharacterPathReadsThem) {
+  std::string const joao =
+      byCharacters("2024001", "Jo\xc3\xa3o Gon\xc3\xa7" "alves",
+                   "Rua S\xc3\xa3o Bento 12", '1');
+  // A letter at each field's last column and at a word's last byte.
+  std::string const edges = byCharacters(
+      "202400\xc3\xa9", std::string(31, 'a') + "\xc3\xb3",
+      "\xc3\xa7" + std::string(30, 'b') + "\xc2\xaa", '7');
+  struct Case {
+    char const* what;
+    std::string line;  // with what follows it in the block
+    bool latin;
+  } const cases[] = {
+      {"UTF-8 by characters", joao + "\n", true},
+      {"a next line after it", joao + "\n" + joao + "\n", true},
+      {"letters at the edges", edges + "\n", true},
+      {"no line end yet", joao, false},
+      {"a CR before the LF", joao + "\r\n", false},
+      {"more after the columns", joao + "x\n", false},
+      {"padded by bytes",
+       recordLine("2024001", "Jo\xc3\xa3o", "Rua S\xc3\xa3o Bento 12", '1') +
+           "\n",
+       false},
+      {"Windows-1252",
+       recordLine("2024001", "Jo\xe3o", "Rua S\xe3o Bento 12", '1') + "\n",
+       false},
+      {"a character Windows-1252 lacks",
+       byCharacters("2024003", "Ana \xc5\x81ucja", "Rua 9", '3') + "\n", false},
+      {"a C1 control", byCharacters("2024003", "Ana\xc2\x85", "Rua 9", '3') +
+                           "\n",
+       false},
+      {"stored bytes that read as UTF-8",
+       byCharacters("2024004", "\xc3\x83\xc2\xa9", "Rua 9", '4') + "\n", false},
+      {"a tab", byCharacters("2024005", "Jo\xc3\xa3o\tSilva", "Rua 9", '5') +
+                    "\n",
+       false},
+      {"no period", byCharacters("2024006", "Jo\xc3\xa3o", "Rua 9", ' ') + "\n",
+       false},
+      {"a short line", "2024007Jo\xc3\xa3o\n", false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    char room[kRecordLineLength];
+    ColumnSource source;
+    std::size_t const size =
+        readLatinLine(c.line.data(), c.line.size(), room, &source);
+    ASSERT_EQ(size != 0, c.latin);
+    if (!c.latin) continue;
+    EXPECT_EQ(size, c.line.find('\n') + 1);
+    std::string const wide = c.line.substr(0, size - 1);
+    char expected_room[kRecordLineLength];
+    LineFault fault;
+    ColumnSource expected_source;
+    std::string_view const expected = readRecordColumns(
+        wide, Encoding::kAuto, expected_room, &fault, &expected_source);
+    EXPECT_EQ(std::string(room, kRecordLineLength), std::string(expected));
+    EXPECT_FALSE(fault.any());
+    EXPECT_TRUE(expected_source.exact);
+    EXPECT_EQ(source.nome, expected_source.nome);
+    EXPECT_EQ(source.endereco, expected_source.endereco);
+    EXPECT_EQ(source.periodo, expected_source.periodo);
+  }
+}
+
 // A UTF-8 line padded by bytes whose field was cut in the middle of a
 // character, as printf's "%-32.32s" cuts it.
 TEST(CharacterLineTest, AFieldCutInTheMiddleOfACharacterIsNoted) {

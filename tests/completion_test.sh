@@ -154,6 +154,8 @@ IFS= read -r -d '' cases_table <<'EOF_CASES'
 =|acesso-inspect|--bucket=1|
 =|acesso-inspect|--csv=|
 =|acesso-inspect|--bucket 2 d|dados.dsk
+=|acesso-inspect|--encoding b|bytes
+=|acesso-inspect|--encoding bytes d|dados.dsk
 =|acesso-inspect|--bucket=2 d|dados.dsk
 =|acesso-inspect|--csv --|@options ~--csv ~--map
 =|acesso-inspect|--faults --|@options ~--faults ~--map

@@ -772,19 +772,33 @@ TEST(InspectTest, CsvCellsHoldTheCharactersOfTheFields) {
   record.endereco = "Rua \xe2\x80\x8b\\ \x7f\x01";  // UTF-8 as it is
   record.periodo = 1;
   Tree const tree(modelData({record}));
+  std::string const shown_nome = "Jo\xc3\xa3o Gon\xc3\xa7" "alves";
+  std::string const shown_endereco = "Rua \xe2\x80\x8b\\x5c \\x7f\\x01";
+  std::string const bytes_nome = "Jo\\xe3o Gon\\xe7" "alves";
+  std::string const bytes_endereco = "Rua \\xe2\\x80\\x8b\\x5c \\x7f\\x01";
   struct Case {
     char const* locale;
+    char const* encoding;  // --encoding's name, if any
     std::string nome;
     std::string endereco;
   } const cases[] = {
-      {"C.UTF-8", "Jo\xc3\xa3o Gon\xc3\xa7" "alves",
-       "Rua \xe2\x80\x8b\\x5c \\x7f\\x01"},
-      {"C", "Jo\\xe3o Gon\\xe7" "alves",
-       "Rua \\xe2\\x80\\x8b\\x5c \\x7f\\x01"},
+      {"C.UTF-8", nullptr, shown_nome, shown_endereco},
+      {"C", nullptr, bytes_nome, bytes_endereco},
+      // Every name but bytes shows by the locale, as auto does.
+      {"C.UTF-8", "auto", shown_nome, shown_endereco},
+      {"C.UTF-8", "windows-1252", shown_nome, shown_endereco},
+      {"C.UTF-8", "Latin1", shown_nome, shown_endereco},
+      {"C", "utf-8", bytes_nome, bytes_endereco},
+      {"C.UTF-8", "bytes", bytes_nome, bytes_endereco},
   };
   for (Case const& c : cases) {
-    SCOPED_TRACE(c.locale);
-    RunResult const r = tree.run({"--csv", "../AcessoDireto.dsk"}, "", c.locale);
+    SCOPED_TRACE(std::string(c.locale) + " " +
+                 (c.encoding != nullptr ? c.encoding : "-"));
+    std::vector<std::string> args = {"--csv", "../AcessoDireto.dsk"};
+    if (c.encoding != nullptr) {
+      args.insert(args.begin(), {"--encoding", c.encoding});
+    }
+    RunResult const r = tree.run(args, "", c.locale);
     std::vector<Row> const rows = parseCsv(r.out);
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(rows[1][5], c.nome);
@@ -821,6 +835,11 @@ TEST(InspectTest, CommandLineGivesStatusAndStreams) {
        2,
        false,
        usage("option '--bucket' needs a bucket number")},
+      {{"--encoding", "ebcdic"},
+       2,
+       false,
+       usage("option '--encoding' takes auto, utf-8, windows-1252 "
+             "(latin1, iso-8859-1) or bytes, not 'ebcdic'")},
       {{"--bucket", "x"},
        2,
        false,

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -72,6 +73,24 @@ Declared declareOptions(ArgumentRules* rules, InspectOptions* options) {
         if (value.empty()) refuse(tr("option '--bucket' needs a bucket number"));
         std::string const problem = parseBucket(value, &options->bucket);
         if (!problem.empty()) refuse(problem);
+      });
+  rules->addValueOption(
+      "--encoding",
+      // TRANSLATORS: the name of --encoding's value in the help.
+      trNoop("NAME"),
+      trNoop("how record text is shown: auto (the default:\n"
+             "in UTF-8 where the locale's character set is\n"
+             "UTF-8, else as it stands), utf-8 and\n"
+             "windows-1252 (also latin1, iso-8859-1) as\n"
+             "auto, or bytes (as it stands, never converted)"),
+      [options](std::string const& name) {
+        std::optional<Encoding> const encoding = encodingNamed(name);
+        if (!encoding) {
+          refuse(fill(tr("option '--encoding' takes auto, utf-8, windows-1252 "
+                         "(latin1, iso-8859-1) or bytes, not %s"),
+                      {quoted(name)}));
+        }
+        options->encoding = *encoding;
       });
   d.help = rules->addFlag("-h,--help", trNoop("print this help and exit"));
   d.version =

@@ -26,7 +26,8 @@ int run(InspectOptions const& parsed, FileSystem& files) {
   OutputBuffer out(files.standardOutput());
   Console console(kInspectName, out, files.standardError(),
                   files.standardInput());
-  console.setShowsUtf8(userCharsetIsUtf8(files.standardOutput()));
+  console.setShowsUtf8(options.encoding != Encoding::kBytes &&
+                       userCharsetIsUtf8(files.standardOutput()));
   // The file is read under a shared lock, after a change cut short is
   // undone; one that this user cannot undo is said, and nothing shown.
   DataFileLock::Settings lock_settings;

@@ -11,6 +11,7 @@
 #include "inspect/inspect_map.h"
 #include "io/console.h"
 #include "io/file_names.h"
+#include "io/text_encoding.h"
 #include "port/file_system.h"
 
 namespace acesso {
@@ -26,6 +27,9 @@ struct InspectOptions {
   // buckets are shown.
   bool faults = false;
   std::uint64_t bucket = 0;  // the one bucket to show, from 1; 0 for all
+  // How record text is shown: bytes as they stand under kBytes, else by
+  // the locale's character set (Console::showsUtf8).
+  Encoding encoding = Encoding::kAuto;
 };
 
 // Writes the chosen form of the file to the console's output and a line on

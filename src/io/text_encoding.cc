@@ -22,6 +22,27 @@ constexpr char32_t kHighRow[32] = {
     0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178,
 };
 
+// kWindows1252Utf8, from kHighRow and the Latin-1 code points.
+constexpr Windows1252Utf8 makeWindows1252Utf8() {
+  Windows1252Utf8 table{};
+  for (int i = 0; i < 128; ++i) {
+    char32_t const code =
+        i < 32 ? kHighRow[i] : static_cast<char32_t>(0x80 + i);
+    char* const bytes = table.bytes[i];
+    if (code < 0x800) {
+      bytes[0] = static_cast<char>(0xc0 | (code >> 6));
+      bytes[1] = static_cast<char>(0x80 | (code & 0x3f));
+      bytes[3] = 2;
+    } else {
+      bytes[0] = static_cast<char>(0xe0 | (code >> 12));
+      bytes[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+      bytes[2] = static_cast<char>(0x80 | (code & 0x3f));
+      bytes[3] = 3;
+    }
+  }
+  return table;
+}
+
 bool isContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
 
 bool sameName(std::string_view a, char const* b) {
@@ -70,6 +91,8 @@ __attribute__((target("avx2"))) bool holdsHighByteInVectors(char const* data,
 #endif
 
 }  // namespace
+
+Windows1252Utf8 const kWindows1252Utf8 = makeWindows1252Utf8();
 
 bool holdsHighByte(char const* data, std::size_t n) {
 #ifdef ACESSO_HIGH_BYTE_VECTORS

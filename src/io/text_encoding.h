@@ -71,6 +71,27 @@ inline std::size_t firstHighByte(std::uint64_t high_bits) {
 #endif
 }
 
+// The bytes of 0x80 and above among the 8 at data, as the bits of a byte:
+// bit k for the byte at data + k.
+inline unsigned highByteMask(char const* data) {
+  std::uint64_t word;
+  std::memcpy(&word, data, sizeof word);
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#elif !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+  unsigned mask = 0;
+  for (int k = 0; k < 8; ++k) {
+    mask |= (static_cast<unsigned char>(data[k]) >> 7) << k;
+  }
+  return mask;
+#endif
+  // Each high bit moved down to bit 0 of its byte, then the multiplication
+  // gathers the eight of them into the word's top byte, byte k at bit k.
+  return static_cast<unsigned>(
+      (((word & 0x8080808080808080u) >> 7) * 0x0102040810204080u) >> 56);
+}
+
 // holdsHighByte for a line or a field: a word at a time, here.
 inline bool holdsHighByte(std::string_view text) {
   std::size_t i = 0;
@@ -90,6 +111,14 @@ int windows1252Byte(char32_t code);
 
 // The code point of a Windows-1252 byte.
 char32_t windows1252Code(unsigned char byte);
+
+// The UTF-8 of each Windows-1252 byte from 0x80 on, by byte - 0x80: its
+// bytes first, and their number, 2 or 3, in the last of the four. The
+// display looks one up for each such byte of a field.
+struct Windows1252Utf8 {
+  char bytes[128][4];
+};
+extern Windows1252Utf8 const kWindows1252Utf8;
 
 // The most bytes that a field of n bytes takes once shown in UTF-8.
 constexpr std::size_t displayedSize(std::size_t n) { return 3 * n; }

@@ -223,6 +223,31 @@ struct TextReading {
   bool shown_utf8;
 };
 
+// Cuts the line at cut.p as cutPlain does when it is a Latin line
+// (readLatinLine), its echo in UTF-8 copied from the line where the echo
+// shows UTF-8; false when it is not one.
+bool cutLatin(LoadBlock& block, BlockCut& cut, bool echo,
+              TextReading const& reading) {
+  char columns[kRecordLineLength];
+  ColumnSource source;
+  std::size_t const size = readLatinLine(
+      cut.p, static_cast<std::size_t>(cut.end - cut.p), columns, &source);
+  if (size == 0) return false;
+  block.non_ascii = true;
+  startSlot(cut);
+  std::size_t echo_size = cutPlainLine(columns, cut.data, cut.echo);
+  if (reading.shown_utf8 && echo_size > 1) {
+    echo_size = writeSourceFields(cut.echo, std::string_view(cut.p, size),
+                                  source, columns[kPeriodoColumn] - '0');
+    cut.echo[echo_size++] = '\n';
+  }
+  if (echo) cut.echo += echo_size;
+  cut.data += kSlotSize;
+  cut.p += size;
+  ++cut.record;
+  return true;
+}
+
 // A line's text as cutLine reads it: its columns (readRecordColumns) where
 // its kept part holds a byte of 0x80 or more and the encoding looks at it.
 struct LineText {
@@ -313,6 +338,8 @@ void cutLines(LoadBlock& block, BlockCut& cut, bool echo,
   bool const nul = !block.cut && std::memchr(cut.p, '\0', size) != nullptr;
   bool const tab = std::memchr(cut.p, '\t', size) != nullptr;
   block.non_ascii = false;
+  bool const latin = reading.encoding == Encoding::kAuto ||
+                     reading.encoding == Encoding::kUtf8;
   Slot slot;
   slot.status = SLOT_OCUPADO;
   while (cut.p != cut.end) {
@@ -320,6 +347,8 @@ void cutLines(LoadBlock& block, BlockCut& cut, bool echo,
         isPlainLine(cut.p)) {
       assert(cut.record - block.first < block.count);
       cutPlain(block, cut, echo);
+    } else if (latin && cutLatin(block, cut, echo, reading)) {
+      continue;
     } else if (!cutLine(block, cut, slot, nul, tab, echo, reading)) {
       return;
     }

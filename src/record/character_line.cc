@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace acesso {
 
 namespace {
@@ -126,7 +130,116 @@ int firstCutField(std::string_view bytes) {
   return -1;
 }
 
+// Copies the kPlainChunk bytes at at to dst and returns how many of them
+// from the first are printable ASCII (0x20 to 0x7f), as isPlainLine tests
+// them, up to the first that is not: sixteen at a time in the vectors of
+// SSE2 where the processor has them, a word at a time elsewhere.
+#if defined(__SSE2__)
+constexpr std::size_t kPlainChunk = 16;
+std::size_t copyPlainChunk(unsigned char const* at, char* dst) {
+  __m128i const bytes = _mm_loadu_si128(reinterpret_cast<__m128i const*>(at));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), bytes);
+  // As signed bytes, the printable ASCII is above 0x1f; the bytes of 0x80
+  // and above are below 0.
+  unsigned const plain = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1f))));
+  return static_cast<std::size_t>(__builtin_ctz(~plain));
+}
+#else
+constexpr std::size_t kPlainChunk = 8;
+std::size_t copyPlainChunk(unsigned char const* at, char* dst) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  std::memcpy(dst, at, sizeof word);
+  // A byte below 0x20 borrows into its high bit when 0x20 is taken from
+  // it, and a byte from 0x80 has it set.
+  std::uint64_t const flagged =
+      ((word - 0x2020202020202020u) | word) & 0x8080808080808080u;
+  return flagged == 0 ? 8 : firstHighByte(flagged);
+}
+#endif
+
+// The bytes that readLatinLine may read of a line: its columns' characters
+// in two bytes each, its LF, and the chunk read past them.
+constexpr std::size_t kLatinReach = 2 * kRecordLineLength + 1 + kPlainChunk;
+
+// Stores the character of two bytes at at, one of U+00A0 to U+00FF, as its
+// Windows-1252 byte at stored, the next of the columns that start at
+// columns, when it is one and its byte and the stored byte before it read
+// as no UTF-8 character; false otherwise. The line has a byte after at.
+bool storeLatinLetter(unsigned char const* at, char* stored,
+                      char const* columns) {
+  unsigned char const lead = at[0];
+  unsigned char const next = at[1];
+  if ((lead != 0xc2 && lead != 0xc3) || (next & 0xc0) != 0x80 ||
+      (lead == 0xc2 && next < 0xa0)) {
+    return false;
+  }
+  unsigned char const byte =
+      static_cast<unsigned char>(((lead & 0x03u) << 6) | (next & 0x3fu));
+  if (byte <= 0xbf && stored != columns) {
+    unsigned char const before = static_cast<unsigned char>(stored[-1]);
+    if (before >= 0xc2 && before <= 0xf4) return false;
+  }
+  *stored = static_cast<char>(byte);
+  return true;
+}
+
+// readLatinLine of a line with kLatinReach bytes to read, the line's own
+// and any after it: a byte past the line's bytes is a NUL, which ends it.
+std::size_t readReachableLatinLine(char const* line, char* room,
+                                   ColumnSource* source) {
+  unsigned char const* at = reinterpret_cast<unsigned char const*>(line);
+  // The columns, and room for the last chunk copied past them.
+  char stored[kRecordLineLength + kPlainChunk];
+  std::size_t count = 0;
+  // Where the name, the address and the period start: each one byte
+  // further on for each character of two bytes before it.
+  std::size_t starts[3] = {kStarts[0], kStarts[1], kStarts[2]};
+  bool letters = false;
+  while (count < kRecordLineLength) {
+    // The printable ASCII a chunk at a time, up to the first byte that is
+    // not.
+    std::size_t const plain = copyPlainChunk(at, stored + count);
+    count += plain;
+    at += plain;
+    if (plain == kPlainChunk || count >= kRecordLineLength) continue;
+    if (*at >= 0x20 && *at < 0x80) {
+      stored[count++] = static_cast<char>(*at++);
+      continue;
+    }
+    if (!storeLatinLetter(at, stored + count, stored)) {
+      return 0;
+    }
+    for (int field = 0; field < 3; ++field) {
+      starts[field] += count < kStarts[field] ? 1 : 0;
+    }
+    letters = true;
+    ++count;
+    at += 2;
+  }
+  // A last word may have taken bytes past the columns.
+  at -= count - kRecordLineLength;
+  if (!letters || *at != '\n' || !isDigit(stored[kPeriodoColumn])) {
+    return 0;
+  }
+  std::memcpy(room, stored, kRecordLineLength);
+  std::size_t const size = static_cast<std::size_t>(
+      at - reinterpret_cast<unsigned char const*>(line));
+  *source = {true, starts[0], starts[1], starts[2]};
+  return size + 1;
+}
+
 }  // namespace
+
+std::size_t readLatinLine(char const* line, std::size_t n, char* room,
+                          ColumnSource* source) {
+  if (n >= kLatinReach) return readReachableLatinLine(line, room, source);
+  // The last lines of a block: read from a copy that NULs end.
+  char reachable[kLatinReach] = {};
+  std::memcpy(reachable, line, n);
+  return readReachableLatinLine(reachable, room, source);
+}
 
 std::string_view readRecordColumns(std::string_view wide, Encoding encoding,
                                    char* room, LineFault* fault,

@@ -52,6 +52,19 @@ std::string_view readRecordColumns(std::string_view wide, Encoding encoding,
                                    char* room, LineFault* fault,
                                    ColumnSource* source = nullptr);
 
+// The usual line of an accented class file, read at the cost of little more
+// than a line of ASCII: its first kRecordLineLength characters each a
+// printable ASCII byte (0x20 to 0x7f) or a character from U+00A0 to U+00FF
+// in its two bytes of UTF-8, at least one of those, the last an ASCII digit,
+// then its LF; and no two of its stored bytes read as a UTF-8 character.
+// Such a line reads under auto and utf-8 as readRecordColumns reads it, with
+// nothing to note: its columns' Windows-1252 bytes go to room
+// (kRecordLineLength bytes) and where its fields start to *source (exact).
+// Returns its bytes, the LF among them, from the n bytes at line; 0 for any
+// other line, which readRecordColumns then reads.
+std::size_t readLatinLine(char const* line, std::size_t n, char* room,
+                          ColumnSource* source);
+
 }  // namespace acesso
 
 #endif  // ACESSO_RECORD_CHARACTER_LINE_H_

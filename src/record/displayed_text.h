@@ -22,7 +22,9 @@ constexpr std::size_t kMaxDisplayedTextLength =
     11;
 
 // writeFieldsText with each field shown (writeDisplayed): dst has room for
-// kMaxDisplayedTextLength bytes. Returns the length written.
+// kMaxDisplayedTextLength bytes, and each field its whole width of bytes to
+// read, as writeFieldsText takes them. Returns the length written; bytes of
+// dst past it may change too.
 std::size_t writeDisplayedFieldsText(char* dst, StoredField matricula,
                                      StoredField nome, StoredField endereco,
                                      std::int32_t periodo);
@@ -35,6 +37,12 @@ std::size_t writeDisplayedText(char* dst, Aluno const& aluno);
 // them (source.exact): copied from it, with no conversion.
 std::size_t writeSourceText(char* dst, Aluno const& aluno,
                             std::string_view wide, ColumnSource const& source);
+
+// The same for a record whose registration number is not the empty marker
+// and whose period is periodo.
+std::size_t writeSourceFields(char* dst, std::string_view wide,
+                              ColumnSource const& source,
+                              std::int32_t periodo);
 
 }  // namespace acesso
 
