@@ -310,8 +310,9 @@ class Mount {
 };
 
 // The old file, with an access list, is bound over a name in a directory of
-// ramfs, which keeps no extended attributes: the new file made beside it
-// cannot take the list, so the run fails and the old file stays.
+// ramfs, which keeps no extended attributes: no new file is made beside it,
+// which could not take the list nor be renamed over a mount point, and the
+// old file stays.
 TEST_F(DataFileAttributesTest, FileSystemWithoutAccessListsKeepsTheOldFile) {
   fs::path const ram = root_ / "ram";
   fs::create_directory(ram);
@@ -331,9 +332,10 @@ TEST_F(DataFileAttributesTest, FileSystemWithoutAccessListsKeepsTheOldFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
-            "acesso-direto: ../ram/AcessoDireto.dsk: cannot carry extended "
-            "attribute system.posix_acl_access to the new file: Operation not "
-            "supported\n");
+            "acesso-direto: ../ram/AcessoDireto.dsk: it is a mount point, and "
+            "no new file can be renamed over it; give --data another name, or "
+            "mount a directory and keep the file in it: Device or resource "
+            "busy\n");
   EXPECT_EQ(readFile(ram / "AcessoDireto.dsk"), kOldData);
   EXPECT_EQ(attributesOf(ram / "AcessoDireto.dsk"), before);
   EXPECT_EQ(namesIn(ram), std::set<std::string>{"AcessoDireto.dsk"});

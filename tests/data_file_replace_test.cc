@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <sys/mount.h>
+#endif
 
 #include <chrono>
 #include <csignal>
@@ -451,6 +454,84 @@ TEST_F(DataFileReplaceTest, PermissionBitsAreKept) {
     EXPECT_EQ(fs::file_size(data_file()), 2u * 268);
   }
 }
+
+#ifdef __linux__
+// An append-only directory lets a new file be made but neither renamed nor
+// removed, and an append-only file cannot be renamed over: the load finds
+// that out before it makes anything, and refuses, the old file whole and
+// nothing left beside it.
+TEST_F(DataFileReplaceTest, AppendOnlyDirectoryIsRefusedBeforeTheLoad) {
+  fs::path const store = root_ / "store";
+  fs::path const data = store / "AcessoDireto.dsk";
+  struct Case {
+    char const* what;
+    bool old_file;
+    fs::path append_only;  // what chattr +a is given
+    char const* reason;
+  } const cases[] = {
+      {"directory, old data file there", true, store,
+       "its directory is append-only: a new file made there could neither "
+       "take the name nor be removed again"},
+      {"directory, no data file yet", false, store,
+       "its directory is append-only: a new file made there could neither "
+       "take the name nor be removed again"},
+      {"the data file", true, data,
+       "it is append-only: no new file can be renamed over it"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeInputs(students(4));
+    fs::create_directory(store);
+    if (c.old_file) writeFile(data, kOldData);
+    std::string const quoted = " '" + c.append_only.string() + "'";
+    if (std::system(("chattr +a" + quoted + " 2>/dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "chattr +a is refused here";
+    }
+    RunOptions options;
+    options.args = {"--data=../store/AcessoDireto.dsk"};
+    RunResult const r = runProgram(work(), options);
+    std::size_t const names = namesIn(store).size();
+    int const cleared = std::system(("chattr -a" + quoted).c_str());
+    EXPECT_EQ(cleared, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("acesso-direto: ../store/AcessoDireto.dsk: ") +
+                         c.reason + ": Operation not permitted\n");
+    EXPECT_EQ(names, c.old_file ? 1u : 0u);
+    if (c.old_file) {
+      EXPECT_EQ(readFile(data), kOldData);
+    }
+    fs::remove_all(store);
+  }
+}
+
+// A data file bound over its name (a single file mounted, as a container's
+// volume is) is on its directory's device but is a mount point of its own,
+// over which nothing can be renamed: the load refuses it before it reads a
+// student, and says what to do.
+TEST_F(DataFileReplaceTest, DataFileThatIsAMountPointIsRefusedBeforeTheLoad) {
+  writeInputs(students(4));
+  writeFile(root_ / "volume.dsk", kOldData);
+  writeFile(data_file(), "");
+  if (mount((root_ / "volume.dsk").c_str(), data_file().c_str(), nullptr,
+            MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "no file can be bound here";
+  }
+  RunResult const r = runProgram(work());
+  std::string const bound = readFile(data_file());
+  umount2(data_file().c_str(), MNT_DETACH);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "acesso-direto: ../AcessoDireto.dsk: it is a mount point, and no "
+            "new file can be renamed over it; give --data another name, or "
+            "mount a directory and keep the file in it: Device or resource "
+            "busy\n");
+  EXPECT_EQ(bound, kOldData);
+  EXPECT_EQ(readFile(root_ / "volume.dsk"), kOldData);
+  EXPECT_EQ(namesIn(root_.path()).size(), threeFiles().size() + 1);
+}
+#endif
 
 // Where no new file can be made beside the data file, the data file is
 // written in place, as it always was.

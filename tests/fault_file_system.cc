@@ -370,9 +370,11 @@ Status FaultFileSystem::renameWithin(Directory& directory,
   return base_.renameWithin(directory, from, to, name);
 }
 
-void FaultFileSystem::removeWithin(Directory& directory,
-                                   std::string const& base) {
-  base_.removeWithin(directory, base);
+Status FaultFileSystem::removeWithin(Directory& directory,
+                                     std::string const& base) {
+  if (int const error = nextFault(Call::kRemoveWithin); error != 0)
+    return Status::Error(error, base);
+  return base_.removeWithin(directory, base);
 }
 
 Status FaultFileSystem::openToWrite(char const* path, WriteOpen how,

@@ -21,16 +21,17 @@ class FaultFileSystem : public FileSystem {
  public:
   // The calls that can be made to fail, each counted on its own.
   enum class Call {
-    kOpen,         // openToRead, openStandardInput, openToWrite
-    kCreate,       // createWithin
-    kRead,         // read, readAt; a mapping's read and guarded
-    kWrite,        // a WritableFile's write, the standard streams' aside
-    kOutputWrite,  // a write of standard output (setStandardStreams)
-    kErrorWrite,   // a write of standard error (setStandardStreams)
-    kReserve,      // a WritableFile's reserve
-    kSync,         // a WritableFile's sync
-    kClose,        // a WritableFile's close
-    kRename,       // renameWithin
+    kOpen,          // openToRead, openStandardInput, openToWrite
+    kCreate,        // createWithin
+    kRead,          // read, readAt; a mapping's read and guarded
+    kWrite,         // a WritableFile's write, the standard streams' aside
+    kOutputWrite,   // a write of standard output (setStandardStreams)
+    kErrorWrite,    // a write of standard error (setStandardStreams)
+    kReserve,       // a WritableFile's reserve
+    kSync,          // a WritableFile's sync
+    kClose,         // a WritableFile's close
+    kRename,        // renameWithin
+    kRemoveWithin,  // removeWithin: the file stays
     // listAttributes and readAttribute, and an open file's read, write and
     // removal of one
     kAttribute,
@@ -100,7 +101,7 @@ class FaultFileSystem : public FileSystem {
                       std::unique_ptr<WritableFile>* file) override;
   Status renameWithin(Directory& directory, std::string const& from,
                       std::string const& to, std::string const& name) override;
-  void removeWithin(Directory& directory, std::string const& base) override;
+  Status removeWithin(Directory& directory, std::string const& base) override;
   Status openToWrite(char const* path, WriteOpen how,
                      std::unique_ptr<WritableFile>* file) override;
 

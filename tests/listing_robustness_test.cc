@@ -253,6 +253,11 @@ TEST_F(ListingRobustnessTest, SentBusErrorEndsTheRunAsABusError) {
                   "call back until the call returns, and the wait for the "
                   "FIFO's writer never returns";
 #endif
+  if (underQemu()) {
+    GTEST_SKIP() << "qemu-user at times holds a signal sent during a "
+                    "blocking call back until the call returns, as "
+                    "ThreadSanitizer does, when the machine is busy";
+  }
   if (std::string const why = whyNoSentBusError(); !why.empty()) {
     GTEST_SKIP() << why;
   }

@@ -383,6 +383,37 @@ TEST(LoadPipelineTest, AFailedWriteOfARegularDataFileStopsTheLoadAtItsBlock) {
   }
 }
 
+// A failed load whose new file the system will not remove names that file,
+// with its size, after the failure itself: the user is left to remove it.
+TEST(LoadPipelineTest, ANewFileThatCannotBeRemovedIsNamedWithItsSize) {
+  PipelineShape shape;
+  shape.threads = 1;
+  shape.records_per_block = 3;  // a bucket a block: the second write fails
+  TempDir dir;
+  std::string const data_path = (dir / "dados.dsk").string();
+  writeFile(data_path, "old");
+  FaultFileSystem faults;
+  faults.failCall(FaultFileSystem::Call::kWrite, 2, ENOSPC);
+  faults.failCall(FaultFileSystem::Call::kRemoveWithin, 1, EPERM);
+  Loaded const got = load(students(1, 20), shape, data_path, false, &faults);
+  EXPECT_FALSE(got.ok);
+  EXPECT_EQ(readFile(data_path), "old");
+  std::string stray;
+  for (fs::directory_entry const& entry : fs::directory_iterator(dir.path())) {
+    std::string const name = entry.path().filename().string();
+    if (name != "dados.dsk") stray = name;
+  }
+  ASSERT_FALSE(stray.empty());
+  std::uintmax_t const size = fs::file_size(dir / stray);
+  EXPECT_GT(size, 0u);
+  EXPECT_EQ(got.err, "acesso-direto: " + data_path +
+                         ": No space left on device\nacesso-direto: " +
+                         data_path + ": the new file " + stray +
+                         " beside it, of " + std::to_string(size) +
+                         " bytes, could not be removed; remove it yourself: "
+                         "Operation not permitted\n");
+}
+
 #ifndef _WIN32
 // Everything that from gives up to its end, taken piece_size bytes at a time
 // with a pause after each, as a slow reader takes it.

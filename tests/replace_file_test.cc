@@ -5,10 +5,16 @@
 
 #ifndef _WIN32
 #include <unistd.h>
+#else
+#include "port/windows_prologue.h"
+#endif
+#ifdef __linux__
+#include <sys/xattr.h>
 #endif
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -181,6 +187,93 @@ TEST_F(ReplacingFileTest, FailedStepKeepsTheOldFileOrWritesInPlace) {
   }
 }
 
+// A new file that the system refuses to remove, after a failed rename or
+// an abandon, is named with its size, for the user to remove; the old file
+// stays whole.
+TEST_F(ReplacingFileTest, NewFileThatCannotBeRemovedIsNamedWithItsSize) {
+  using Call = FaultFileSystem::Call;
+  struct Case {
+    char const* what;
+    bool rename_fails;  // else the file is abandoned
+    std::string bytes;
+    char const* size;
+  } const cases[] = {
+      {"rename refused", true, "new", "of 3 bytes"},
+      {"abandoned", false, "n", "of 1 byte"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(name(), "old");
+    FaultFileSystem faults;
+    faults.failCall(Call::kRemoveWithin, 1, EPERM);
+    if (c.rename_fails) faults.failCall(Call::kRename, 1, EXDEV);
+    ReplacingFile file(faults);
+    ASSERT_TRUE(file.open(name().string().c_str()).ok());
+    ASSERT_TRUE(write(file, c.bytes));
+    if (c.rename_fails) {
+      EXPECT_EQ(file.commit().code(), EXDEV);
+    } else {
+      file.abandon();
+    }
+    EXPECT_EQ(readFile(name()), "old");
+    std::vector<std::string> names = namesIn(dir_.path());
+    ASSERT_EQ(names.size(), 2u);
+    std::string const stray = names[0] == "data" ? names[1] : names[0];
+    Status const& left = file.strayLeft();
+    EXPECT_EQ(left.code(), EPERM);
+    EXPECT_EQ(left.file(), name().string());
+    EXPECT_EQ(left.what(), "the new file " + stray + " beside it, " + c.size +
+                               ", could not be removed; remove it yourself");
+    EXPECT_EQ(readFile(dir_ / stray), c.bytes);
+    fs::remove(dir_ / stray);
+  }
+}
+
+// A path of more than 260 characters, the short form's limit on Windows,
+// is probed, made beside and renamed over like any other: the old file is
+// never written in place, and stays whole until the commit.
+TEST_F(ReplacingFileTest,
+       PathLongerThanTheShortFormIsReplacedByANewFileBeside) {
+  fs::path const deep = dir_ / std::string(120, 'd') / std::string(120, 'e');
+#ifdef _WIN32
+  // The test's own calls take the long form too.
+  fs::path const made(L"\\\\?\\" +
+                      fs::absolute(deep).make_preferred().wstring());
+#else
+  fs::path const made = deep;
+#endif
+  fs::create_directories(made);
+  // The runtime's directory listing takes no long form: the system's does.
+  auto const names = [&made] {
+#ifdef _WIN32
+    std::vector<std::string> all;
+    WIN32_FIND_DATAW found;
+    HANDLE const find =
+        FindFirstFileW((made.wstring() + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return all;
+    do {
+      std::wstring const name(found.cFileName);
+      if (name != L"." && name != L"..") all.push_back(fs::path(name).string());
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return all;
+#else
+    return namesIn(made);
+#endif
+  };
+  std::string const name = (deep / "data").string();
+  ASSERT_GT(fs::absolute(name).string().size(), 260u);
+  writeFile(made / "data", "old");
+  ReplacingFile file;
+  ASSERT_TRUE(file.open(name.c_str()).ok());
+  ASSERT_TRUE(write(file, "new"));
+  EXPECT_EQ(readFile(made / "data"), "old");
+  EXPECT_EQ(names().size(), 2u);
+  EXPECT_TRUE(file.commit().ok());
+  EXPECT_EQ(readFile(made / "data"), "new");
+  EXPECT_EQ(names(), std::vector<std::string>{"data"});
+}
+
 TEST_F(ReplacingFileTest, MissingNameIsMadeAndMissingDirectoryFails) {
   fs::path const missing = dir_ / "new";
   ReplacingFile made;
@@ -229,6 +322,80 @@ TEST_F(ReplacingFileTest, CommittedFileReadsWhatWasPutInPlace) {
   std::size_t got = 0;
   ASSERT_TRUE(committed->readAt(0, bytes, sizeof bytes, &got).ok());
   EXPECT_EQ(std::string(bytes, got), "new");
+}
+#endif
+
+#ifdef __linux__
+// What the old file is when the new one is put in place is what the new one
+// gets: a chmod, an extended attribute or an access list set or taken away
+// while the new file is written is carried, and a change that cannot be
+// carried fails the commit with the old file kept whole.
+TEST_F(ReplacingFileTest, OldFileChangedMeanwhileIsWhatTheNewOneGets) {
+  using Call = FaultFileSystem::Call;
+  std::string const path = name().string();
+  auto const has = [&](char const* attribute) {
+    return getxattr(path.c_str(), attribute, nullptr, 0) >= 0;
+  };
+  struct Case {
+    char const* what;
+    char const* before;    // a shell command run on the old file before open
+    char const* during;    // the same, between the open and the commit
+    bool fail_attributes;  // every attribute call fails after the open
+    unsigned mode;         // the name's permission bits in the end
+    bool note;             // the name holds user.note in the end
+    bool access_list;      // the name holds an access list in the end
+    int commit_error;
+    char const* data;
+  } const cases[] = {
+      {"chmod 600", "chmod 644", "chmod 600", false, 0600, false, false, 0,
+       "new"},
+      {"chmod 660", "chmod 600", "chmod 660", false, 0660, false, false, 0,
+       "new"},
+      {"attribute set", "chmod 644", "setfattr -n user.note -v set", false,
+       0644, true, false, 0, "new"},
+      {"attribute taken away", "setfattr -n user.note -v set",
+       "setfattr -x user.note", false, 0644, false, false, 0, "new"},
+      {"access list set", "chmod 644", "setfacl -m u:65533:r", false, 0644,
+       false, true, 0, "new"},
+      {"access list taken away", "setfacl -m u:65533:r", "setfacl -b", false,
+       0644, false, false, 0, "new"},
+      {"attribute that cannot be carried", "chmod 644",
+       "setfattr -n user.note -v set", true, 0644, true, false, EIO, "old"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(name(), "old");
+    fs::permissions(name(), fs::perms(0644));
+    auto const run = [&](char const* command) {
+      std::string const line =
+          std::string(command) + " '" + path + "' 2>/dev/null";
+      return std::system(line.c_str()) == 0;
+    };
+    if (!run(c.before)) {
+      std::printf("skipped: '%s' is refused here\n", c.before);
+      continue;
+    }
+    FaultFileSystem faults;
+    ReplacingFile file(faults);
+    ASSERT_TRUE(file.open(path.c_str()).ok());
+    ASSERT_TRUE(write(file, "new"));
+    if (!run(c.during)) {
+      std::printf("skipped: '%s' is refused here\n", c.during);
+      file.abandon();
+      continue;
+    }
+    if (c.fail_attributes) faults.failFrom(Call::kAttribute, 1, EIO);
+    Status const committed = file.commit();
+    EXPECT_EQ(committed.code(), c.commit_error);
+    EXPECT_EQ(readFile(name()), c.data);
+    EXPECT_EQ(static_cast<unsigned>(fs::status(name()).permissions()) & 0777u,
+              c.mode);
+    EXPECT_EQ(has("user.note"), c.note);
+    EXPECT_EQ(has("system.posix_acl_access"), c.access_list);
+    EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"data"});
+    (void)run("setfacl -b");
+    (void)run("setfattr -x user.note");
+  }
 }
 #endif
 

@@ -28,6 +28,14 @@ void BucketWriter::startAppend(unsigned char const* bytes, std::size_t n) {
 
 bool BucketWriter::finishAppend() { return writer_.wait().ok(); }
 
+void BucketWriter::abandon() {
+  if (!open_) return;
+  (void)finishAppend();
+  open_ = false;
+  regular_ = false;
+  file_.abandon();
+}
+
 Status BucketWriter::close(std::unique_ptr<ReadableFile>* committed,
                            ReplacingFile::BeforeRename const& before_rename) {
   if (committed != nullptr) committed->reset();

@@ -57,9 +57,18 @@ class BucketWriter {
   Status close(std::unique_ptr<ReadableFile>* committed = nullptr,
                ReplacingFile::BeforeRename const& before_rename = nullptr);
 
+  // Waits for the bytes in flight and removes the new file: the file at
+  // path stays the one that was there before. strayLeft() then tells a new
+  // file that could not be removed.
+  void abandon();
+
   // The first failure, of the open, a write or the commit, which the
   // file's writer keeps; ok() when none.
   Status const& status() const { return writer_.status(); }
+
+  // A new file that a failed close left behind, named with its size
+  // (ReplacingFile::strayLeft); ok() when none.
+  Status const& strayLeft() const { return file_.strayLeft(); }
 
  private:
   ReplacingFile file_;

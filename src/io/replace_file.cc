@@ -8,6 +8,7 @@
 #include <random>
 #include <utility>
 
+#include "i18n/translate.h"
 #include "io/replacement_rules.h"
 
 namespace acesso {
@@ -51,7 +52,10 @@ ReplacingFile::~ReplacingFile() { abandon(); }
 
 Status ReplacingFile::open(char const* name) {
   name_ = name;
+  carried_.clear();
+  stray_ = Status();
   target_ = findReplaceTarget(file_system_, name);
+  if (target_.unprobed != 0) return Status::Error(target_.unprobed, name);
   Status planted = checkNotPlanted(file_system_, target_);
   if (!planted.ok()) return planted;
   if (target_.kind == ReplaceTarget::kInPlace) return openInPlace(name);
@@ -59,7 +63,16 @@ Status ReplacingFile::open(char const* name) {
     // The file is replaced only where it could have been written.
     Status writable = checkWritable(file_system_, target_);
     if (!writable.ok()) return writable;
-    if (renameRefused(file_system_, target_)) return openInPlace(name);
+    Status mounted = checkNotMountPoint(file_system_, target_);
+    if (!mounted.ok()) return mounted;
+  }
+  // Nothing is made where it could not go again.
+  Status renames = checkDirectoryTakesRenames(file_system_, target_);
+  if (!renames.ok()) return renames;
+  if (directoryImmutable(file_system_, target_) ||
+      (target_.kind == ReplaceTarget::kRegular &&
+       renameRefused(file_system_, target_))) {
+    return openInPlace(name);
   }
   Status status =
       file_system_.openDirectory(target_.directory, target_.name, &directory_);
@@ -92,7 +105,8 @@ Status ReplacingFile::createBeside() {
 
 Status ReplacingFile::carryOldFile() {
   if (target_.kind != ReplaceTarget::kRegular) return Status();
-  Status const carried = acesso::carryOldFile(file_system_, target_, *file_);
+  Status const carried =
+      acesso::carryOldFile(file_system_, target_, *file_, &carried_);
   // A new file that is not what the old one is goes, and the old one stays.
   if (!carried.ok()) abandon();
   return carried;
@@ -110,9 +124,17 @@ Status ReplacingFile::commit(std::unique_ptr<ReadableFile>* committed,
   if (committed != nullptr && file_ != nullptr && !new_name_.empty()) {
     (void)file_->keepForReading(&readable);
   }
+  if (!new_name_.empty() && target_.kind == ReplaceTarget::kRegular) {
+    // The old file as it is now: a chmod, a chown or an access list set
+    // while the new file was written holds for the new one too. A lock on
+    // the old file would not have stopped them.
+    refreshTarget(file_system_, &target_);
+    if (Status const carried = carryOldFile(); !carried.ok()) return carried;
+  }
   Status status = closeFile();
   if (new_name_.empty()) return status;  // written in place
-  if (status.ok() && before_rename) before_rename(target_.directory + new_name_);
+  if (status.ok() && before_rename)
+    before_rename(target_.directory + new_name_);
   if (status.ok())
     status = file_system_.renameWithin(*directory_, new_name_, target_.base,
                                        target_.name);
@@ -143,10 +165,31 @@ Status ReplacingFile::closeFile() {
 
 void ReplacingFile::removeNew() {
   if (!new_name_.empty()) {
-    file_system_.removeWithin(*directory_, new_name_);
+    std::uint64_t size = 0;
+    bool const sized = file_system_.regularFileSize(
+        (target_.directory + new_name_).c_str(), &size);
+    Status const removed = file_system_.removeWithin(*directory_, new_name_);
+    if (!removed.ok()) stray_ = strayStatus(removed.code(), sized, size);
     new_name_.clear();
   }
   directory_.reset();
+}
+
+Status ReplacingFile::strayStatus(int error, bool sized,
+                                  std::uint64_t size) const {
+  // The size tells the user how much of the new records it holds.
+  std::string const bytes = std::to_string(size);
+  std::string const what =
+      sized ? fill(trn("the new file %1$s beside it, of %2$s byte, could "
+                       "not be removed; remove it yourself",
+                       "the new file %1$s beside it, of %2$s bytes, could "
+                       "not be removed; remove it yourself",
+                       size),
+                   {new_name_, bytes})
+            : fill(tr("the new file %1$s beside it could not be removed; "
+                      "remove it yourself"),
+                   {new_name_});
+  return Status::Error(error, target_.name, what);
 }
 
 }  // namespace acesso

@@ -5,9 +5,11 @@
 #ifndef ACESSO_IO_REPLACE_FILE_H_
 #define ACESSO_IO_REPLACE_FILE_H_
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "io/replacement_rules.h"
 #include "port/file_system.h"
@@ -44,7 +46,9 @@ class ReplacingFile {
   // The file to write, while it is open.
   WritableFile& file() const { return *file_; }
 
-  // Closes the file and, when it is a new one, renames it over the old. When
+  // Closes the file and, when it is a new one, gives it what the old one
+  // has now (owner, group, attributes and bits, read again), and renames it
+  // over the old; a change that cannot be carried fails as at the open. When
   // the close or the rename fails, the new file is removed and the old one
   // stays. When committed is given, it is set to a read-only file that reads
   // the new file put in place, whatever later takes its name, now the
@@ -60,6 +64,11 @@ class ReplacingFile {
   // Closes the file; a new one is removed, and the old one stays.
   void abandon();
 
+  // Where a failed commit or an abandon could not remove the new file: the
+  // system's refusal, with a what() that names the file left and its size.
+  // ok() otherwise.
+  Status const& strayLeft() const { return stray_; }
+
  private:
   // Creates the new file beside the target under a name that nothing has
   // yet.
@@ -72,6 +81,9 @@ class ReplacingFile {
   Status closeFile();
   // Removes the new file, if there is one, and disarms its cleanup.
   void removeNew();
+  // What strayLeft() is for the new file that the system refused to
+  // remove with error, size bytes long where sized.
+  Status strayStatus(int error, bool sized, std::uint64_t size) const;
 
   FileSystem& file_system_;
   std::unique_ptr<WritableFile> file_;
@@ -80,6 +92,9 @@ class ReplacingFile {
   // Its directory, held while a new file is made.
   std::unique_ptr<Directory> directory_;
   std::string new_name_;  // the new file's name there, while it is there
+  // The extended attributes' names that the new file was given.
+  std::vector<std::string> carried_;
+  Status stray_;  // strayLeft()
 };
 
 }  // namespace acesso

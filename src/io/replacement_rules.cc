@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "io/replacement_rules.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ namespace {
 
 // As many links as the system itself follows before it gives up (ELOOP).
 constexpr int kMaxLinks = 40;
+
+// Looks at a name taken before its two looks' disagreement is believed.
+constexpr int kProbeAttempts = 8;
 
 // The access list that the system keeps as an extended attribute; a new
 // file may get one from its directory's default list.
@@ -161,6 +165,22 @@ bool holdsAttribute(WritableFile& file, char const* name,
   return file.readAttribute(name, &held).ok() && held == value;
 }
 
+// Takes from file each attribute of earlier that names lacks.
+Status dropUncarried(WritableFile& file, std::vector<std::string> const& names,
+                     std::vector<std::string> const& earlier) {
+  for (std::string const& name : earlier) {
+    if (name == kAccessList) continue;  // taken away below, where it goes
+    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    Status const removed = file.removeAttribute(name.c_str());
+    if (removed.ok() || removed.code() == ENODATA) continue;
+    return Status::Error(
+        removed.code(), std::string(),
+        fill(tr("cannot take extended attribute %s from the new file"),
+             {name}));
+  }
+  return Status();
+}
+
 // Gives file every extended attribute of the file at target.path but those
 // that vouch for the old file's bytes (security.ima, security.evm), which
 // the system makes anew for the new ones, and takes away an access list
@@ -170,7 +190,8 @@ bool holdsAttribute(WritableFile& file, char const* name,
 // is: an access list or a security label not carried could let more users
 // read the records.
 Status carryAttributes(FileSystem& file_system, ReplaceTarget const& target,
-                       WritableFile& file, bool group_kept) {
+                       WritableFile& file, bool group_kept,
+                       std::vector<std::string>* carried) {
   char const* const path = target.path.c_str();
   std::vector<std::string> names;
   Status const listed = file_system.listAttributes(path, &names);
@@ -180,16 +201,22 @@ Status carryAttributes(FileSystem& file_system, ReplaceTarget const& target,
     return Status::Error(listed.code(), target.name,
                          tr("cannot read its extended attributes"));
   }
+  // What an earlier carry gave that the old file no longer holds goes.
+  Status const dropped = dropUncarried(file, names, *carried);
+  if (!dropped.ok())
+    return Status::Error(dropped.code(), target.name, dropped.what());
+  carried->clear();
   bool has_access_list = false;
   std::vector<char> value;
   for (std::string const& name : names) {
     if (name == "security.ima" || name == "security.evm") continue;
     Status const read = file_system.readAttribute(path, name.c_str(), &value);
     if (read.code() == ENODATA) continue;  // removed meanwhile
+    carried->push_back(name);
     if (!read.ok()) {
-      return Status::Error(read.code(), target.name,
-                           fill(tr("cannot read extended attribute %s"),
-                                {name}));
+      return Status::Error(
+          read.code(), target.name,
+          fill(tr("cannot read extended attribute %s"), {name}));
     }
     if (name == kAccessList) {
       has_access_list = true;
@@ -199,8 +226,7 @@ Status carryAttributes(FileSystem& file_system, ReplaceTarget const& target,
     if (written.ok() || holdsAttribute(file, name.c_str(), value)) continue;
     return Status::Error(
         written.code(), target.name,
-        fill(tr("cannot carry extended attribute %s to the new file"),
-             {name}));
+        fill(tr("cannot carry extended attribute %s to the new file"), {name}));
   }
   if (has_access_list) return Status();
   Status const removed = file.removeAttribute(kAccessList);
@@ -238,39 +264,59 @@ Status openInSharedDirectory(FileSystem& file_system, char const* name,
   return status;
 }
 
+// Sets *target to what name leads to, and *end to what the links end at;
+// false where the name, as an open would find it, is not the file at the
+// end of its links (then kInPlace). The links' text is followed only to
+// name the file that is there: the links that the system makes up
+// (/dev/fd/N, /proc/self/fd/N) may read as "pipe:[N]" or name a file that
+// has been removed, and are then written in place.
+bool probeTarget(FileSystem& file_system, char const* name,
+                 ReplaceTarget* target, FileStatus* end) {
+  *target = ReplaceTarget();
+  target->name = name;
+  target->path = name;
+  FileStatus opened;
+  Status const there = file_system.describe(name, true, &opened);
+  if (!there.ok() && there.code() != ENOENT) {
+    target->unprobed = there.code();
+    return true;
+  }
+  if (there.ok() && opened.kind != FileKind::kRegular) return true;
+  followLinks(file_system, target, end);
+  bool const agrees =
+      target->kind == ReplaceTarget::kRegular
+          ? there.ok() && end->identity.sameAs(opened.identity)
+          : target->kind != ReplaceTarget::kMissing || there.code() == ENOENT;
+  if (!agrees) {
+    target->kind = ReplaceTarget::kInPlace;
+    target->path = name;
+  }
+  return agrees;
+}
+
 }  // namespace
 
 ReplaceTarget findReplaceTarget(FileSystem& file_system, char const* name) {
   ReplaceTarget target;
-  target.name = name;
-  target.path = name;
-  // What the name leads to as an open would find it. The links' text is
-  // followed only to name the file that is there: the links that the
-  // system makes up (/dev/fd/N, /proc/self/fd/N) may read as "pipe:[N]" or
-  // name a file that has been removed, and are then written in place.
-  FileStatus opened;
-  Status const there = file_system.describe(name, true, &opened);
-  if (there.ok() && opened.kind != FileKind::kRegular) return target;
-  FileStatus end;
-  followLinks(file_system, &target, &end);
-  bool const agrees =
-      target.kind == ReplaceTarget::kRegular
-          ? there.ok() && end.identity.sameAs(opened.identity)
-          : target.kind != ReplaceTarget::kMissing || there.code() == ENOENT;
-  if (!agrees) {
-    target.kind = ReplaceTarget::kInPlace;
-    target.path = name;
+  // Two looks that disagree are most often a name replaced between them,
+  // by another run's rename: they are taken again before the name is
+  // written in place, which would empty the file that the other run has
+  // just put there.
+  for (int attempt = 1;; ++attempt) {
+    FileStatus end;
+    bool const agrees = probeTarget(file_system, name, &target, &end);
+    if (!agrees && attempt < kProbeAttempts) continue;
+    if (!agrees || target.unprobed != 0) return target;
+    target.directory = directoryOf(target.path);
+    target.base = target.path.substr(target.directory.size());
+    if (target.base.empty()) target.kind = ReplaceTarget::kInPlace;
+    if (target.kind == ReplaceTarget::kRegular) {
+      target.mode = end.mode;
+      target.owner = end.owner;
+      target.group = end.group;
+    }
     return target;
   }
-  target.directory = directoryOf(target.path);
-  target.base = target.path.substr(target.directory.size());
-  if (target.base.empty()) target.kind = ReplaceTarget::kInPlace;
-  if (target.kind == ReplaceTarget::kRegular) {
-    target.mode = end.mode;
-    target.owner = end.owner;
-    target.group = end.group;
-  }
-  return target;
 }
 
 Status checkNotPlanted(FileSystem& file_system, ReplaceTarget const& target) {
@@ -295,6 +341,61 @@ Status checkWritable(FileSystem& file_system, ReplaceTarget const& target) {
              : Status();
 }
 
+Status checkDirectoryTakesRenames(FileSystem& file_system,
+                                  ReplaceTarget const& target) {
+  FileStatus directory;
+  if (!file_system
+           .describe(target.directory.empty() ? "." : target.directory.c_str(),
+                     true, &directory)
+           .ok()) {
+    return Status();  // the directory's own open tells why
+  }
+  if (directory.append_only && !directory.immutable) {
+    return Status::Error(EPERM, target.name,
+                         tr("its directory is append-only: a new file made "
+                            "there could neither take the name nor be removed "
+                            "again"));
+  }
+  FileStatus file;
+  if (target.kind == ReplaceTarget::kRegular &&
+      file_system.describe(target.path.c_str(), true, &file).ok() &&
+      file.append_only) {
+    return Status::Error(EPERM, target.name,
+                         tr("it is append-only: no new file can be renamed "
+                            "over it"));
+  }
+  return Status();
+}
+
+bool directoryImmutable(FileSystem& file_system, ReplaceTarget const& target) {
+  FileStatus directory;
+  return file_system
+             .describe(
+                 target.directory.empty() ? "." : target.directory.c_str(),
+                 true, &directory)
+             .ok() &&
+         directory.immutable;
+}
+
+Status checkNotMountPoint(FileSystem& file_system,
+                          ReplaceTarget const& target) {
+  FileStatus file;
+  FileStatus directory;
+  if (!file_system.describe(target.path.c_str(), true, &file).ok() ||
+      !file_system
+           .describe(target.directory.empty() ? "." : target.directory.c_str(),
+                     true, &directory)
+           .ok() ||
+      !file.mount_known || !directory.mount_known ||
+      file.mount == directory.mount) {
+    return Status();
+  }
+  return Status::Error(EBUSY, target.name,
+                       tr("it is a mount point, and no new file can be "
+                          "renamed over it; give --data another name, or "
+                          "mount a directory and keep the file in it"));
+}
+
 bool renameRefused(FileSystem& file_system, ReplaceTarget const& target) {
   FileStatus directory;
   if (!file_system
@@ -313,7 +414,7 @@ unsigned newFileMode(ReplaceTarget const& target) {
 }
 
 Status carryOldFile(FileSystem& file_system, ReplaceTarget const& target,
-                    WritableFile& file) {
+                    WritableFile& file, std::vector<std::string>* carried) {
   // Root gives both; another user the group, where he belongs to it. A file
   // system without owners keeps what it gives.
   if (!file.changeOwner(target.owner, target.group).ok()) {
@@ -329,8 +430,9 @@ Status carryOldFile(FileSystem& file_system, ReplaceTarget const& target,
   // old file shows are the list's mask, which changeMode then sets as the
   // new list's mask, not as the owning group's right. Until then the file
   // is its owner's alone.
-  Status const carried = carryAttributes(file_system, target, file, group_kept);
-  if (!carried.ok()) return carried;
+  Status const attributes =
+      carryAttributes(file_system, target, file, group_kept, carried);
+  if (!attributes.ok()) return attributes;
   unsigned bits = target.mode & 0777u;
   // With an access list the group bits are its mask, which limits the named
   // users too; the group's own entry is narrowed instead.
@@ -340,6 +442,17 @@ Status carryOldFile(FileSystem& file_system, ReplaceTarget const& target,
   // A file system without bits keeps what it gives.
   (void)file.changeMode(bits);
   return Status();
+}
+
+void refreshTarget(FileSystem& file_system, ReplaceTarget* target) {
+  FileStatus now;
+  if (!file_system.describe(target->path.c_str(), true, &now).ok() ||
+      now.kind != FileKind::kRegular) {
+    return;
+  }
+  target->mode = now.mode;
+  target->owner = now.owner;
+  target->group = now.group;
 }
 
 bool isNoCreateError(Status const& status) {

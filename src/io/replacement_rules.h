@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "port/file_system.h"
 #include "util/status.h"
@@ -34,11 +35,16 @@ struct ReplaceTarget {
   unsigned mode = 0;
   long long owner = -1;
   long long group = -1;
+  // Where the name cannot be probed at all (no such failure as a name not
+  // there yet): the errno value. Nothing is then written, in place or
+  // beside: what the name is cannot be told.
+  int unprobed = 0;
 };
 
 // Follows the symbolic links from name to the name that they end at, and
 // says what is there. A name that leads to no path that can be named (a
-// pipe or socket behind /dev/fd/N) is written in place.
+// pipe or socket behind /dev/fd/N) is written in place; one that cannot be
+// described sets unprobed.
 ReplaceTarget findReplaceTarget(FileSystem& file_system, char const* name);
 
 // Success unless target (kRegular) lies in a world-writable sticky
@@ -51,6 +57,26 @@ Status checkNotPlanted(FileSystem& file_system, ReplaceTarget const& target);
 // Success when the process may write the file at target (kRegular), as an
 // open for writing would find; otherwise the system's refusal.
 Status checkWritable(FileSystem& file_system, ReplaceTarget const& target);
+
+// Success unless the directory that a new file beside target (kRegular or
+// kMissing) is made in is append-only, so that a new file made there could
+// neither take the name nor be removed again, or target (kRegular) itself
+// is append-only, so that nothing can be renamed over it. Then EPERM, with
+// a what() that says which.
+Status checkDirectoryTakesRenames(FileSystem& file_system,
+                                  ReplaceTarget const& target);
+
+// Whether the directory that a new file beside target would be made in is
+// immutable: nothing can be made there, and the file is written in place,
+// as in any directory closed to new files, without a creation tried.
+bool directoryImmutable(FileSystem& file_system, ReplaceTarget const& target);
+
+// Success unless target (kRegular) is a mount point of its own, as a file
+// bound over the name (a container's volume) is: nothing can be renamed
+// over it. Then EBUSY, with a what() that says what to do instead. Mounts
+// are told by the system's mount IDs, not by devices: a file bound from the
+// same file system is on its directory's device.
+Status checkNotMountPoint(FileSystem& file_system, ReplaceTarget const& target);
 
 // Whether the directory would refuse to have target (kRegular) renamed over
 // though the file itself may be written: a sticky directory, the file
@@ -67,9 +93,18 @@ unsigned newFileMode(ReplaceTarget const& target);
 // (where the system has them), and its permission bits without setuid,
 // setgid and sticky. An extended attribute that cannot be carried is a
 // failure, with a what() that names it: the new file could otherwise be
-// open to more users than the old.
+// open to more users than the old. *carried holds the attributes' names
+// that an earlier call gave file, and is set to those given now: what the
+// old file no longer holds is taken from the new one, so that a call made
+// again just before the rename gives file what the old one is then.
 Status carryOldFile(FileSystem& file_system, ReplaceTarget const& target,
-                    WritableFile& file);
+                    WritableFile& file, std::vector<std::string>* carried);
+
+// Reads again the permission bits, owner and group of the file at
+// target->path (kRegular), as they are now: a chmod or chown made since
+// findReplaceTarget is carried too. A file no longer there, or no longer a
+// regular file, leaves target as it was.
+void refreshTarget(FileSystem& file_system, ReplaceTarget* target);
 
 // Whether a creation's failure says that no file may be made in that
 // directory at all (no permission, a read-only file system).

@@ -26,6 +26,15 @@ void reportOpenFailure(Console& console, Status const& status,
   if (!hint.empty() && status.what().empty()) console.report(hint.c_str());
 }
 
+// Drops the new data file of a load that fails, the old one kept, and
+// names a new file that the system would not remove. Returns false, the
+// load's outcome.
+bool abandonNewFile(BucketWriter& writer, Console& console) {
+  writer.abandon();
+  if (!writer.strayLeft().ok()) console.report(writer.strayLeft());
+  return false;
+}
+
 // Puts the new data file in data_path's place, reporting a failure, and
 // takes its read lock in new_lock when that is given.
 bool putInPlace(BucketWriter& writer, std::string const& data_path,
@@ -57,6 +66,7 @@ bool putInPlace(BucketWriter& writer, std::string const& data_path,
   if (!writer.close(data_file, lock_new).ok()) {
     if (new_lock != nullptr) new_lock->release();
     console.report(writer.status());
+    if (!writer.strayLeft().ok()) console.report(writer.strayLeft());
     return false;
   }
   if (new_lock != nullptr && !locked) {
@@ -89,7 +99,7 @@ bool runLoad(InputFile& student_file, std::string const& students_path,
   std::uint64_t const warnings_before = console.warnings();
   runPipeline(phase, shape);
   // A read error is reported in its place among the echo lines.
-  if (phase.readFailed()) return false;
+  if (phase.readFailed()) return abandonNewFile(writer, console);
 
   // The lines after the empty line have been read to their end too, so
   // that a read error anywhere in the file fails the load, and counted. At
@@ -115,7 +125,7 @@ bool runLoad(InputFile& student_file, std::string const& students_path,
     console.report(data_path.c_str(),
                    tr("--strict: the student file has warnings, so "
                       "the data file is left as it was"));
-    return false;
+    return abandonNewFile(writer, console);
   }
   return putInPlace(writer, data_path, console, data_file,
                     settings.new_file_lock);

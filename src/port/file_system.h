@@ -58,6 +58,16 @@ struct FileStatus {
   long long owner = -1;  // -1 where the system has no owners
   long long group = -1;
   FileIdentity identity;
+  // Set by FileSystem::describe only. The mount that holds the name (a
+  // mount ID, not a device: a file bound over another name is on its
+  // directory's device, but on a mount of its own), where the system tells
+  // it.
+  bool mount_known = false;
+  std::uint64_t mount = 0;
+  // The name may not be removed or renamed, nor, in a directory, any name
+  // within it (chattr +a, +i on Linux); false where the system tells none.
+  bool append_only = false;
+  bool immutable = false;
 };
 
 // The bits of FileStatus::mode that the rules read.
@@ -393,8 +403,10 @@ class FileSystem {
                               std::string const& name) = 0;
 
   // Removes base from directory, whatever is left of it, and disarms the
-  // removal that createWithin armed.
-  virtual void removeWithin(Directory& directory, std::string const& base) = 0;
+  // removal that createWithin armed; a failure is the system's refusal
+  // (an append-only directory, a file made immutable meanwhile).
+  virtual Status removeWithin(Directory& directory,
+                              std::string const& base) = 0;
 
  protected:
   FileSystem() = default;

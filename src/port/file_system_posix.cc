@@ -33,6 +33,7 @@
 #include "port/console_platform.h"
 #include "port/file_system.h"
 #include "port/memory.h"
+#include "port/mounts_posix.h"
 #include "port/signals.h"
 
 namespace acesso {
@@ -473,6 +474,7 @@ class PosixFileSystem final : public FileSystem {
     if (failed != 0) return Status::Error(errno, path);
     // A terminal is told apart only on an open file: by name it is a device.
     *status = statusOf(info, -1);
+    describeMount(path, follow_links, status);
     return Status();
   }
 
@@ -557,10 +559,11 @@ class PosixFileSystem final : public FileSystem {
     return Status();
   }
 
-  void removeWithin(Directory& directory, std::string const& base) override {
-    // Whatever is left goes: a failure leaves nothing to do.
-    (void)unlinkat(directoryFd(directory), base.c_str(), 0);
+  Status removeWithin(Directory& directory, std::string const& base) override {
+    int const removed = unlinkat(directoryFd(directory), base.c_str(), 0);
+    int const error = removed == 0 || errno == ENOENT ? 0 : errno;
     Signals::disarmRemoval();
+    return error == 0 ? Status() : Status::Error(error, base);
   }
 
   Status openToWrite(char const* path, WriteOpen how,

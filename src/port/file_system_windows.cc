@@ -28,38 +28,12 @@
 #include "port/console_platform.h"
 #include "port/file_system.h"
 #include "port/signals.h"
+#include "port/windows_files.h"
 #include "port/windows_prologue.h"
 
 namespace acesso {
 
 namespace {
-
-// The errno value closest to a Win32 error code.
-int errnoOf(DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      return EACCES;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    default:
-      return EIO;
-  }
-}
 
 // The most that one _read or _write moves.
 constexpr std::size_t kMostPerCall = INT_MAX;
@@ -205,18 +179,21 @@ class WindowsWritableFile final : public WritableFile {
 
   int fd() const { return file_.fd_; }
 
+  // Written on the handle, not through the runtime's _write, which takes a
+  // write cut short by a full disk (as Wine gives it) for a failure of no
+  // known reason, EINVAL, and loses the count: the rest is written again,
+  // and the system then says that the disk is full.
   Status write(void const* data, std::size_t n) override {
+    HANDLE const handle = reinterpret_cast<HANDLE>(_get_osfhandle(file_.fd_));
     char const* at = static_cast<char const*>(data);
     while (n > 0) {
-      errno = 0;
-      int const count = _write(file_.fd_, at, chunk(n));
-      if (count > 0) {
-        at += count;
-        n -= static_cast<std::size_t>(count);
-        continue;
+      DWORD written = 0;
+      if (!WriteFile(handle, at, chunk(n), &written, nullptr)) {
+        return Status::Error(errnoOfWin32(GetLastError()), name());
       }
-      if (count < 0 && errno == EINTR) continue;
-      return Status::Error(count < 0 ? lastError() : ENOSPC, name());
+      if (written == 0) return Status::Error(ENOSPC, name());
+      at += written;
+      n -= written;
     }
     return Status();
   }
@@ -224,15 +201,18 @@ class WindowsWritableFile final : public WritableFile {
   Status reserve(std::size_t, SpaceReservation) override { return Status(); }
 
   Status sync() override {
+    errno = 0;
+    _doserrno = 0;
     return _commit(file_.fd_) == 0 ? Status()
-                                   : Status::Error(lastError(), name());
+                                   : Status::Error(runtimeError(), name());
   }
 
   Status close() override {
     if (file_.fd_ < 0) return Status();
     errno = 0;
+    _doserrno = 0;
     int const result = file_.closeFd();
-    return result == 0 ? Status() : Status::Error(lastError(), name());
+    return result == 0 ? Status() : Status::Error(runtimeError(), name());
   }
 
   // The listing opens the data file by its name again: a file held open
@@ -251,8 +231,11 @@ class WindowsWritableFile final : public WritableFile {
   }
 
   Status truncate() override {
-    return _chsize_s(file_.fd_, 0) == 0 ? Status()
-                                        : Status::Error(lastError(), name());
+    errno = 0;
+    _doserrno = 0;
+    return _chsize_s(file_.fd_, 0) == 0
+               ? Status()
+               : Status::Error(runtimeError(), name());
   }
 
   Status changeOwner(long long, long long) override { return unsupported(); }
@@ -291,11 +274,12 @@ std::string pathWithin(Directory& directory, std::string const& base) {
 // file's other openers.
 Status describePath(char const* path, FileStatus* status) {
   *status = FileStatus();
-  HANDLE const handle = CreateFileA(
-      path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE const handle =
+      CreateFileW(widePath(path).c_str(), 0,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    return Status::Error(errnoOf(GetLastError()), path);
+    return Status::Error(errnoOfWin32(GetLastError()), path);
   }
   BY_HANDLE_FILE_INFORMATION info;
   switch (GetFileType(handle)) {
@@ -328,7 +312,7 @@ class WindowsFileSystem final : public FileSystem {
     int fd;
     do {
       errno = 0;
-      fd = _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+      fd = _wopen(widePath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Status::Error(lastError(), name);
     *file = std::make_unique<WindowsReadableFile>(fd, name, true);
@@ -375,8 +359,8 @@ class WindowsFileSystem final : public FileSystem {
   FileIdentity identify(char const* path) override {
     // Only the file's attributes are read, and every other opener may go on
     // reading, writing or deleting it.
-    HANDLE const named = CreateFileA(
-        path, FILE_READ_ATTRIBUTES,
+    HANDLE const named = CreateFileW(
+        widePath(path).c_str(), FILE_READ_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE) return FileIdentity();
@@ -387,7 +371,7 @@ class WindowsFileSystem final : public FileSystem {
 
   bool regularFileSize(char const* path, std::uint64_t* size) override {
     std::error_code failed;
-    std::filesystem::path const name(path);
+    std::filesystem::path const name(widePath(path));
     if (!std::filesystem::is_regular_file(name, failed)) return false;
     std::uintmax_t const bytes = std::filesystem::file_size(name, failed);
     if (failed) return false;
@@ -398,7 +382,7 @@ class WindowsFileSystem final : public FileSystem {
   std::string resolvedName(char const* path) override {
     std::error_code failed;
     std::filesystem::path const resolved =
-        std::filesystem::weakly_canonical(path, failed);
+        std::filesystem::weakly_canonical(widePath(path), failed);
     return failed ? std::string() : resolved.string();
   }
 
@@ -444,26 +428,27 @@ class WindowsFileSystem final : public FileSystem {
                       std::unique_ptr<WritableFile>* file) override {
     file->reset();
     std::string const path = pathWithin(directory, base);
+    std::wstring const wide = widePath(path.c_str());
     Signals::HeldBack signals_held;
     // FILE_SHARE_DELETE lets the interrupt handler remove the file while it
     // is open here.
     HANDLE const handle =
-        CreateFileA(path.c_str(), GENERIC_WRITE,
+        CreateFileW(wide.c_str(), GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-      return Status::Error(errnoOf(GetLastError()), name);
+      return Status::Error(errnoOfWin32(GetLastError()), name);
     }
     int const fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
                                    _O_WRONLY | _O_BINARY);
     if (fd < 0) {
       CloseHandle(handle);
-      DeleteFileA(path.c_str());
+      DeleteFileW(wide.c_str());
       return Status::Error(EMFILE, name);
     }
     if (!Signals::armRemoval(-1, path)) {
       _close(fd);
-      DeleteFileA(path.c_str());
+      DeleteFileW(wide.c_str());
       return Status::Error(ENAMETOOLONG, name);
     }
     *file = std::make_unique<WindowsWritableFile>(fd, name);
@@ -472,19 +457,23 @@ class WindowsFileSystem final : public FileSystem {
 
   Status renameWithin(Directory& directory, std::string const& from,
                       std::string const& to, std::string const& name) override {
-    if (!MoveFileExA(pathWithin(directory, from).c_str(),
-                     pathWithin(directory, to).c_str(),
+    if (!MoveFileExW(widePath(pathWithin(directory, from).c_str()).c_str(),
+                     widePath(pathWithin(directory, to).c_str()).c_str(),
                      MOVEFILE_REPLACE_EXISTING)) {
-      return Status::Error(errnoOf(GetLastError()), name);
+      return Status::Error(errnoOfWin32(GetLastError()), name);
     }
     Signals::disarmRemoval();
     return Status();
   }
 
-  void removeWithin(Directory& directory, std::string const& base) override {
-    // Whatever is left goes: a failure leaves nothing to do.
-    (void)DeleteFileA(pathWithin(directory, base).c_str());
+  Status removeWithin(Directory& directory, std::string const& base) override {
+    bool const removed =
+        DeleteFileW(widePath(pathWithin(directory, base).c_str()).c_str()) != 0;
+    DWORD const error = removed ? 0 : GetLastError();
     Signals::disarmRemoval();
+    return removed || error == ERROR_FILE_NOT_FOUND
+               ? Status()
+               : Status::Error(errnoOfWin32(error), base);
   }
 
   Status openToWrite(char const* path, WriteOpen how,
@@ -492,9 +481,11 @@ class WindowsFileSystem final : public FileSystem {
     file->reset();
     int const emptied = how == WriteOpen::kEmptied ? _O_TRUNC : 0;
     errno = 0;
-    int const fd = _open(path, _O_WRONLY | _O_CREAT | emptied | _O_BINARY,
-                         _S_IREAD | _S_IWRITE);
-    if (fd < 0) return Status::Error(lastError(), path);
+    _doserrno = 0;
+    int const fd = _wopen(widePath(path).c_str(),
+                          _O_WRONLY | _O_CREAT | emptied | _O_BINARY,
+                          _S_IREAD | _S_IWRITE);
+    if (fd < 0) return Status::Error(runtimeError(), path);
     *file = std::make_unique<WindowsWritableFile>(fd, path);
     return Status();
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "port/signals.h"
+#include "port/windows_files.h"
 #include "port/windows_prologue.h"
 
 namespace acesso {
@@ -17,7 +18,8 @@ namespace {
 // reading the path while it changes, and a handler that has taken the lock
 // keeps it until the process ends.
 SRWLOCK g_lock = SRWLOCK_INIT;
-char g_removal_path[MAX_PATH * 4];
+// The longest path that the wide calls take.
+wchar_t g_removal_path[32768];
 bool g_armed = false;
 
 BOOL WINAPI removeOnInterrupt(DWORD event) {
@@ -28,7 +30,7 @@ BOOL WINAPI removeOnInterrupt(DWORD event) {
   AcquireSRWLockExclusive(&g_lock);
   // The file is open with FILE_SHARE_DELETE: it goes when its handle closes,
   // as the process ends.
-  if (g_armed) DeleteFileA(g_removal_path);
+  if (g_armed) DeleteFileW(g_removal_path);
   return FALSE;  // the next handler, the system's, ends the process
 }
 
@@ -40,8 +42,11 @@ void Signals::ignoreWriteSignals() {}
 void Signals::endAsBrokenPipe() {}
 
 bool Signals::armRemoval(int, std::string const& path) {
-  if (path.size() >= sizeof g_removal_path) return false;
-  std::memcpy(g_removal_path, path.c_str(), path.size() + 1);
+  std::wstring const wide = widePath(path.c_str());
+  constexpr std::size_t kMost = sizeof g_removal_path / sizeof(wchar_t);
+  if (wide.empty() || wide.size() >= kMost) return false;
+  std::memcpy(g_removal_path, wide.c_str(),
+              (wide.size() + 1) * sizeof(wchar_t));
   g_armed = true;
   SetConsoleCtrlHandler(removeOnInterrupt, TRUE);
   return true;
