@@ -184,6 +184,7 @@ class WindowsWritableFile final : public WritableFile {
   // known reason, EINVAL, and loses the count: the rest is written again,
   // and the system then says that the disk is full.
   Status write(void const* data, std::size_t n) override {
+    if (!file_.owned_) return writeInTextMode(data, n);
     HANDLE const handle = reinterpret_cast<HANDLE>(_get_osfhandle(file_.fd_));
     char const* at = static_cast<char const*>(data);
     while (n > 0) {
@@ -194,6 +195,25 @@ class WindowsWritableFile final : public WritableFile {
       if (written == 0) return Status::Error(ENOSPC, name());
       at += written;
       n -= written;
+    }
+    return Status();
+  }
+
+  // A standard stream (owned by no object) is written through the
+  // runtime's _write, in the text mode that it starts in: each LF reaches a
+  // file or a console as CR LF, as in every console program there.
+  Status writeInTextMode(void const* data, std::size_t n) {
+    char const* at = static_cast<char const*>(data);
+    while (n > 0) {
+      errno = 0;
+      int const count = _write(file_.fd_, at, chunk(n));
+      if (count > 0) {
+        at += count;
+        n -= static_cast<std::size_t>(count);
+        continue;
+      }
+      if (count < 0 && errno == EINTR) continue;
+      return Status::Error(count < 0 ? lastError() : ENOSPC, name());
     }
     return Status();
   }
@@ -233,9 +253,8 @@ class WindowsWritableFile final : public WritableFile {
   Status truncate() override {
     errno = 0;
     _doserrno = 0;
-    return _chsize_s(file_.fd_, 0) == 0
-               ? Status()
-               : Status::Error(runtimeError(), name());
+    return _chsize_s(file_.fd_, 0) == 0 ? Status()
+                                        : Status::Error(runtimeError(), name());
   }
 
   Status changeOwner(long long, long long) override { return unsupported(); }
