@@ -2,6 +2,7 @@
 #include "app/argument_rules.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "i18n/translate.h"
@@ -243,6 +244,18 @@ std::string ArgumentRules::help(HelpLayout const& layout,
 }
 
 void refuse(std::string const& problem) { throw CLI::ValidationError(problem); }
+
+std::function<void(std::string const&)> takeEncoding(Encoding* encoding) {
+  return [encoding](std::string const& name) {
+    std::optional<Encoding> const named = encodingNamed(name);
+    if (!named) {
+      refuse(fill(tr("option '--encoding' takes auto, utf-8, windows-1252 "
+                     "(latin1, iso-8859-1) or bytes, not %s"),
+                  {quoted(name)}));
+    }
+    *encoding = *named;
+  };
+}
 
 std::string quoted(std::string const& argument) {
   std::string text = "'";

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "io/text_encoding.h"
+
 namespace acesso {
 
 // The texts of a help around its options, each a msgid (trNoop) that the
@@ -89,6 +91,10 @@ class ArgumentRules {
 // Stops the parse with a problem in the program's own words, from the take
 // of an ArgumentRules::addValueOption.
 [[noreturn]] void refuse(std::string const& problem);
+
+// The take of an --encoding option: the encoding named (encodingNamed) into
+// *encoding, any other name refused.
+std::function<void(std::string const&)> takeEncoding(Encoding* encoding);
 
 // An argument as a message shows it: quoted, its control bytes escaped.
 std::string quoted(std::string const& argument);

@@ -67,15 +67,7 @@ Declared declareOptions(ArgumentRules* rules, Options* options) {
              "Windows-1252), utf-8, windows-1252 (also\n"
              "latin1, iso-8859-1) or bytes (bytes as they\n"
              "stand, in and out)"),
-      [options](std::string const& name) {
-        std::optional<Encoding> const encoding = encodingNamed(name);
-        if (!encoding) {
-          refuse(fill(tr("option '--encoding' takes auto, utf-8, windows-1252 "
-                         "(latin1, iso-8859-1) or bytes, not %s"),
-                      {quoted(name)}));
-        }
-        options->encoding = *encoding;
-      });
+      takeEncoding(&options->encoding));
   d.strict = rules->addFlag(
       "--strict", trNoop("a warning fails the run: a faulty student line\n"
                          "keeps the old data file, a faulty query file\n"

@@ -111,15 +111,7 @@ Declared declareOptions(ArgumentRules* rules, EditOptions* options,
              "Windows-1252), utf-8, windows-1252 (also\n"
              "latin1, iso-8859-1) or bytes (bytes as they\n"
              "stand, in and out)"),
-      [options](std::string const& name) {
-        std::optional<Encoding> const encoding = encodingNamed(name);
-        if (!encoding) {
-          refuse(fill(tr("option '--encoding' takes auto, utf-8, windows-1252 "
-                         "(latin1, iso-8859-1) or bytes, not %s"),
-                      {quoted(name)}));
-        }
-        options->encoding = *encoding;
-      });
+      takeEncoding(&options->encoding));
   d.help = rules->addFlag("-h,--help", trNoop("print this help and exit"));
   d.version =
       rules->addFlag("--version", trNoop("print the version and exit"));

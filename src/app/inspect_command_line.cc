@@ -83,15 +83,7 @@ Declared declareOptions(ArgumentRules* rules, InspectOptions* options) {
              "UTF-8, else as it stands), utf-8 and\n"
              "windows-1252 (also latin1, iso-8859-1) as\n"
              "auto, or bytes (as it stands, never converted)"),
-      [options](std::string const& name) {
-        std::optional<Encoding> const encoding = encodingNamed(name);
-        if (!encoding) {
-          refuse(fill(tr("option '--encoding' takes auto, utf-8, windows-1252 "
-                         "(latin1, iso-8859-1) or bytes, not %s"),
-                      {quoted(name)}));
-        }
-        options->encoding = *encoding;
-      });
+      takeEncoding(&options->encoding));
   d.help = rules->addFlag("-h,--help", trNoop("print this help and exit"));
   d.version =
       rules->addFlag("--version", trNoop("print the version and exit"));

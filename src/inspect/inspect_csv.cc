@@ -108,9 +108,7 @@ void InspectCsv::appendSummary(std::string*, InspectSummary const&) {}
 void InspectCsv::appendBucket(std::string* dst, unsigned char const* image,
                               std::uint64_t number, std::uint64_t) {
   appendCsvHeading(dst);
-  for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
-    appendCsvRow(dst, number, i, checkSlot(image, i), show_utf8_);
-  }
+  appendRowsOf(dst, image, number);
 }
 
 }  // namespace acesso

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "format/bucket.h"
 #include "format/bucket_check.h"
 #include "inspect/inspect_summary.h"
 
@@ -34,6 +35,16 @@ class InspectForm {
   // (from 1) of a file of `buckets` whole buckets.
   virtual void appendBucket(std::string* dst, unsigned char const* image,
                             std::uint64_t number, std::uint64_t buckets) = 0;
+
+ protected:
+  // The rows of the slots of image, bucket number, as a whole file's
+  // rows come: a form that shows one bucket alone as its rows.
+  void appendRowsOf(std::string* dst, unsigned char const* image,
+                    std::uint64_t number) {
+    for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
+      appendRow(dst, number, i, checkSlot(image, i));
+    }
+  }
 };
 
 }  // namespace acesso

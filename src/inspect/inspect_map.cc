@@ -93,23 +93,15 @@ void InspectMap::appendSummary(std::string* dst,
     for (int i = 0; i < SLOTS_POR_BUCKET; ++i) appendCharacter(dst, kPartial);
     dst->push_back(' ');
   }
-  endLine(dst);
-  dst->push_back('\n');
-  appendLegend(dst);
+  endWithLegend(dst);
   appendTableSummary(dst, summary);
 }
 
 void InspectMap::appendBucket(std::string* dst, unsigned char const* image,
                               std::uint64_t number, std::uint64_t) {
   endLine(dst);
-  startBucket(dst, number);
-  for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
-    appendCharacter(dst, mapCharacter(checkSlot(image, i)));
-  }
-  dst->push_back(' ');
-  endLine(dst);
-  dst->push_back('\n');
-  appendLegend(dst);
+  appendRowsOf(dst, image, number);
+  endWithLegend(dst);
 }
 
 void InspectMap::startBucket(std::string* dst, std::uint64_t bucket) {
@@ -137,6 +129,12 @@ void InspectMap::endLine(std::string* dst) {
   colour_of_ = 0;
   dst->push_back('\n');
   line_open_ = false;
+}
+
+void InspectMap::endWithLegend(std::string* dst) {
+  endLine(dst);
+  dst->push_back('\n');
+  appendLegend(dst);
 }
 
 void InspectMap::appendLegend(std::string* dst) {

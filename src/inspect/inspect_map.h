@@ -74,6 +74,8 @@ class InspectMap : public InspectForm {
   // Ends the open line, if any, back in the terminal's own colour.
   void endLine(std::string* dst);
   void appendLegend(std::string* dst);
+  // Ends the open line, then an empty line and the legend.
+  void endWithLegend(std::string* dst);
 
   bool const colour_;
   std::uint64_t const per_line_;

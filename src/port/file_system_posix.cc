@@ -31,6 +31,7 @@
 
 #include "port/attributes_posix.h"
 #include "port/console_platform.h"
+#include "port/file_identity_posix.h"
 #include "port/file_system.h"
 #include "port/memory.h"
 #include "port/mounts_posix.h"
@@ -50,14 +51,6 @@ FileKind kindOf(struct stat const& info, int fd) {
   }
   if (S_ISBLK(info.st_mode)) return FileKind::kDevice;
   return FileKind::kOther;
-}
-
-FileIdentity identityOf(struct stat const& info) {
-  FileIdentity id;
-  id.known = true;
-  id.device = static_cast<std::uint64_t>(info.st_dev);
-  id.node = static_cast<std::uint64_t>(info.st_ino);
-  return id;
 }
 
 FileStatus statusOf(struct stat const& info, int fd) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "port/console_platform.h"
+#include "port/file_identity_windows.h"
 #include "port/file_system.h"
 #include "port/signals.h"
 #include "port/windows_files.h"
@@ -64,19 +65,6 @@ FileKind kindOf(int fd) {
     default:
       return FileKind::kOther;
   }
-}
-
-FileIdentity identityOfHandle(HANDLE handle) {
-  FileIdentity id;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(handle, &info)) {
-    return id;
-  }
-  id.known = true;
-  id.device = info.dwVolumeSerialNumber;
-  id.node = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  return id;
 }
 
 // The identity of the open file on fd.

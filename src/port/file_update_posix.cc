@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "port/console_platform.h"
+#include "port/file_identity_posix.h"
 #include "port/file_update.h"
 
 namespace acesso {
@@ -237,14 +238,6 @@ class PosixJournalFile final : public JournalFile {
   int fd_;
   std::string const name_;
 };
-
-FileIdentity identityOf(struct stat const& st) {
-  FileIdentity id;
-  id.known = true;
-  id.device = static_cast<std::uint64_t>(st.st_dev);
-  id.node = static_cast<std::uint64_t>(st.st_ino);
-  return id;
-}
 
 // path up to its last '/', or "." where it has none.
 std::string directoryOf(char const* path) {

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "port/console_platform.h"
+#include "port/file_identity_windows.h"
 #include "port/file_update.h"
 #include "port/windows_prologue.h"
 
@@ -40,27 +41,14 @@ int errnoOfLastError() {
   }
 }
 
-FileIdentity identityOfFd(int fd) {
-  FileIdentity id;
-  BY_HANDLE_FILE_INFORMATION info;
-  HANDLE const handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  if (handle == INVALID_HANDLE_VALUE ||
-      !GetFileInformationByHandle(handle, &info)) {
-    return id;
-  }
-  id.known = true;
-  id.device = info.dwVolumeSerialNumber;
-  id.node = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  return id;
-}
-
 class WindowsLockedFile final : public LockedFile {
  public:
   WindowsLockedFile(int fd, std::string name, bool writable)
       : fd_(fd),
         name_(std::move(name)),
         writable_(writable),
-        identity_(identityOfFd(fd)) {}
+        identity_(identityOfHandle(
+            reinterpret_cast<HANDLE>(_get_osfhandle(fd)))) {}
   ~WindowsLockedFile() override {
     unlock();
     _close(fd_);
