@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/inspect_command_line.h"
@@ -19,18 +20,21 @@
 #include "inspect/inspect.h"
 #include "io/console.h"
 #include "io/output_buffer.h"
+#include "port/file_system.h"
 
 namespace acesso {
 
 namespace {
 
-std::string readAll(std::FILE* file) {
+std::string readAll(std::string const& path) {
   std::string text;
-  std::rewind(file);
+  std::FILE* const file = std::fopen(path.c_str(), "rb");
+  check(file != nullptr, "the output file read back");
   char block[4096];
   for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) {
     text.append(block, n);
   }
+  std::fclose(file);
   return text;
 }
 
@@ -54,8 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   if (size == 0) return 0;
   static std::string const path = scratchPath("dados");
   static std::string const out_path = scratchPath("out");
-  static std::FILE* const nowhere = std::fopen("/dev/null", "w");
-  check(nowhere != nullptr, "/dev/null");
+  FileSystem& files = FileSystem::system();
+  static std::unique_ptr<WritableFile> nowhere;
+  static std::unique_ptr<ReadableFile> nothing;
+  if (nowhere == nullptr) {
+    check(files.openToWrite("/dev/null", WriteOpen::kEmptied, &nowhere).ok() &&
+              files.openToRead("/dev/null", "/dev/null", &nothing).ok(),
+          "/dev/null");
+  }
   writeScratch(path, data + 1, size - 1);
   std::size_t const bytes = size - 1;
 
@@ -65,16 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   if (csv) options.form = InspectOptions::Form::kCsv;
   options.bucket = data[0] >> 1;
 
-  std::FILE* const out_file = std::fopen(out_path.c_str(), "w+b");
-  check(out_file != nullptr, "the output file");
+  std::unique_ptr<WritableFile> out_file;
+  check(
+      files.openToWrite(out_path.c_str(), WriteOpen::kEmptied, &out_file).ok(),
+      "the output file");
   int status = 0;
   {
-    OutputBuffer out(out_file);
-    Console console(kInspectName, out, nowhere, nowhere);
+    OutputBuffer out(*out_file);
+    Console console(kInspectName, out, *nowhere, *nothing);
     status = runInspect(console, options);
   }
-  std::string const text = readAll(out_file);
-  std::fclose(out_file);
+  check(out_file->close().ok(), "the output file's close");
+  std::string const text = readAll(out_path);
 
   check(status == 0 || status == 1, "status 0 or 1");
   if (bytes % TAMANHO_BUCKET != 0) check(status == 1, "a partial bucket");

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "app/command_line.h"
 #include "format/bucket_format.h"
@@ -24,6 +25,7 @@
 #include "listing/imprimir.h"
 #include "load/load_run.h"
 #include "pipeline/pipeline.h"
+#include "port/file_system.h"
 
 namespace acesso {
 
@@ -51,11 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
                static_cast<std::size_t>(end - query_file));
 
   // The text goes nowhere: only what the run does to memory is watched.
-  static std::FILE* const nowhere = std::fopen("/dev/null", "w");
-  static std::FILE* const nothing = std::fopen("/dev/null", "r");
-  check(nowhere != nullptr && nothing != nullptr, "/dev/null");
-  OutputBuffer out(nowhere);
-  Console console(kProgramName, out, nowhere, nothing);
+  FileSystem& files = FileSystem::system();
+  static std::unique_ptr<WritableFile> nowhere;
+  static std::unique_ptr<ReadableFile> nothing;
+  if (nowhere == nullptr) {
+    check(files.openToWrite("/dev/null", WriteOpen::kEmptied, &nowhere).ok() &&
+              files.openToRead("/dev/null", "/dev/null", &nothing).ok(),
+          "/dev/null");
+  }
+  OutputBuffer out(*nowhere);
+  Console console(kProgramName, out, *nowhere, *nothing);
 
   // The student file is opened first, as the program opens it.
   InputFile students;

@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "port/file_system.h"
 #include "test_files.h"
 
 #ifndef _WIN32
@@ -18,11 +20,12 @@ namespace acesso {
 
 namespace {
 
-// path opened for writing without stdio's own buffer, as the writer's
-// owners open their streams; null when it cannot be opened.
-std::FILE* openUnbuffered(std::string const& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+// path opened for writing through the system's file system, as the
+// writer's owners open their files; null when it cannot be opened.
+std::unique_ptr<WritableFile> openToWrite(std::string const& path) {
+  std::unique_ptr<WritableFile> file;
+  (void)FileSystem::system().openToWrite(path.c_str(), WriteOpen::kEmptied,
+                                         &file);
   return file;
 }
 
@@ -32,9 +35,9 @@ std::FILE* openUnbuffered(std::string const& path) {
 TEST(BlockWriterTest, WritesEveryPieceOnceInOrderBeforeReturning) {
   TempDir dir;
   std::string const path = (dir / "out").string();
-  std::FILE* file = openUnbuffered(path);
+  std::unique_ptr<WritableFile> file = openToWrite(path);
   ASSERT_NE(file, nullptr);
-  BlockWriter writer(file, "out");
+  BlockWriter writer(file.get());
   std::string expected;
   for (std::size_t i = 0; i < 40; ++i) {
     std::string const piece((i * 397) % 5000, static_cast<char>('A' + i % 26));
@@ -42,7 +45,7 @@ TEST(BlockWriterTest, WritesEveryPieceOnceInOrderBeforeReturning) {
     ASSERT_TRUE(writer.write(piece.data(), piece.size()).ok()) << i;
     ASSERT_EQ(readFile(path).size(), expected.size()) << i;
   }
-  std::fclose(file);
+  EXPECT_TRUE(file->close().ok());
   EXPECT_TRUE(readFile(path) == expected);
 }
 
@@ -52,9 +55,9 @@ TEST(BlockWriterTest, WritesEveryPieceOnceInOrderBeforeReturning) {
 TEST(BlockWriterTest, KeepsTheFirstFailureAndWritesNoMore) {
   for (bool const started : {false, true}) {
     SCOPED_TRACE(started ? "started" : "written");
-    std::FILE* full = openUnbuffered("/dev/full");
+    std::unique_ptr<WritableFile> full = openToWrite("/dev/full");
     if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
-    BlockWriter writer(full, "out");
+    BlockWriter writer(full.get());
     EXPECT_TRUE(writer.write("", 0).ok());  // nothing written, nothing failed
     if (started) {
       writer.start("first", 5);
@@ -63,12 +66,11 @@ TEST(BlockWriterTest, KeepsTheFirstFailureAndWritesNoMore) {
       EXPECT_FALSE(writer.write("first", 5).ok());
     }
     EXPECT_EQ(writer.status().code(), ENOSPC);
-    EXPECT_EQ(writer.status().file(), "out");
+    EXPECT_EQ(writer.status().file(), "/dev/full");
     writer.start("", 0);
     EXPECT_FALSE(writer.wait().ok());
     EXPECT_FALSE(writer.write("second", 6).ok());
     EXPECT_EQ(writer.status().code(), ENOSPC);
-    std::fclose(full);
   }
 }
 
@@ -83,15 +85,18 @@ TEST(BlockWriterTest, StartedPiecesGoOnWhileTheCallerDoesAndKeepTheOrder) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     std::FILE* const in = ::fdopen(ends[0], "rb");
-    std::FILE* const out = ::fdopen(ends[1], "wb");
-    ASSERT_TRUE(in != nullptr && out != nullptr);
-    std::setvbuf(out, nullptr, _IONBF, 0);
+    ASSERT_TRUE(in != nullptr);
+    // The pipe's end opened by its name, as the file system opens a file.
+    std::unique_ptr<WritableFile> out =
+        openToWrite("/dev/fd/" + std::to_string(ends[1]));
+    ::close(ends[1]);
+    if (out == nullptr) GTEST_SKIP() << "no /dev/fd here";
     std::string const big(std::size_t{1} << 20, 'b');
     std::string const last(std::size_t{1} << 18, 'l');
     std::string got;
     std::thread reader;
     {
-      BlockWriter writer(out, "pipe");
+      BlockWriter writer(out.get());
       EXPECT_TRUE(writer.write("head", 4).ok());
       writer.start(big.data(), big.size());
       reader = std::thread([&got, in] {
@@ -106,7 +111,7 @@ TEST(BlockWriterTest, StartedPiecesGoOnWhileTheCallerDoesAndKeepTheOrder) {
         EXPECT_TRUE(writer.wait().ok());
       }
     }
-    std::fclose(out);  // the reader ends at the pipe's end
+    EXPECT_TRUE(out->close().ok());  // the reader ends at the pipe's end
     reader.join();
     EXPECT_TRUE(got == "head" + big + "middle" + last);
     std::fclose(in);

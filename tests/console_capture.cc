@@ -37,8 +37,11 @@ ConsoleCapture::ConsoleCapture(std::string const& input)
     : out_file_(temporary()),
       err_file_(temporary()),
       in_file_(temporary()),
-      buffer_(out_file_),
-      console_(kProgramName, buffer_, err_file_, in_file_) {
+      out_(out_file_),
+      err_(err_file_, "standard error"),
+      in_(in_file_),
+      buffer_(out_),
+      console_(kProgramName, buffer_, err_, in_) {
   std::fwrite(input.data(), 1, input.size(), in_file_);
   std::rewind(in_file_);
 }

@@ -9,6 +9,7 @@
 
 #include "io/console.h"
 #include "io/output_buffer.h"
+#include "stdio_file.h"
 
 namespace acesso {
 
@@ -29,6 +30,9 @@ class ConsoleCapture {
   std::FILE* out_file_;
   std::FILE* err_file_;
   std::FILE* in_file_;
+  StdioWritableFile out_;
+  StdioWritableFile err_;
+  StdioReadableFile in_;
   OutputBuffer buffer_;
   Console console_;
 };

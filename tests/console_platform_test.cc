@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "port/console_platform.h"
+#include "port/file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #ifndef _WIN32
@@ -19,27 +21,33 @@ namespace acesso {
 
 namespace {
 
+// path opened to write through the system's file system, unchanged where it
+// is there; null when it cannot be opened.
+std::unique_ptr<WritableFile> openFile(std::string const& path) {
+  std::unique_ptr<WritableFile> file;
+  (void)FileSystem::system().openToWrite(
+      path.c_str(), WriteOpen::kUnchangedWithoutWaiting, &file);
+  return file;
+}
+
 TEST(ConsolePlatformTest, TellsOneFileFromTwo) {
   TempDir dir;
   std::string const one = (dir / "one").string();
   std::string const two = (dir / "two").string();
-  std::FILE* first = std::fopen(one.c_str(), "wb");
-  std::FILE* again = std::fopen(one.c_str(), "ab");  // the same file
-  std::FILE* other = std::fopen(two.c_str(), "wb");
+  std::unique_ptr<WritableFile> first = openFile(one);
+  std::unique_ptr<WritableFile> again = openFile(one);  // the same file
+  std::unique_ptr<WritableFile> other = openFile(two);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(again, nullptr);
   ASSERT_NE(other, nullptr);
-  EXPECT_TRUE(sameDestination(first, first));
-  EXPECT_TRUE(sameDestination(first, again));
-  EXPECT_FALSE(sameDestination(first, other));
-  EXPECT_FALSE(sameDestination(other, again));
-  EXPECT_TRUE(sameRegularFile(first, first));
-  EXPECT_TRUE(sameRegularFile(first, again));
-  EXPECT_FALSE(sameRegularFile(first, other));
-  EXPECT_FALSE(sameRegularFile(other, again));
-  std::fclose(first);
-  std::fclose(again);
-  std::fclose(other);
+  EXPECT_TRUE(sameDestination(*first, *first));
+  EXPECT_TRUE(sameDestination(*first, *again));
+  EXPECT_FALSE(sameDestination(*first, *other));
+  EXPECT_FALSE(sameDestination(*other, *again));
+  EXPECT_TRUE(sameRegularFile(*first, *first));
+  EXPECT_TRUE(sameRegularFile(*first, *again));
+  EXPECT_FALSE(sameRegularFile(*first, *other));
+  EXPECT_FALSE(sameRegularFile(*other, *again));
 }
 
 TEST(ConsolePlatformTest, TellsWhetherAStreamIsANamedFile) {
@@ -47,16 +55,15 @@ TEST(ConsolePlatformTest, TellsWhetherAStreamIsANamedFile) {
   std::string const one = (dir / "one").string();
   std::string const two = (dir / "two").string();
   std::string const link = (dir / "link").string();
-  std::FILE* stream = std::fopen(one.c_str(), "ab");
+  std::unique_ptr<WritableFile> stream = openFile(one);
   ASSERT_NE(stream, nullptr);
   writeFile(two, "");
   std::filesystem::create_hard_link(one, link);
-  EXPECT_TRUE(streamIsFile(stream, one.c_str()));
-  EXPECT_TRUE(streamIsFile(stream, link.c_str()));
-  EXPECT_FALSE(streamIsFile(stream, two.c_str()));
-  EXPECT_FALSE(streamIsFile(stream, (dir / "none").string().c_str()));
-  EXPECT_FALSE(streamIsFile(stream, dir.path().string().c_str()));
-  std::fclose(stream);
+  EXPECT_TRUE(fileIsNamed(*stream, one.c_str()));
+  EXPECT_TRUE(fileIsNamed(*stream, link.c_str()));
+  EXPECT_FALSE(fileIsNamed(*stream, two.c_str()));
+  EXPECT_FALSE(fileIsNamed(*stream, (dir / "none").string().c_str()));
+  EXPECT_FALSE(fileIsNamed(*stream, dir.path().string().c_str()));
 }
 
 TEST(ConsolePlatformTest, ADeviceOrAPipeIsNoNamedFile) {
@@ -65,21 +72,20 @@ TEST(ConsolePlatformTest, ADeviceOrAPipeIsNoNamedFile) {
 #else
   char const* const null_device = "/dev/null";
 #endif
-  std::FILE* device = std::fopen(null_device, "wb");
+  std::unique_ptr<WritableFile> device = openFile(null_device);
   ASSERT_NE(device, nullptr);
-  EXPECT_FALSE(streamIsFile(device, null_device));
+  EXPECT_FALSE(fileIsNamed(*device, null_device));
   // One device, but no regular file: its error lines need no merging.
-  EXPECT_FALSE(sameRegularFile(device, device));
-  std::fclose(device);
+  EXPECT_FALSE(sameRegularFile(*device, *device));
 #ifndef _WIN32
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
-  std::FILE* pipe_end = fdopen(ends[1], "wb");
-  ASSERT_NE(pipe_end, nullptr);
   std::string const name = "/dev/fd/" + std::to_string(ends[1]);
-  EXPECT_FALSE(streamIsFile(pipe_end, name.c_str()));
-  EXPECT_FALSE(sameRegularFile(pipe_end, pipe_end));
-  std::fclose(pipe_end);
+  std::unique_ptr<WritableFile> pipe_end = openFile(name);
+  ASSERT_NE(pipe_end, nullptr);
+  EXPECT_FALSE(fileIsNamed(*pipe_end, name.c_str()));
+  EXPECT_FALSE(sameRegularFile(*pipe_end, *pipe_end));
+  close(ends[1]);
   close(ends[0]);
 #endif
 }
@@ -93,7 +99,8 @@ TEST(ConsolePlatformTest, TellsWhetherTheUsersCharacterSetIsUtf8) {
     char const* locale;
     bool utf8;
   } const cases[] = {{"C.UTF-8", true}, {"C", false}, {"POSIX", false}};
-  std::FILE* const file = std::tmpfile();
+  TempDir dir;
+  std::unique_ptr<WritableFile> const file = openFile((dir / "text").string());
   ASSERT_NE(file, nullptr);
   for (Case const& c : cases) {
     SCOPED_TRACE(c.locale);
@@ -104,9 +111,8 @@ TEST(ConsolePlatformTest, TellsWhetherTheUsersCharacterSetIsUtf8) {
     // A static C library may load no locale: the C locale then stands.
     if (std::setlocale(LC_ALL, "") == nullptr) continue;
 #endif
-    EXPECT_EQ(userCharsetIsUtf8(file), c.utf8);
+    EXPECT_EQ(userCharsetIsUtf8(*file), c.utf8);
   }
-  std::fclose(file);
 #ifdef _WIN32
   _putenv_s("LC_ALL", "");
 #else
@@ -153,9 +159,9 @@ int checkInChild(bool close_in, bool close_out, bool close_err) {
     // Each stream tells whether it started closed, also after a second
     // call, which finds the null device in its place.
     prepareStandardStreams();
-    if (startedClosed(stdin) != close_in ||
-        startedClosed(stdout) != close_out ||
-        startedClosed(stderr) != close_err) {
+    if (startedClosed(StandardStream::kInput) != close_in ||
+        startedClosed(StandardStream::kOutput) != close_out ||
+        startedClosed(StandardStream::kError) != close_err) {
       failed |= 32;
     }
     // The next file opened gets a descriptor of its own.

@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "io/output_buffer.h"
+#include "stdio_file.h"
 #include "test_files.h"
 
 namespace acesso {
@@ -49,8 +50,11 @@ class ConsoleTest : public ::testing::Test {
 };
 
 TEST_F(ConsoleTest, InterleavedLinesComeRightAfterThePendingOutput) {
-  OutputBuffer buffer(out_);
-  Console console(kProgramName, buffer, err_, in_, true);
+  StdioWritableFile buffer_file(out_);
+  OutputBuffer buffer(buffer_file);
+  StdioWritableFile err_file(err_, "standard error");
+  StdioReadableFile in_file(in_);
+  Console console(kProgramName, buffer, err_file, in_file, true);
   buffer.append("record\n", 7);
   console.report("miss");
   EXPECT_EQ(contents(out_), "record\n");
@@ -58,9 +62,12 @@ TEST_F(ConsoleTest, InterleavedLinesComeRightAfterThePendingOutput) {
 }
 
 TEST_F(ConsoleTest, GatheredLinesWaitAndLeaveTheOutputPending) {
-  OutputBuffer buffer(out_);
+  StdioWritableFile buffer_file(out_);
+  OutputBuffer buffer(buffer_file);
   {
-    Console console(kProgramName, buffer, err_, in_, false);
+    StdioWritableFile err_file(err_, "standard error");
+    StdioReadableFile in_file(in_);
+    Console console(kProgramName, buffer, err_file, in_file, false);
     buffer.append("record\n", 7);
     console.report("first");
     console.report("second");
@@ -83,11 +90,14 @@ TEST_F(ConsoleTest, GatheredLinesWaitAndLeaveTheOutputPending) {
 }
 
 TEST_F(ConsoleTest, GatheredLinesBeyondTheBlockAreWrittenWhole) {
-  OutputBuffer buffer(out_);
+  StdioWritableFile buffer_file(out_);
+  OutputBuffer buffer(buffer_file);
   std::string const message(200, 'm');
   std::string expected;
   {
-    Console console(kProgramName, buffer, err_, in_, false);
+    StdioWritableFile err_file(err_, "standard error");
+    StdioReadableFile in_file(in_);
+    Console console(kProgramName, buffer, err_file, in_file, false);
     for (std::size_t k = 0; k < 2 * Console::kGatheredSize / 200; ++k) {
       console.report(message.c_str());
       expected += "acesso-direto: " + message + "\n";
@@ -101,8 +111,11 @@ TEST_F(ConsoleTest, GatheredLinesBeyondTheBlockAreWrittenWhole) {
 }
 
 TEST_F(ConsoleTest, WarningNamesTheFileAndLineAfterThePendingOutput) {
-  OutputBuffer buffer(out_);
-  Console console(kProgramName, buffer, err_, in_, true);
+  StdioWritableFile buffer_file(out_);
+  OutputBuffer buffer(buffer_file);
+  StdioWritableFile err_file(err_, "standard error");
+  StdioReadableFile in_file(in_);
+  Console console(kProgramName, buffer, err_file, in_file, true);
   buffer.append("echo\n", 5);
   console.warn("../dir/f.txt", 12345678901u, "what is wrong");
   EXPECT_EQ(contents(out_), "echo\n");
@@ -118,8 +131,11 @@ TEST_F(ConsoleTest, LinesStartWithTheProgramsNameAndAStatusReadsAsItsLine) {
     std::FILE* const err = temporaryFile();
     ASSERT_NE(err, nullptr);
     {
-      OutputBuffer buffer(out_);
-      Console console("acesso-inspect", buffer, err, in_, interleaved);
+      StdioWritableFile buffer_file(out_);
+      OutputBuffer buffer(buffer_file);
+      StdioWritableFile err_file(err, "standard error");
+      StdioReadableFile in_file(in_);
+      Console console("acesso-inspect", buffer, err_file, in_file, interleaved);
       console.report("one");
       console.report(Status::Error(ENOENT, "dir/a\nb\x01"));
       console.report(Status::Error(EPERM, "g", "cannot set x.\x1b[2J"));
@@ -147,8 +163,11 @@ TEST_F(ConsoleTest, LinesStartWithTheProgramsNameAndAStatusReadsAsItsLine) {
 TEST_F(ConsoleTest, PausesTakeOneCharacterUnlessSkipped) {
   std::fputs("xyz", in_);
   std::rewind(in_);
-  OutputBuffer buffer(out_);
-  Console console(kProgramName, buffer, err_, in_, false);
+  StdioWritableFile buffer_file(out_);
+  OutputBuffer buffer(buffer_file);
+  StdioWritableFile err_file(err_, "standard error");
+  StdioReadableFile in_file(in_);
+  Console console(kProgramName, buffer, err_file, in_file, false);
   console.pause(Console::Pause::kContinue);
   EXPECT_EQ(contents(err_), "");
   console.skipPauses();

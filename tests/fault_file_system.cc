@@ -15,14 +15,13 @@ class FaultReadableFile final : public ReadableFile {
  public:
   FaultReadableFile(FaultFileSystem& faults, std::unique_ptr<ReadableFile> base,
                     std::string path)
-      : faults_(faults), base_(std::move(base)), path_(std::move(path)) {}
+      : ReadableFile(base->name(), base->kind(), base->identity()),
+        faults_(faults),
+        base_(std::move(base)),
+        path_(std::move(path)) {}
 
   ReadableFile& base() { return *base_; }
   std::string const& path() const { return path_; }
-
-  std::string const& name() const override { return base_->name(); }
-  FileKind kind() const override { return base_->kind(); }
-  FileIdentity identity() const override { return base_->identity(); }
 
   Status read(void* at, std::size_t n, std::size_t* got) override {
     *got = 0;
@@ -90,15 +89,18 @@ class FaultMapping final : public FileMapping {
 
 class FaultWritableFile final : public WritableFile {
  public:
-  FaultWritableFile(FaultFileSystem& faults, std::unique_ptr<WritableFile> base)
-      : faults_(faults), base_(std::move(base)) {}
-
-  std::string const& name() const override { return base_->name(); }
-  FileKind kind() const override { return base_->kind(); }
-  FileIdentity identity() const override { return base_->identity(); }
+  // write_call is the kind that counts the file's writes; name, when not
+  // empty, the name that the file goes by instead of its own.
+  FaultWritableFile(FaultFileSystem& faults, std::unique_ptr<WritableFile> base,
+                    Call write_call = Call::kWrite, std::string name = "")
+      : WritableFile(name.empty() ? base->name() : name, base->kind(),
+                     base->identity()),
+        faults_(faults),
+        base_(std::move(base)),
+        write_call_(write_call) {}
 
   Status write(void const* data, std::size_t n) override {
-    if (int const error = faults_.nextFault(Call::kWrite); error != 0)
+    if (int const error = faults_.nextFault(write_call_); error != 0)
       return Status::Error(error, name());
     return base_->write(data, n);
   }
@@ -160,6 +162,7 @@ class FaultWritableFile final : public WritableFile {
  private:
   FaultFileSystem& faults_;
   std::unique_ptr<WritableFile> base_;
+  Call const write_call_;
 };
 
 }  // namespace
@@ -242,6 +245,32 @@ Status FaultFileSystem::openStandardInput(std::string const& name,
                                                 std::string());
   }
   return opened;
+}
+
+void FaultFileSystem::setStandardStreams(std::unique_ptr<ReadableFile> in,
+                                         std::unique_ptr<WritableFile> out,
+                                         std::unique_ptr<WritableFile> err) {
+  input_ = std::move(in);
+  if (out != nullptr) {
+    output_ = std::make_unique<FaultWritableFile>(
+        *this, std::move(out), Call::kOutputWrite, "standard output");
+  }
+  if (err != nullptr) {
+    error_ = std::make_unique<FaultWritableFile>(
+        *this, std::move(err), Call::kErrorWrite, "standard error");
+  }
+}
+
+ReadableFile& FaultFileSystem::standardInput() {
+  return input_ != nullptr ? *input_ : base_.standardInput();
+}
+
+WritableFile& FaultFileSystem::standardOutput() {
+  return output_ != nullptr ? *output_ : base_.standardOutput();
+}
+
+WritableFile& FaultFileSystem::standardError() {
+  return error_ != nullptr ? *error_ : base_.standardError();
 }
 
 Status FaultFileSystem::map(ReadableFile& file,

@@ -24,7 +24,9 @@ class FaultFileSystem : public FileSystem {
     kOpen,          // openToRead, openStandardInput, openToWrite
     kCreate,        // createWithin
     kRead,          // read, readAt; a mapping's read and guarded
-    kWrite,         // a WritableFile's write
+    kWrite,         // a WritableFile's write, the standard streams' aside
+    kOutputWrite,   // a write of standard output (setStandardStreams)
+    kErrorWrite,    // a write of standard error (setStandardStreams)
     kReserve,       // a WritableFile's reserve
     kSync,          // a WritableFile's sync
     kClose,         // a WritableFile's close
@@ -59,6 +61,20 @@ class FaultFileSystem : public FileSystem {
 
   // How many calls of that kind were made so far, failed ones included.
   int calls(Call call) const;
+
+  // Makes in, out and err the standard streams from now on (any of them
+  // null keeps the base's), out and err named "standard output" and
+  // "standard error" as the system's are, their writes failing as failCall and
+  // failFrom say for kOutputWrite and kErrorWrite, counted apart from the
+  // other files' writes: a test's own file given as standard output can
+  // then fill (ENOSPC), lose its reader (EPIPE) or be closed (EBADF) at the
+  // Nth write of a run.
+  void setStandardStreams(std::unique_ptr<ReadableFile> in,
+                          std::unique_ptr<WritableFile> out,
+                          std::unique_ptr<WritableFile> err);
+  ReadableFile& standardInput() override;
+  WritableFile& standardOutput() override;
+  WritableFile& standardError() override;
 
   Status openToRead(char const* path, std::string const& name,
                     std::unique_ptr<ReadableFile>* file) override;
@@ -114,6 +130,9 @@ class FaultFileSystem : public FileSystem {
   std::map<std::string, int> reads_;
   std::map<std::string, Shrink> shrinks_;
   bool refuse_mappings_ = false;
+  std::unique_ptr<ReadableFile> input_;
+  std::unique_ptr<WritableFile> output_;
+  std::unique_ptr<WritableFile> error_;
 };
 
 }  // namespace acesso

@@ -20,6 +20,7 @@
 #include "io/output_buffer.h"
 #include "listing/imprimir.h"
 #include "number_model.h"
+#include "stdio_file.h"
 #include "test_files.h"
 #include "test_text.h"
 
@@ -104,8 +105,11 @@ class ListingPipelineTest : public ::testing::Test {
   void list(PipelineShape shape, std::FILE* out, std::FILE* err,
             bool interleaved, bool merged = false) {
     TemporaryFile in;  // empty: the pause returns at once
-    OutputBuffer buffer(out);
-    Console console(kProgramName, buffer, err, in.file, interleaved);
+    StdioWritableFile buffer_file(out);
+    OutputBuffer buffer(buffer_file);
+    StdioWritableFile err_file(err, "standard error");
+    StdioReadableFile in_file(in.file);
+    Console console(kProgramName, buffer, err_file, in_file, interleaved);
     console.setOutputIsTerminal(terminal_);
     if (merged) console.mergeErrorLines();
     EXPECT_TRUE(imprimir(data_file(), query_file(), console, nullptr, shape));
@@ -381,8 +385,11 @@ TEST(ListingPhaseTest, DataFileShrunkBetweenBlocksGivesTheMissesOfItsNewEnd) {
   TemporaryFile out, in;
   std::string printed;
   {
-    OutputBuffer buffer(out.file);
-    Console console(kProgramName, buffer, out.file, in.file);
+    StdioWritableFile buffer_file(out.file);
+    OutputBuffer buffer(buffer_file);
+    StdioWritableFile err_file(out.file, "standard error");
+    StdioReadableFile in_file(in.file);
+    Console console(kProgramName, buffer, err_file, in_file);
     ListingPhase phase(pairs, input, "consultas", *data_file, console, 3);
     std::unique_ptr<PipelineBlock> block = phase.newBlock();
     ASSERT_NE(block, nullptr);
@@ -452,8 +459,11 @@ TEST(ListingPhaseTest, BlocksWorkedOnAtOnceGiveEachItsOwnText) {
     QueryReader pairs(input);
     TemporaryFile out, in;
     {
-      OutputBuffer buffer(out.file);
-      Console console(kProgramName, buffer, out.file, in.file);
+      StdioWritableFile buffer_file(out.file);
+      OutputBuffer buffer(buffer_file);
+      StdioWritableFile err_file(out.file, "standard error");
+      StdioReadableFile in_file(in.file);
+      Console console(kProgramName, buffer, err_file, in_file);
       ListingPhase phase(pairs, input, "consultas", *data_file, console, 37);
       std::vector<std::unique_ptr<PipelineBlock>> blocks;
       for (int k = 0; k < 8; ++k) {
@@ -525,8 +535,11 @@ TEST(ListingPhaseTest, FailedReadsOfTheDataFileAreMissesOfTheirPairsAlone) {
     QueryReader pairs(input);
     TemporaryFile out, in;
     {
-      OutputBuffer buffer(out.file);
-      Console console(kProgramName, buffer, out.file, in.file, true);
+      StdioWritableFile buffer_file(out.file);
+      OutputBuffer buffer(buffer_file);
+      StdioWritableFile err_file(out.file, "standard error");
+      StdioReadableFile in_file(in.file);
+      Console console(kProgramName, buffer, err_file, in_file, true);
       ListingPhase phase(pairs, input, "consultas", *data_file, console, 8);
       std::unique_ptr<PipelineBlock> block = phase.newBlock();
       ASSERT_NE(block, nullptr);

@@ -25,6 +25,7 @@
 #include "io/input_file.h"
 #include "load/load_run.h"
 #include "load_model.h"
+#include "stdio_file.h"
 #include "test_files.h"
 #include "test_text.h"
 
@@ -77,7 +78,7 @@ Loaded load(std::string const& students, PipelineShape const& shape,
   Loaded loaded;
   loaded.students_name = student_file.string();
   LoadSettings settings;
-  settings.file_system = file_system;
+  if (file_system != nullptr) settings.file_system = file_system;
   loaded.ok =
       loadFrom(student_file, data_path, capture.console(), shape, settings);
   loaded.out = capture.out();
@@ -102,8 +103,11 @@ std::string loadIntoOneFile(std::string const& students,
     return "";
   }
   {
-    OutputBuffer buffer(both);
-    Console console(kProgramName, buffer, both, in, true);
+    StdioWritableFile buffer_file(both);
+    OutputBuffer buffer(buffer_file);
+    StdioWritableFile err_file(both, "standard error");
+    StdioReadableFile in_file(in);
+    Console console(kProgramName, buffer, err_file, in_file, true);
     EXPECT_TRUE(
         loadFrom(student_file, (dir / "dados.dsk").string(), console, shape));
     EXPECT_TRUE(console.finishOutput());
@@ -451,8 +455,11 @@ TEST(LoadPipelineTest, ASlowOutputGetsEveryLineBesideTheDataFile) {
     std::string got;
     std::thread reader([&got, from] { got = readSlowly(from, 509); });
     {
-      OutputBuffer buffer(out);
-      Console console(kProgramName, buffer, err, in, true);
+      StdioWritableFile buffer_file(out);
+      OutputBuffer buffer(buffer_file);
+      StdioWritableFile err_file(err, "standard error");
+      StdioReadableFile in_file(in);
+      Console console(kProgramName, buffer, err_file, in_file, true);
       EXPECT_TRUE(loadFrom(student_file, data_path, console, shape));
       EXPECT_TRUE(console.finishOutput());
     }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "stdio_file.h"
 #include "test_files.h"
 
 namespace acesso {
@@ -26,7 +27,8 @@ TEST(OutputBufferTest, KeepsOrderAcrossFlushes) {
   ASSERT_NE(file, nullptr);
   std::string expected;
   {
-    OutputBuffer out(file, 8);
+    StdioWritableFile out_file(file);
+    OutputBuffer out(out_file, 8);
     for (int i = 0; i < 50; ++i) {
       std::string piece = std::to_string(i) + (i % 7 == 0 ? "\n" : " ");
       out.append(piece.data(), piece.size());
@@ -53,7 +55,8 @@ TEST(OutputBufferTest, KeepsOrderAcrossFlushes) {
 TEST(OutputBufferTest, KeepsTheFirstWriteError) {
   std::FILE* full = std::fopen("/dev/full", "w");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
-  OutputBuffer out(full, 16);
+  StdioWritableFile out_file(full);
+  OutputBuffer out(out_file, 16);
   out.append("some text", 9);
   EXPECT_TRUE(out.status().ok());  // nothing written yet
   EXPECT_FALSE(out.flush().ok());

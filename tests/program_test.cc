@@ -85,16 +85,6 @@ std::string emptySlot() {
   return slot;
 }
 
-// Whether the file opens for reading. Under Wine a Linux device such as
-// /dev/full opens by that name (on drive Z:), though std::filesystem::exists
-// does not see it there; Windows itself has no such device.
-bool canOpen(std::string const& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
-}
-
 RunOptions withInput(std::string input) {
   RunOptions options;
   options.input = std::move(input);
@@ -503,10 +493,12 @@ TEST_F(ProgramTest, FullDiskForTheDataFileFails) {
   }
 }
 
-// Output that cannot be written fails the run once the load is done; the
-// load itself goes on to the end. 2000 records make the echo fail while the
-// data file is being written. (A pipe without a reader ends the run by
-// SIGPIPE instead: ReaderThatGoesAwayEndsTheRunAsAFilterEnds.)
+// A standard output closed when the program starts fails the run once the
+// load is done; the load itself goes on to the end. 2000 records make the
+// echo fail while the data file is being written. (A pipe without a reader
+// ends the run by SIGPIPE instead: ReaderThatGoesAwayEndsTheRunAsAFilterEnds.
+// An output that fills, closes or loses its reader at a given write is run
+// in-process: tests/acesso_direto_run_test.cc.)
 TEST_F(ProgramTest, LostStandardOutputFails) {
   std::string const students = lines(1, 2000);
   run(students, "1 1");
@@ -515,29 +507,11 @@ TEST_F(ProgramTest, LostStandardOutputFails) {
 
   RunOptions closed;
   closed.close_stdout = true;
-  RunOptions full;
-  full.stdout_path = "/dev/full";
-  struct Case {
-    char const* what;
-    RunOptions options;
-    char const* reason;
-  } const cases[] = {
-      {"closed", closed, "Bad file descriptor"},
-      {"a full device", full, "No space left on device"},  // last: may skip
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (!c.options.stdout_path.empty() && !canOpen(c.options.stdout_path)) {
-      GTEST_SKIP() << "no " << c.options.stdout_path
-                   << " here; only the cases before it ran";
-    }
-    fs::remove(data_file());
-    RunResult r = run(students, "1 1", c.options);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string("acesso-direto: standard output: ") +
-                         c.reason + "\n");
-    EXPECT_TRUE(readFile(data_file()) == data) << "data file not complete";
-  }
+  fs::remove(data_file());
+  RunResult r = run(students, "1 1", closed);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "acesso-direto: standard output: Bad file descriptor\n");
+  EXPECT_TRUE(readFile(data_file()) == data) << "data file not complete";
 }
 
 #ifndef _WIN32

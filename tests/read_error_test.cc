@@ -27,6 +27,7 @@
 #include "listing/imprimir.h"
 #include "load/load_run.h"
 #include "pipeline/pipeline.h"
+#include "stdio_file.h"
 #include "test_files.h"
 #include "test_text.h"
 
@@ -110,8 +111,11 @@ TEST(ReadErrorTest, LoadStopsAtAStudentFileThatFailsAfterItsFirstBlock) {
                     .ok());
     bool loaded = true;
     {
-      OutputBuffer buffer(out.get(), 1024);
-      Console console(kProgramName, buffer, err.get(), in.get());
+      StdioWritableFile buffer_file(out.get());
+      OutputBuffer buffer(buffer_file, 1024);
+      StdioWritableFile err_file(err.get(), "standard error");
+      StdioReadableFile in_file(in.get());
+      Console console(kProgramName, buffer, err_file, in_file);
       // Small blocks, so that the load echoes lines of the first block
       // before it reads the second.
       PipelineShape small;
@@ -169,8 +173,11 @@ TEST(ReadErrorTest, ListingStopsAtAQueryFileThatFailsAfterItsFirstBlock) {
                     .ok());
     bool listed = true;
     {
-      OutputBuffer buffer(out.get(), 1024);
-      Console console(kProgramName, buffer, err.get(), in.get());
+      StdioWritableFile buffer_file(out.get());
+      OutputBuffer buffer(buffer_file, 1024);
+      StdioWritableFile err_file(err.get(), "standard error");
+      StdioReadableFile in_file(in.get());
+      Console console(kProgramName, buffer, err_file, in_file);
       // Small blocks, so that the listing writes lines of the first block
       // before it reads the second.
       PipelineShape small;
@@ -237,11 +244,10 @@ class CutBeforeFirstRead : public FaultFileSystem {
   class Cutting final : public ReadableFile {
    public:
     Cutting(CutBeforeFirstRead& owner, std::unique_ptr<ReadableFile> base)
-        : owner_(owner), base_(std::move(base)) {}
+        : ReadableFile(base->name(), base->kind(), base->identity()),
+          owner_(owner),
+          base_(std::move(base)) {}
     ReadableFile& base() { return *base_; }
-    std::string const& name() const override { return base_->name(); }
-    FileKind kind() const override { return base_->kind(); }
-    FileIdentity identity() const override { return base_->identity(); }
     Status read(void* at, std::size_t n, std::size_t* got) override {
       owner_.cut();
       return base_->read(at, n, got);
@@ -334,9 +340,8 @@ TEST(ReadErrorTest, InspectedBucketThatFailsToReadGivesTheSystemsReason) {
     failing.refuseMappings(refuse_mappings);
     failing.failCall(FaultFileSystem::Call::kRead, 1, EIO);
     Inspected const failed = inspectBucket(path, 3, failing);
-    EXPECT_EQ(failed.err,
-              std::string(kProgramName) + ": " + path.string() + ": " +
-                  kReason + "\n");
+    EXPECT_EQ(failed.err, std::string(kProgramName) + ": " + path.string() +
+                              ": " + kReason + "\n");
     EXPECT_EQ(failed.out, "");
     EXPECT_EQ(failed.status, 1);
   }

@@ -5,13 +5,14 @@
 #define ACESSO_APP_ACESSO_DIRETO_RUN_H_
 
 #include "app/command_line.h"
+#include "port/file_system.h"
 
 namespace acesso {
 
-// Runs what options ask for on the standard streams; the exit status: 0, or
-// 1 when a file or a stream fails, or kReaderGone (app/program.h) when
-// standard output's reader has gone.
-int runAcessoDireto(Options const& options);
+// Runs what options ask for on the files and the standard streams of
+// file_system; the exit status: 0, or 1 when a file or a stream fails, or
+// kReaderGone (app/program.h) when standard output's reader has gone.
+int runAcessoDireto(Options const& options, FileSystem& file_system);
 
 }  // namespace acesso
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // acesso-edit: finds, adds, changes and releases records of a data file in
 // place, each call all or nothing.
-#include <cstdio>
-
 #include "app/edit_command_line.h"
 #include "app/memory_reserve.h"
 #include "app/program.h"
@@ -10,6 +8,7 @@
 #include "io/console.h"
 #include "io/output_buffer.h"
 #include "port/console_platform.h"
+#include "port/file_system.h"
 
 namespace acesso {
 namespace {
@@ -17,15 +16,17 @@ namespace {
 // Before every other static object: see MemoryReserve.
 MemoryReserve const g_memory_reserve ACESSO_FIRST_STATIC(kEditName);
 
-int run(EditOptions const& options) {
-  OutputBuffer out(stdout);
-  Console console(kEditName, out, stderr, stdin,
-                  sameDestination(stdout, stderr));
-  console.setOutputIsTerminal(isTerminal(stdout));
+int run(EditOptions const& options, FileSystem& files) {
+  WritableFile& standard_output = files.standardOutput();
+  OutputBuffer out(standard_output);
+  Console console(kEditName, out, files.standardError(), files.standardInput(),
+                  sameDestination(standard_output, files.standardError()));
+  console.setOutputIsTerminal(standard_output.kind() == FileKind::kTerminal);
   console.setShowsUtf8(options.encoding != Encoding::kBytes &&
-                       userCharsetIsUtf8(stdout));
+                       userCharsetIsUtf8(standard_output));
   EditSettings settings;
-  settings.tell_waits = isTerminal(stderr);
+  settings.file_system = &files;
+  settings.tell_waits = console.errorIsTerminal();
   return exitStatus(console, runEdit(console, options, settings));
 }
 

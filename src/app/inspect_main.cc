@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // acesso-inspect: shows a data file slot by slot, or one bucket field by
 // field, and checks every slot for damage.
-#include <cstdio>
-
 #include "app/inspect_command_line.h"
 #include "app/memory_reserve.h"
 #include "app/program.h"
@@ -12,6 +10,7 @@
 #include "io/file_names.h"
 #include "io/output_buffer.h"
 #include "port/console_platform.h"
+#include "port/file_system.h"
 
 namespace acesso {
 namespace {
@@ -19,19 +18,20 @@ namespace {
 // Before every other static object: see MemoryReserve.
 MemoryReserve const g_memory_reserve ACESSO_FIRST_STATIC(kInspectName);
 
-int run(InspectOptions const& parsed) {
+int run(InspectOptions const& parsed, FileSystem& files) {
   InspectOptions options = parsed;
   if (options.form == InspectOptions::Form::kMap) {
-    options.map_look = mapLookFor(stdout);
+    options.map_look = mapLookFor(files.standardOutput());
   }
-  OutputBuffer out(stdout);
-  Console console(kInspectName, out, stderr, stdin);
+  OutputBuffer out(files.standardOutput());
+  Console console(kInspectName, out, files.standardError(),
+                  files.standardInput());
   console.setShowsUtf8(options.encoding != Encoding::kBytes &&
-                       userCharsetIsUtf8(stdout));
+                       userCharsetIsUtf8(files.standardOutput()));
   // The file is read under a shared lock, after a change cut short is
   // undone; one that this user cannot undo is said, and nothing shown.
   DataFileLock::Settings lock_settings;
-  lock_settings.tell_waits = isTerminal(stderr) ? &console : nullptr;
+  lock_settings.tell_waits = console.errorIsTerminal() ? &console : nullptr;
   DataFileLock reading(lock_settings);
   if (options.path != kStandardInput) {
     Status const locked =
@@ -41,7 +41,7 @@ int run(InspectOptions const& parsed) {
       return exitStatus(console, 1);
     }
   }
-  return exitStatus(console, runInspect(console, options));
+  return exitStatus(console, runInspect(console, options, files));
 }
 
 constexpr ProgramParts<InspectOptions> kProgram = {

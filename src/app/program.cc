@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "app/program.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "i18n/translate.h"
 #include "io/console.h"
 #include "io/output_buffer.h"
+#include "port/file_system.h"
 
 namespace acesso {
 
@@ -20,19 +22,26 @@ int endRun(int status) {
 }
 
 int printText(char const* program, std::string const& text) {
-  OutputBuffer out(stdout);
-  Console console(program, out, stderr, stdin);
+  FileSystem& files = FileSystem::system();
+  OutputBuffer out(files.standardOutput());
+  Console console(program, out, files.standardError(), files.standardInput());
   out.append(text.data(), text.size());
   return exitStatus(console, console.finishOutput() ? 0 : 1);
 }
 
 int usageError(std::string const& lines) {
-  std::fputs(lines.c_str(), stderr);
+  (void)FileSystem::system().standardError().write(lines.data(), lines.size());
   return 2;
 }
 
 int outOfMemory(char const* program) {
-  std::fprintf(stderr, "%s: %s\n", program, tr("out of memory"));
+  // Made in a buffer of its own: the heap has just run out.
+  char line[256];
+  int const n = std::snprintf(line, sizeof line, "%s: %s\n", program,
+                              tr("out of memory"));
+  std::size_t const length =
+      n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof line - 1);
+  (void)FileSystem::system().standardError().write(line, length);
   return 1;
 }
 

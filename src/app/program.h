@@ -12,6 +12,7 @@
 #include "i18n/translate.h"
 #include "io/console.h"
 #include "port/console_platform.h"
+#include "port/file_system.h"
 
 namespace acesso {
 
@@ -46,9 +47,9 @@ struct ProgramParts {
   std::string (*version)();  // for standard output
   // The two lines of a usage error, for standard error.
   std::string (*usage_error)(std::string const& problem);
-  // The run that the command line asks for; its exit status, or
-  // kReaderGone.
-  int (*run)(Options const& options);
+  // The run that the command line asks for, on the files and standard
+  // streams of file_system; its exit status, or kReaderGone.
+  int (*run)(Options const& options, FileSystem& file_system);
 };
 
 // The status that a run returns when it has failed and the reader of its
@@ -97,7 +98,7 @@ int runCommandLine(int argc, char** argv, ProgramParts<Options> const& parts) {
       case CommandAction::kRun:
         break;
     }
-    return parts.run(line.options);
+    return parts.run(line.options, FileSystem::system());
   } catch (std::bad_alloc const&) {
     return outOfMemory(parts.name);
   }

@@ -4,7 +4,7 @@
 namespace acesso {
 
 BucketWriter::BucketWriter(FileSystem& file_system)
-    : file_(file_system), writer_(nullptr, std::string()) {}
+    : file_(file_system), writer_(nullptr) {}
 
 Status BucketWriter::open(char const* path) {
   if (Status const opened = file_.open(path); !opened.ok()) {

@@ -21,8 +21,7 @@ constexpr auto kRetry = std::chrono::milliseconds(20);
 DataFileLock::DataFileLock(Settings const& settings)
     : updates_(settings.updates != nullptr ? *settings.updates
                                            : FileUpdates::system()),
-      file_system_(settings.file_system != nullptr ? *settings.file_system
-                                                   : FileSystem::system()),
+      file_system_(*settings.file_system),
       tell_waits_(settings.tell_waits) {}
 
 Status DataFileLock::acquire(char const* path, std::string const& name,

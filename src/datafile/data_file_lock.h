@@ -22,8 +22,8 @@ class DataFileLock {
  public:
   // Where the files are opened, and whom a wait is told to.
   struct Settings {
-    FileUpdates* updates = nullptr;     // the system's when null
-    FileSystem* file_system = nullptr;  // the system's when null
+    FileUpdates* updates = nullptr;  // the system's when null
+    FileSystem* file_system = &FileSystem::system();
     // When not null, a wait of more than a second for another run is told
     // there, once ("waiting for another run to finish with this file").
     Console* tell_waits = nullptr;

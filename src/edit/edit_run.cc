@@ -315,9 +315,7 @@ int runRewrite(EditRun& run, std::vector<GivenRecord> const& records) {
 
 int runEdit(Console& console, EditOptions const& options,
             EditSettings const& settings) {
-  FileSystem& file_system = settings.file_system != nullptr
-                                ? *settings.file_system
-                                : FileSystem::system();
+  FileSystem& file_system = *settings.file_system;
   FileUpdates& updates =
       settings.updates != nullptr ? *settings.updates : FileUpdates::system();
   DataFileLock::Settings lock;

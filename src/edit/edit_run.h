@@ -33,9 +33,10 @@ struct EditOptions {
   std::int64_t bucket = 0;
 };
 
-// Where the run's files are opened; the system's where null.
+// Where the run's files are opened: the file system, and the updates in
+// place (the system's where null).
 struct EditSettings {
-  FileSystem* file_system = nullptr;
+  FileSystem* file_system = &FileSystem::system();
   FileUpdates* updates = nullptr;
   // Whether a wait for another run's lock is told on the error stream.
   bool tell_waits = false;

@@ -105,7 +105,7 @@ bool readRecordLines(Console& console, InputFile& input,
   }
   std::uint64_t const empty_line = number;
   std::uint64_t after = 0;
-  if (ended && !isTerminal(stdin)) {
+  if (ended && !input.interactive()) {
     while (reader.next(&line)) after += line.empty() ? 0u : 1u;
   }
   if (!input.status().ok()) {

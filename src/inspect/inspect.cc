@@ -30,7 +30,8 @@ namespace {
 constexpr std::size_t kChunk = 1 << 16;
 
 std::unique_ptr<InspectForm> makeForm(InspectOptions const& options,
-                                      Console const& console) {
+                                      Console const& console,
+                                      OpenFile const& output) {
   bool const utf8 = console.showsUtf8();
   switch (options.form) {
     case InspectOptions::Form::kCsv:
@@ -41,7 +42,7 @@ std::unique_ptr<InspectForm> makeForm(InspectOptions const& options,
       break;
   }
   return std::make_unique<InspectTable>(
-      tableWidth(terminalColumns(stdout), std::getenv("COLUMNS")), utf8);
+      tableWidth(terminalColumns(output), std::getenv("COLUMNS")), utf8);
 }
 
 void send(OutputBuffer& out, std::string* text) {
@@ -79,7 +80,8 @@ int inspectAll(Console& console, InspectOptions const& options,
     console.report(opened);
     return 1;
   }
-  std::unique_ptr<InspectForm> const form = makeForm(options, console);
+  std::unique_ptr<InspectForm> const form =
+      makeForm(options, console, file_system.standardOutput());
   InspectSummary summary;
   std::string text;
   form->appendHeading(&text);
@@ -202,7 +204,8 @@ int inspectOne(Console& console, InspectOptions const& options,
   for (int i = 0; i < SLOTS_POR_BUCKET; ++i) {
     if (checkSlot(image, i).faults != 0) ++faults;
   }
-  makeForm(options, console)->appendBucket(&text, image, options.bucket, buckets);
+  makeForm(options, console, file_system.standardOutput())
+      ->appendBucket(&text, image, options.bucket, buckets);
   send(console.out(), &text);
   return finish(console, path, tail, faults);
 }

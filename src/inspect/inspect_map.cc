@@ -41,9 +41,9 @@ char const* colourOf(char c) {
 
 }  // namespace
 
-MapLook mapLookFor(std::FILE* stream) {
+MapLook mapLookFor(OpenFile const& stream) {
   MapLook look;
-  if (!isTerminal(stream)) return look;
+  if (stream.kind() != FileKind::kTerminal) return look;
   std::size_t const columns = terminalColumns(stream);
   if (columns != 0) look.columns = columns;
   char const* const term = std::getenv("TERM");

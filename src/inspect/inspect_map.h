@@ -19,12 +19,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "format/bucket_check.h"
 #include "inspect/inspect_form.h"
 #include "inspect/inspect_summary.h"
+#include "port/file_system.h"
 
 namespace acesso {
 
@@ -40,7 +40,7 @@ struct MapLook {
 // width (80 when it gives none) and colour, unless the environment sets
 // NO_COLOR (to anything, even empty) or TERM is "dumb"; into a file or a
 // pipe, 80 columns and no colour.
-MapLook mapLookFor(std::FILE* stream);
+MapLook mapLookFor(OpenFile const& stream);
 
 // The buckets that one line of a map of `columns` columns holds: a multiple
 // of ten, at least ten.

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "io/block_writer.h"
 
-#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
-
-#include "port/console_platform.h"
 
 namespace acesso {
 
@@ -90,38 +87,16 @@ class BlockWriter::WriterThread {
   bool stopping_ = false;
 };
 
-int writeToStream(std::FILE* stream, char const* data, std::size_t n) {
-  for (std::size_t done = 0; done < n;) {
-    errno = 0;
-    done += std::fwrite(data + done, 1, n - done, stream);
-    if (done == n) break;
-    int const error = lastError();
-    bool const full = error == EAGAIN || error == EWOULDBLOCK;
-    if (!(error == EINTR || (full && waitUntilWritable(stream)))) return error;
-    std::clearerr(stream);
-  }
-  return 0;
-}
-
-BlockWriter::BlockWriter(std::FILE* stream, std::string name)
-    : stream_(stream), name_(std::move(name)) {}
+BlockWriter::BlockWriter(WritableFile* file, std::string name)
+    : file_(file), name_(std::move(name)) {}
 
 BlockWriter::~BlockWriter() = default;
 
 int BlockWriter::writeBytes(char const* data, std::size_t n) {
-  if (file_ != nullptr) {
-    // A reservation that fails changes nothing: the write tells.
-    (void)file_->reserve(n, reservation_);
-    Status const written = file_->write(data, n);
-    return written.ok() ? 0 : written.code();
-  }
-  acesso::reserveSpace(stream_, n, reservation_);
-  if (int const error = writeToStream(stream_, data, n); error != 0) {
-    return error;
-  }
-  errno = 0;
-  if (std::fflush(stream_) != 0) return lastError();
-  return 0;
+  // A reservation that fails changes nothing: the write tells.
+  (void)file_->reserve(n, reservation_);
+  Status const written = file_->write(data, n);
+  return written.ok() ? 0 : written.code();
 }
 
 Status const& BlockWriter::write(char const* data, std::size_t n) {

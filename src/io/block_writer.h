@@ -1,59 +1,44 @@
 // SPDX-License-Identifier: MIT
 // BlockWriter: the one place where the program's output bytes reach the
-// system. Each call's bytes go to one stdio stream or one file after those
-// of the calls before, in as few system writes as the system takes, and the
+// system. Each call's bytes go to one file (a standard stream among them)
+// after those of the calls before, in one write-all of the file, and the
 // first failure is kept. A write may also run on a thread of the writer's own
 // while the caller goes on, so that two streams are written at the same time.
 #ifndef ACESSO_IO_BLOCK_WRITER_H_
 #define ACESSO_IO_BLOCK_WRITER_H_
 
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <string>
 
-#include "port/console_platform.h"
 #include "port/file_system.h"
 #include "util/status.h"
 
 namespace acesso {
 
-// Writes all n bytes at data to stream, unflushed: a stream set not to
-// wait (O_NONBLOCK) that is full is waited on, and a write that a signal
-// interrupts goes on; neither is a failure. The errno value of the
-// failure, or 0. The one loop of writes to a stdio stream.
-int writeToStream(std::FILE* stream, char const* data, std::size_t n);
-
 class BlockWriter {
  public:
-  // The stream should be unbuffered, so that each call's bytes reach the
-  // system in one write. It may be null until setStream names it. name is
-  // the stream's name in a failure's Status, as messages show it; a file's
-  // failure names the file as it was opened.
-  BlockWriter(std::FILE* stream, std::string name);
-  // Waits for the write in flight, if any. The stream stays open.
+  // The bytes go to file, which may be null until setFile names it. A
+  // failure's Status names the file as name says, or, where name is empty,
+  // as the file was opened.
+  explicit BlockWriter(WritableFile* file, std::string name = std::string());
+  // Waits for the write in flight, if any. The file stays open.
   ~BlockWriter();
   BlockWriter(BlockWriter const&) = delete;
   BlockWriter& operator=(BlockWriter const&) = delete;
 
-  // The stream that the bytes go to, named before the first write.
-  void setStream(std::FILE* stream) { stream_ = stream; }
-
-  // The file that the bytes go to instead of a stream, named before the
-  // first write.
+  // The file that the bytes go to, named before the first write.
   void setFile(WritableFile* file) { file_ = file; }
 
   // Has the space of every later write reserved before it is made, as
-  // wanted says where the stream or the file is a regular file.
+  // wanted says where the file is a regular file.
   void reserveSpace(SpaceReservation wanted) {
-    reservation_ = file_ != nullptr ? (file_->kind() == FileKind::kRegular
-                                           ? wanted
-                                           : SpaceReservation::kNone)
-                                    : reservationFor(stream_, wanted);
+    reservation_ =
+        file_->kind() == FileKind::kRegular ? wanted : SpaceReservation::kNone;
   }
 
   // Writes the n bytes at data after every byte handed over before, and
-  // returns once the stream has them. After a failure nothing more is
+  // returns once the file has them. After a failure nothing more is
   // written. Returns status().
   Status const& write(char const* data, std::size_t n);
 
@@ -80,17 +65,16 @@ class BlockWriter {
   }
 
  private:
-  // A failed write's Status: the file's name, or the stream's.
+  // A failed write's Status, naming the file.
   Status failure(int error) const {
-    return Status::Error(error, file_ != nullptr ? file_->name() : name_);
+    return Status::Error(error, name_.empty() ? file_->name() : name_);
   }
   // Writes n bytes at data, after reserving their space; the system's error
   // code, or 0.
   int writeBytes(char const* data, std::size_t n);
   class WriterThread;  // the writer's own thread and what it is handed
 
-  std::FILE* stream_;
-  WritableFile* file_ = nullptr;
+  WritableFile* file_;
   std::string const name_;
   SpaceReservation reservation_ = SpaceReservation::kNone;
   Status status_;

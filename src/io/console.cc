@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "io/block_writer.h"
 #include "i18n/translate.h"
 #include "io/escape.h"
 #include "port/console_platform.h"
@@ -14,15 +13,14 @@ namespace acesso {
 
 namespace {
 
-// Writes the n bytes at text to err, then flushes it, waiting as the
-// output does. A failure drops the rest, since a line that cannot be shown
-// does not change what the run does.
-void writeAll(std::FILE* err, char const* text, std::size_t n) {
-  (void)writeToStream(err, text, n);
-  std::fflush(err);
+// Writes the n bytes at text to err, waiting as the output does. A failure
+// drops the rest, since a line that cannot be shown does not change what
+// the run does.
+void writeAll(WritableFile& err, char const* text, std::size_t n) {
+  (void)err.write(text, n);
 }
 
-void writeAll(std::FILE* err, std::string const& text) {
+void writeAll(WritableFile& err, std::string const& text) {
   writeAll(err, text.data(), text.size());
 }
 
@@ -38,8 +36,8 @@ std::string aboutFile(std::string_view file, std::string_view between,
 
 }  // namespace
 
-Console::Console(char const* program, OutputBuffer& out, std::FILE* err,
-                 std::FILE* in, bool interleaved)
+Console::Console(char const* program, OutputBuffer& out, WritableFile& err,
+                 ReadableFile& in, bool interleaved)
     : program_(program),
       out_(out),
       err_(err),
@@ -122,15 +120,19 @@ void Console::pause(Pause which) {
   showPending();
   if (!pauses_) return;
   // No line end: the key that the user presses ends the prompt's line.
-  if (isTerminal(in_)) {
+  if (in_.kind() == FileKind::kTerminal) {
     prompt(which == Pause::kContinue ? tr("Press Enter to continue... ")
                                      : tr("Press Enter to exit... "));
   }
-  std::getc(in_);
+  // One byte, whatever it is; the end of the input or a failed read ends
+  // the pause as well.
+  char key;
+  std::size_t got = 0;
+  (void)in_.read(&key, 1, &got);
 }
 
 void Console::prompt(char const* text) {
-  if (isTerminal(err_)) {
+  if (err_.kind() == FileKind::kTerminal) {
     writeAll(err_, text, std::strlen(text));
   } else if (!writeToTerminal(text) && output_is_terminal_) {
     out_.append(text, std::strlen(text));

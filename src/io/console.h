@@ -7,12 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "io/output_buffer.h"
+#include "port/file_system.h"
 #include "util/status.h"
 
 namespace acesso {
@@ -22,14 +22,16 @@ class Console {
   // How much error text is gathered before it is written, when it is.
   static constexpr std::size_t kGatheredSize = 1 << 16;
 
-  // program is the name that starts every line on the error stream; it
-  // must outlive the console. interleaved says that the output and the error
+  // program is the name that starts every line on the error stream, err;
+  // a pause reads in. Both are files like any other (the programs hand in
+  // the standard streams), and they and program must outlive the console.
+  // interleaved says that the output and the error
   // stream go to one place (one terminal, file or pipe): then every error line
   // is written at once, after what is pending on the output, so that both read
   // in order there. Otherwise the lines of report() are gathered and written in
   // blocks, and the output is not flushed for them.
-  Console(char const* program, OutputBuffer& out, std::FILE* err, std::FILE* in,
-          bool interleaved = true);
+  Console(char const* program, OutputBuffer& out, WritableFile& err,
+          ReadableFile& in, bool interleaved = true);
   // Writes what is gathered.
   ~Console();
   Console(Console const&) = delete;
@@ -37,7 +39,7 @@ class Console {
 
   OutputBuffer& out() { return out_; }
 
-  // Says whether the output is a terminal (isTerminal), once, before the
+  // Says whether the output is a terminal, once, before the
   // phases run. There the phases write the bytes of records escaped
   // (writeEscaped), so that a record cannot drive the terminal, and a
   // pause's prompt may be shown there (see pause()). Elsewhere, the default,
@@ -50,6 +52,9 @@ class Console {
   // default, record bytes are shown as they stand.
   void setShowsUtf8(bool utf8) { shows_utf8_ = utf8; }
   bool showsUtf8() const { return shows_utf8_; }
+
+  // Whether the error stream is a terminal, where a wait may be told.
+  bool errorIsTerminal() const { return err_.kind() == FileKind::kTerminal; }
 
   // How many lines warn() has written: --strict fails a run that has any.
   std::uint64_t warnings() const { return warnings_; }
@@ -141,8 +146,8 @@ class Console {
 
   char const* const program_;
   OutputBuffer& out_;
-  std::FILE* const err_;
-  std::FILE* const in_;
+  WritableFile& err_;
+  ReadableFile& in_;
   std::unique_ptr<char[]> gathered_;  // null when interleaved
   std::size_t gathered_size_ = 0;
   bool output_failure_reported_ = false;

@@ -12,9 +12,6 @@
 
 namespace acesso {
 
-InputFile::InputFile(std::size_t buffer_size)
-    : InputFile(buffer_size, FileSystem::system()) {}
-
 InputFile::InputFile(std::size_t buffer_size, FileSystem& file_system)
     : file_system_(file_system),
       size_(buffer_size),
@@ -42,8 +39,8 @@ Status InputFile::open(char const* path, ByteOrderMark mark) {
   skip_mark_ = mark == ByteOrderMark::kSkipped;
   pos_ = end_ = buffer_.get();
   standard_input_ = namesStandardInput(path);
-  interactive_ = standard_input_ && isTerminal(stdin);
   regular_ = false;
+  interactive_ = false;
   if (standard_input_) {
     status_ = standardInputStatus();
     if (status_.ok()) {
@@ -58,6 +55,7 @@ Status InputFile::open(char const* path, ByteOrderMark mark) {
   }
   FileKind const kind = file_->kind();
   regular_ = kind == FileKind::kRegular;
+  interactive_ = standard_input_ && kind == FileKind::kTerminal;
   // A named file whose first read would wait now (a FIFO that no writer
   // has written to yet, a terminal) is read when its bytes are wanted, so
   // that opening it waits for nothing. Standard input is read at once, as
@@ -73,7 +71,7 @@ Status InputFile::open(char const* path, ByteOrderMark mark) {
 }
 
 Status InputFile::standardInputStatus() {
-  if (startedClosed(stdin)) {
+  if (startedClosed(StandardStream::kInput)) {
     return Status::Error(EBADF, messageName(kStandardInput));
   }
   return Status();

@@ -9,12 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "port/file_system.h"
 #include "util/status.h"
 
 namespace acesso {
-
-class FileSystem;
-class ReadableFile;
 
 class InputFile {
  public:
@@ -23,8 +21,8 @@ class InputFile {
   static constexpr std::size_t kDefaultBufferSize = 1 << 16;
 
   // Files are opened through file_system, which must outlive the object.
-  explicit InputFile(std::size_t buffer_size = kDefaultBufferSize);
-  InputFile(std::size_t buffer_size, FileSystem& file_system);
+  explicit InputFile(std::size_t buffer_size = kDefaultBufferSize,
+                     FileSystem& file_system = FileSystem::system());
   ~InputFile();
   InputFile(InputFile const&) = delete;
   InputFile& operator=(InputFile const&) = delete;

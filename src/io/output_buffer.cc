@@ -6,23 +6,10 @@
 
 namespace acesso {
 
-namespace {
-
-// Turns off the stream's own buffer before the writer is made.
-std::FILE* unbuffered(std::FILE* stream) {
-  // The stream's own buffer would copy every byte twice and split each block
-  // into two system writes, the second a few KiB long, which leaves every
-  // later block unaligned in the file.
-  std::setvbuf(stream, nullptr, _IONBF, 0);
-  return stream;
-}
-
-}  // namespace
-
-OutputBuffer::OutputBuffer(std::FILE* stream, std::size_t size,
+OutputBuffer::OutputBuffer(WritableFile& file, std::size_t size,
                            std::string name)
     : buffer_(new char[size]),
-      writer_(unbuffered(stream), std::move(name)),
+      writer_(&file, std::move(name)),
       pos_(buffer_.get()),
       limit_(pos_ + size) {}
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-// OutputBuffer: text gathered in a fixed buffer and written to a stdio stream
-// in large blocks (BlockWriter), with the first write failure kept.
+// OutputBuffer: text gathered in a fixed buffer and written to a file (most
+// often standard output) in large blocks (BlockWriter), with the first write
+// failure kept.
 #ifndef ACESSO_IO_OUTPUT_BUFFER_H_
 #define ACESSO_IO_OUTPUT_BUFFER_H_
 
 #include <cassert>
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -22,10 +22,10 @@ class OutputBuffer {
   // benchmark stops gaining.
   static constexpr std::size_t kDefaultSize = 1 << 20;
 
-  // Holds a buffer of size bytes, written out whenever it is full. Turns
-  // off the stream's own buffering, so it must come before any other use of
-  // the stream. name is the stream's name in a failure's Status.
-  explicit OutputBuffer(std::FILE* stream, std::size_t size = kDefaultSize,
+  // Holds a buffer of size bytes, written out to file whenever it is full.
+  // name is the file's name in a failure's Status: standard output's, in
+  // the user's language, unless another is given.
+  explicit OutputBuffer(WritableFile& file, std::size_t size = kDefaultSize,
                         std::string name = tr("standard output"));
   OutputBuffer(OutputBuffer const&) = delete;
   OutputBuffer& operator=(OutputBuffer const&) = delete;
@@ -46,18 +46,18 @@ class OutputBuffer {
   }
 
   // Writes what is buffered, then the n bytes at data, without a copy, and
-  // returns once the stream has them. For text made elsewhere in large
+  // returns once the file has them. For text made elsewhere in large
   // blocks. Returns status().
   Status const& writeThrough(char const* data, std::size_t n);
 
   // Has the space of every later write reserved before it is made, past
-  // the end of the file without changing its size, where the stream is a
-  // regular file.
+  // the end of the file without changing its size, where the file is a
+  // regular one.
   void reserveSpace() { writer_.reserveSpace(SpaceReservation::kKeepSize); }
 
-  // Writes out what is buffered and returns once the stream has it all.
+  // Writes out what is buffered and returns once the file has it all.
   // Returns status(). After a failure the text is dropped: the run already
-  // counts as failed, and retrying a full or closed stream cannot succeed.
+  // counts as failed, and retrying a full or closed file cannot succeed.
   Status const& flush();
 
   // The first failed write; ok() when none has failed.

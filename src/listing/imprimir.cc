@@ -34,18 +34,22 @@ void warnUnread(Console& console, QueryReader const& reader, char const* name) {
 
 bool imprimir(std::string const& data_path, std::string const& queries_path,
               Console& console, std::unique_ptr<ReadableFile> written,
-              PipelineShape shape, InputFile* opened_queries) {
+              PipelineShape shape, InputFile* opened_queries,
+              FileSystem& file_system) {
   char const* const queries = InputFile::messageName(queries_path.c_str());
   std::unique_ptr<BucketFile> data_file;
   // A query file of its own only where none is given: its buffer is
   // memory that the listing's blocks may need.
   std::optional<InputFile> own_queries;
-  if (opened_queries == nullptr) own_queries.emplace();
+  if (opened_queries == nullptr) {
+    own_queries.emplace(InputFile::kDefaultBufferSize, file_system);
+  }
   InputFile& query_file =
       opened_queries != nullptr ? *opened_queries : *own_queries;
-  Status const data_open = written != nullptr
-                               ? openBucketFile(std::move(written), &data_file)
-                               : openBucketFile(data_path.c_str(), &data_file);
+  Status const data_open =
+      written != nullptr
+          ? openBucketFile(std::move(written), &data_file, file_system)
+          : openBucketFile(data_path.c_str(), &data_file, file_system);
   bool const queries_open =
       opened_queries != nullptr ||
       query_file.open(queries_path.c_str(), InputFile::ByteOrderMark::kSkipped)

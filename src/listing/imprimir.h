@@ -47,11 +47,13 @@ namespace acesso {
 //
 // When query_file is not null, it is the query file, opened already (as
 // InputFile::open with the mark skipped does), and queries_path only names
-// it in the messages; it stays the caller's, and is closed here.
+// it in the messages; it stays the caller's, and is closed here. Files are
+// opened and mapped through file_system.
 bool imprimir(std::string const& data_path, std::string const& queries_path,
               Console& console,
               std::unique_ptr<ReadableFile> data_file = nullptr,
-              PipelineShape shape = {}, InputFile* query_file = nullptr);
+              PipelineShape shape = {}, InputFile* query_file = nullptr,
+              FileSystem& file_system = FileSystem::system());
 
 }  // namespace acesso
 

@@ -11,9 +11,8 @@ namespace acesso {
 
 namespace {
 
-bool sameFile(char const* a, char const* b) {
+bool sameFile(FileSystem& files, char const* a, char const* b) {
   if (*a == '\0' || *b == '\0') return false;  // no name, no file
-  FileSystem& files = FileSystem::system();
   FileIdentity const one = files.identify(a);
   FileIdentity const other = files.identify(b);
   if (one.sameAs(other)) return true;
@@ -46,14 +45,15 @@ constexpr char const* kSameAsQueries =
 
 bool checkDistinctFiles(std::string const& students_path,
                         std::string const& data_path,
-                        std::string const& queries_path, Console& console) {
+                        std::string const& queries_path, Console& console,
+                        FileSystem& file_system) {
   struct Other {
     char const* sentence;
     std::string const& path;
   } const others[] = {{kSameAsStudents, students_path},
                       {kSameAsQueries, queries_path}};
   for (Other const& other : others) {
-    if (sameFile(data_path.c_str(), other.path.c_str())) {
+    if (sameFile(file_system, data_path.c_str(), other.path.c_str())) {
       reportSame(data_path, other.sentence, other.path, console);
       return false;
     }
@@ -63,15 +63,16 @@ bool checkDistinctFiles(std::string const& students_path,
 
 bool checkQueriesAreNotData(std::string const& data_path,
                             std::string const& queries_path,
-                            ReadableFile const* data_file, Console& console) {
+                            ReadableFile const* data_file, Console& console,
+                            FileSystem& file_system) {
   // The file that the load wrote is told by what it is, wherever its name
   // has gone; by its name where the load kept no file open.
   bool const same =
       data_file != nullptr && data_file->identity().known
           ? !queries_path.empty() &&
                 data_file->identity().sameAs(
-                    FileSystem::system().identify(queries_path.c_str()))
-          : sameFile(data_path.c_str(), queries_path.c_str());
+                    file_system.identify(queries_path.c_str()))
+          : sameFile(file_system, data_path.c_str(), queries_path.c_str());
   if (!same) return true;
   reportSame(data_path, kSameAsQueries, queries_path, console);
   return false;

@@ -17,10 +17,11 @@ namespace acesso {
 // file as the student file <students>" (or "the query file <queries>") on
 // the console's error stream and returns false. A name that leads to no
 // file yet is the same file as none, but another such name of the same
-// path, which the load would make.
+// path, which the load would make. Names are told through file_system.
 bool checkDistinctFiles(std::string const& students_path,
                         std::string const& data_path,
-                        std::string const& queries_path, Console& console);
+                        std::string const& queries_path, Console& console,
+                        FileSystem& file_system = FileSystem::system());
 
 // After the load, before the listing: true when queries_path does not name
 // the data file that the load wrote, which data_file reads when it is not
@@ -29,7 +30,8 @@ bool checkDistinctFiles(std::string const& students_path,
 // line as above is then reported, and it returns false.
 bool checkQueriesAreNotData(std::string const& data_path,
                             std::string const& queries_path,
-                            ReadableFile const* data_file, Console& console);
+                            ReadableFile const* data_file, Console& console,
+                            FileSystem& file_system = FileSystem::system());
 
 }  // namespace acesso
 

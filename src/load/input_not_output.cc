@@ -11,9 +11,9 @@ namespace {
 // Reports the refusal of the file at path. When standard error is that
 // file, the line would go into the file that the refusal keeps as it is: it
 // goes to the controlling terminal instead, and nowhere when there is none.
-void reportFile(std::string const& path, char const* what, std::FILE* err,
+void reportFile(std::string const& path, char const* what, OpenFile const& err,
                 Console& console) {
-  if (!streamIsFile(err, path.c_str())) {
+  if (!fileIsNamed(err, path.c_str())) {
     console.report(path, what);
     return;
   }
@@ -24,25 +24,26 @@ void reportFile(std::string const& path, char const* what, std::FILE* err,
 
 bool checkInputNotOutput(std::string const& students_path,
                          std::string const& data_path,
-                         std::string const& queries_path, std::FILE* in,
-                         std::FILE* out, std::FILE* err, Console& console) {
-  if (in != nullptr && streamIsFile(in, data_path.c_str())) {
+                         std::string const& queries_path, OpenFile const* in,
+                         OpenFile const& out, OpenFile const& err,
+                         Console& console) {
+  if (in != nullptr && fileIsNamed(*in, data_path.c_str())) {
     reportFile(data_path, tr("is standard input"), err, console);
     return false;
   }
   struct Stream {
-    std::FILE* file;
+    OpenFile const& file;
     char const* is_it;
   } const streams[] = {{out, tr("is standard output")},
                        {err, tr("is standard error")}};
   for (Stream const& stream : streams) {
     for (std::string const* input : {&students_path, &queries_path}) {
-      if (!input->empty() && streamIsFile(stream.file, input->c_str())) {
+      if (!input->empty() && fileIsNamed(stream.file, input->c_str())) {
         reportFile(*input, tr("input file is output file"), err, console);
         return false;
       }
     }
-    if (streamIsFile(stream.file, data_path.c_str())) {
+    if (fileIsNamed(stream.file, data_path.c_str())) {
       reportFile(data_path, stream.is_it, err, console);
       return false;
     }

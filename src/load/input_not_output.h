@@ -5,15 +5,15 @@
 #ifndef ACESSO_LOAD_INPUT_NOT_OUTPUT_H_
 #define ACESSO_LOAD_INPUT_NOT_OUTPUT_H_
 
-#include <cstdio>
 #include <string>
 
 #include "io/console.h"
+#include "port/file_system.h"
 
 namespace acesso {
 
 // True when neither out nor err is open on the regular file that
-// students_path, queries_path or data_path names (streamIsFile). Otherwise
+// students_path, queries_path or data_path names (fileIsNamed). Otherwise
 // reports one line on the console's error stream and returns false:
 // "acesso-direto: <name>: input file is output file" for the student or the
 // query file, "acesso-direto: <data>: is standard output" (or "is standard
@@ -28,8 +28,9 @@ namespace acesso {
 // write in place, the line is "acesso-direto: <data>: is standard input".
 bool checkInputNotOutput(std::string const& students_path,
                          std::string const& data_path,
-                         std::string const& queries_path, std::FILE* in,
-                         std::FILE* out, std::FILE* err, Console& console);
+                         std::string const& queries_path, OpenFile const* in,
+                         OpenFile const& out, OpenFile const& err,
+                         Console& console);
 
 }  // namespace acesso
 

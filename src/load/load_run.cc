@@ -45,7 +45,7 @@ bool putInPlace(BucketWriter& writer, std::string const& data_path,
   // the new file in its place. No old file, nothing to hold. Where no file
   // held open may be renamed over, the rename itself fails beside a change.
   DataFileLock::Settings hold;
-  hold.tell_waits = isTerminal(stderr) ? &console : nullptr;
+  hold.tell_waits = console.errorIsTerminal() ? &console : nullptr;
   DataFileLock old_file(hold);
   if (FileUpdates::system().renamesOverOpenFiles()) {
     (void)old_file.acquire(data_path.c_str(), data_path, LockMode::kReplace);
@@ -85,8 +85,7 @@ bool runLoad(InputFile& student_file, std::string const& students_path,
   char const* const students = InputFile::messageName(students_path.c_str());
   std::size_t const records =
       shape.recordsPerBlock(LoadPhase::kRecordsPerBlock);
-  BucketWriter writer(settings.file_system != nullptr ? *settings.file_system
-                                                      : FileSystem::system());
+  BucketWriter writer(*settings.file_system);
   if (Status const opened = writer.open(data_path.c_str()); !opened.ok()) {
     reportOpenFailure(console, opened, settings.data_hint);
     return false;

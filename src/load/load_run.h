@@ -30,9 +30,8 @@ struct LoadSettings {
   // When not empty, a line reported after the failure to open the data
   // file: how the user names another one.
   std::string data_hint;
-  // When not null, the file system that the data file is made and written
-  // through; otherwise the system's.
-  FileSystem* file_system = nullptr;
+  // The file system that the data file is made and written through.
+  FileSystem* file_system = &FileSystem::system();
   // When not null, takes the read lock of the new data file once it is in
   // place, before the old one is let go, for the listing to read under.
   DataFileLock* new_file_lock = nullptr;

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The console's platform layer: the standard streams made ready at
-// start-up, whether a stream is a terminal, its width and colours, reads
-// and writes that wait as a stream needs, space reserved ahead of a
-// stream's writes, text on the controlling terminal, where two standard
-// streams lead, and how names are shown. Built from
+// start-up, a terminal's width and colours, writes that wait as a
+// descriptor needs, space reserved ahead of them, text on the controlling
+// terminal, where two open files lead, and how names are shown. The
+// standard streams themselves are files of FileSystem. Built from
 // console_platform_posix.cc or console_platform_windows.cc.
 #ifndef ACESSO_PORT_CONSOLE_PLATFORM_H_
 #define ACESSO_PORT_CONSOLE_PLATFORM_H_
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdio>
 
 #include "port/file_system.h"
 
@@ -51,11 +50,14 @@ inline int lastError() { return errno != 0 ? errno : EIO; }
 // which standard streams the program started without.
 void prepareStandardStreams();
 
-// True when stream (stdin, stdout or stderr) was closed when the program
-// started, before prepareStandardStreams() put the null device in its
-// place: a run told to read it has nothing there, which is an error rather
-// than an empty input. False where the system starts no stream closed.
-bool startedClosed(std::FILE* stream);
+// The three standard streams, as startedClosed names them.
+enum class StandardStream { kInput, kOutput, kError };
+
+// True when stream was closed when the program started, before
+// prepareStandardStreams() put the null device in its place: a run told to
+// read it has nothing there, which is an error rather than an empty input.
+// False where the system starts no stream closed.
+bool startedClosed(StandardStream stream);
 // Whether a write to standard output that failed with the errno value code
 // failed because the reader of its pipe has gone: EPIPE; on Windows, whose
 // C runtime gives EPIPE or EINVAL there, either while standard output is a
@@ -68,66 +70,53 @@ bool standardOutputReaderGone(int code);
 // done. Returns only where the system has no SIGPIPE (Windows).
 void endAsBrokenPipe();
 
-// True when stream is open on a terminal (a console on Windows), false for a
-// file, a pipe or a device such as the null device.
-bool isTerminal(std::FILE* stream);
-
-// Waits until stream, set not to wait (O_NONBLOCK) and found full, can take
-// a write again. False, at once, when the system gives no such wait: the
-// failed call then stands.
-bool waitUntilWritable(std::FILE* stream);
-
 // Writes text on the process's controlling terminal (/dev/tty; the console,
 // CONOUT$, on Windows), whatever its standard streams lead to. False when it
 // has none or the write fails; nothing is written elsewhere then.
 bool writeToTerminal(char const* text);
 
 // True when a and b are open on the same file, pipe or terminal (as with
-// "2>&1"), and when
-// that cannot be told apart (the system gives no identity for them), so
-// that a caller that keeps their texts in order keeps them so.
-bool sameDestination(std::FILE* a, std::FILE* b);
+// "2>&1"), and when that cannot be told apart (the system gives no identity
+// for them, or one is no file of the system's), so that a caller that keeps
+// their texts in order keeps them so.
+bool sameDestination(OpenFile const& a, OpenFile const& b);
 
 // True only when a and b are surely open on one regular file (as with
 // ">f 2>&1"): false for a terminal, a pipe or a device, and whenever the
 // system gives no identity for them.
-bool sameRegularFile(std::FILE* a, std::FILE* b);
+inline bool sameRegularFile(OpenFile const& a, OpenFile const& b) {
+  return a.kind() == FileKind::kRegular && b.kind() == FileKind::kRegular &&
+         a.identity().sameAs(b.identity());
+}
 
-// True when stream is open on a regular file and path names that file
+// True when file is open on a regular file and path names that file
 // (through any link): the same device and inode on POSIX, the same volume
 // and file index on Windows. False for a terminal, a pipe or a device, for
 // a name that leads to no file, and when the system tells neither.
-bool streamIsFile(std::FILE* stream, char const* path);
-
-// The reservation that suits stream: kNone unless it is a regular file,
-// which then gets wanted.
-SpaceReservation reservationFor(std::FILE* stream, SpaceReservation wanted);
-
-// Reserves room for the next n bytes written at stream's position, as
-// reservation says (fallocate on Linux; nothing elsewhere), so that the
-// filesystem prepares the blocks in one call instead of one page at a time.
-// A failure changes nothing: the write that follows tells the real outcome.
-void reserveSpace(std::FILE* stream, std::size_t n,
-                  SpaceReservation reservation);
+bool fileIsNamed(OpenFile const& file, char const* path);
 
 // The character besides '/' that separates the parts of a path, shown as it
 // is in names on the console: '\\' on Windows, '\0' (none) elsewhere.
 char pathSeparator();
 
-// The width in columns of the terminal that stream is open on; 0 when
-// stream is no terminal or the terminal gives no width.
-std::size_t terminalColumns(std::FILE* stream);
+// The width in columns of the terminal that file is open on; 0 when file
+// is no terminal or the terminal gives no width.
+std::size_t terminalColumns(OpenFile const& file);
 
 // Whether the user's character set (the locale's, nl_langinfo(CODESET),
 // once setlocale has taken it from the environment) is UTF-8. On Windows,
 // where text goes to Notepad and to consoles alike, always: a console that
 // out is open on is set to show UTF-8 (SetConsoleOutputCP) first.
-bool userCharsetIsUtf8(std::FILE* out);
+bool userCharsetIsUtf8(OpenFile const& out);
 
-// True when stream is a terminal that shows the colours of ECMA-48
-// sequences (SGR). On Windows the console is asked to read such sequences
-// first, and false when it cannot.
-bool terminalTakesColour(std::FILE* stream);
+// True when file is a terminal that shows the colours of ECMA-48 sequences
+// (SGR). On Windows the console is asked to read such sequences first, and
+// false when it cannot.
+bool terminalTakesColour(OpenFile const& file);
+
+// The descriptor of a file that the system's file system opened, the
+// standard streams among them; -1 for any other (a test's own file).
+int descriptorOf(OpenFile const& file);
 
 #ifndef _WIN32
 // What the console and the file system do on a descriptor, each written

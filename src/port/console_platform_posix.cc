@@ -11,9 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <strings.h>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "port/console_platform.h"
 #include "port/signals.h"
@@ -54,8 +55,6 @@ void prepareStandardStreams() {
 bool standardOutputReaderGone(int code) { return code == EPIPE; }
 
 void endAsBrokenPipe() { Signals::endAsBrokenPipe(); }
-
-bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
 void waitForDescriptor(int fd, short events) {
   struct pollfd ready;
@@ -100,14 +99,8 @@ int reserveOnDescriptor(int fd, std::size_t n, SpaceReservation how) {
   return 0;
 }
 
-bool startedClosed(std::FILE* stream) {
-  int const fd = fileno(stream);
-  return fd >= 0 && fd <= 2 && g_started_closed[fd];
-}
-
-bool waitUntilWritable(std::FILE* stream) {
-  waitForDescriptor(fileno(stream), POLLOUT);
-  return true;
+bool startedClosed(StandardStream stream) {
+  return g_started_closed[static_cast<int>(stream)];
 }
 
 bool writeToTerminal(char const* text) {
@@ -119,61 +112,36 @@ bool writeToTerminal(char const* text) {
   return written;
 }
 
-bool sameDestination(std::FILE* a, std::FILE* b) {
-  struct stat first;
-  struct stat second;
-  if (::fstat(fileno(a), &first) != 0 || ::fstat(fileno(b), &second) != 0) {
-    return true;
-  }
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+bool sameDestination(OpenFile const& a, OpenFile const& b) {
+  FileIdentity const first = a.identity();
+  FileIdentity const second = b.identity();
+  return !first.known || !second.known || first.sameAs(second);
 }
 
-bool sameRegularFile(std::FILE* a, std::FILE* b) {
-  struct stat first;
-  struct stat second;
-  return ::fstat(fileno(a), &first) == 0 && ::fstat(fileno(b), &second) == 0 &&
-         S_ISREG(first.st_mode) && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-}
-
-bool streamIsFile(std::FILE* stream, char const* path) {
-  struct stat open_file;
+bool fileIsNamed(OpenFile const& file, char const* path) {
   struct stat named;
-  if (::fstat(fileno(stream), &open_file) != 0 || !S_ISREG(open_file.st_mode)) {
+  if (file.kind() != FileKind::kRegular || !file.identity().known ||
+      ::stat(path, &named) != 0) {
     return false;
   }
-  if (::stat(path, &named) != 0) return false;
-  return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+  return file.identity().device == static_cast<std::uint64_t>(named.st_dev) &&
+         file.identity().node == static_cast<std::uint64_t>(named.st_ino);
 }
 
-std::size_t terminalColumns(std::FILE* stream) {
+std::size_t terminalColumns(OpenFile const& file) {
   struct winsize size;
-  if (::ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
+  int const fd = descriptorOf(file);
+  if (fd < 0 || ::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;
 }
 
-bool terminalTakesColour(std::FILE* stream) { return isTerminal(stream); }
-
-SpaceReservation reservationFor(std::FILE* stream, SpaceReservation wanted) {
-  struct stat info;
-  if (stream == nullptr || ::fstat(fileno(stream), &info) != 0 ||
-      !S_ISREG(info.st_mode)) {
-    return SpaceReservation::kNone;
-  }
-  return wanted;
-}
-
-void reserveSpace(std::FILE* stream, std::size_t n,
-                  SpaceReservation reservation) {
-  // A file opened to append writes at its end, wherever its position is:
-  // the reservation is then only early, never wrong. A failure changes
-  // nothing: the write that follows tells.
-  (void)reserveOnDescriptor(fileno(stream), n, reservation);
+bool terminalTakesColour(OpenFile const& file) {
+  return file.kind() == FileKind::kTerminal;
 }
 
 char pathSeparator() { return '\0'; }
 
-bool userCharsetIsUtf8(std::FILE* /*out*/) {
+bool userCharsetIsUtf8(OpenFile const& /*out*/) {
   char const* const codeset = nl_langinfo(CODESET);
   return codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 ||
                                 strcasecmp(codeset, "utf8") == 0);

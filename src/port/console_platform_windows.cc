@@ -31,8 +31,12 @@ namespace acesso {
 
 namespace {
 
-HANDLE handleOf(std::FILE* stream) {
-  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+// The handle of a file of the system's file system; INVALID_HANDLE_VALUE
+// for any other.
+HANDLE handleOf(OpenFile const& file) {
+  int const fd = descriptorOf(file);
+  return fd < 0 ? INVALID_HANDLE_VALUE
+                : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
 bool sameFileIndex(BY_HANDLE_FILE_INFORMATION const& one,
@@ -55,12 +59,8 @@ void prepareStandardStreams() {
   }
 }
 
-bool startedClosed(std::FILE* stream) {
-  int const k = stream == stdin    ? 0
-                : stream == stdout ? 1
-                : stream == stderr ? 2
-                                   : -1;
-  return k >= 0 && g_started_closed[k];
+bool startedClosed(StandardStream stream) {
+  return g_started_closed[static_cast<int>(stream)];
 }
 
 bool standardOutputReaderGone(int code) {
@@ -70,19 +70,6 @@ bool standardOutputReaderGone(int code) {
 }
 
 void endAsBrokenPipe() {}
-
-bool isTerminal(std::FILE* stream) {
-  int const fd = _fileno(stream);
-  if (fd < 0) return false;
-  intptr_t const handle = _get_osfhandle(fd);
-  if (handle == -1) return false;
-  DWORD mode = 0;
-  return GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
-}
-
-// Windows has no O_NONBLOCK to wait out: a read or a write that the C
-// runtime fails for want of bytes or room stays failed.
-bool waitUntilWritable(std::FILE*) { return false; }
 
 bool writeToTerminal(char const* text) {
   HANDLE const console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
@@ -97,7 +84,7 @@ bool writeToTerminal(char const* text) {
   return ok;
 }
 
-bool sameDestination(std::FILE* a, std::FILE* b) {
+bool sameDestination(OpenFile const& a, OpenFile const& b) {
   HANDLE const first = handleOf(a);
   HANDLE const second = handleOf(b);
   if (first == INVALID_HANDLE_VALUE || second == INVALID_HANDLE_VALUE) {
@@ -115,22 +102,8 @@ bool sameDestination(std::FILE* a, std::FILE* b) {
   return sameFileIndex(one, other);
 }
 
-bool sameRegularFile(std::FILE* a, std::FILE* b) {
-  HANDLE const first = handleOf(a);
-  HANDLE const second = handleOf(b);
-  BY_HANDLE_FILE_INFORMATION one;
-  BY_HANDLE_FILE_INFORMATION other;
-  return first != INVALID_HANDLE_VALUE && second != INVALID_HANDLE_VALUE &&
-         GetFileType(first) == FILE_TYPE_DISK &&
-         GetFileType(second) == FILE_TYPE_DISK &&
-         GetFileInformationByHandle(first, &one) &&
-         GetFileInformationByHandle(second, &other) &&
-         (one.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-         sameFileIndex(one, other);
-}
-
-bool streamIsFile(std::FILE* stream, char const* path) {
-  HANDLE const open_file = handleOf(stream);
+bool fileIsNamed(OpenFile const& file, char const* path) {
+  HANDLE const open_file = handleOf(file);
   if (open_file == INVALID_HANDLE_VALUE ||
       GetFileType(open_file) != FILE_TYPE_DISK) {
     return false;
@@ -154,10 +127,10 @@ bool streamIsFile(std::FILE* stream, char const* path) {
   return same;
 }
 
-std::size_t terminalColumns(std::FILE* stream) {
+std::size_t terminalColumns(OpenFile const& file) {
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!isTerminal(stream) ||
-      !GetConsoleScreenBufferInfo(handleOf(stream), &info)) {
+  if (file.kind() != FileKind::kTerminal ||
+      !GetConsoleScreenBufferInfo(handleOf(file), &info)) {
     return 0;
   }
   int const columns = info.srWindow.Right - info.srWindow.Left + 1;
@@ -181,11 +154,11 @@ bool environmentAsksForC() {
 }
 }  // namespace
 
-bool userCharsetIsUtf8(std::FILE* out) {
+bool userCharsetIsUtf8(OpenFile const& out) {
   if (environmentAsksForC()) return false;
   // The console's own code page comes back when the program ends, so that
   // the programs run after it in the same console see it unchanged.
-  if (isTerminal(out) && g_console_code_page == 0) {
+  if (out.kind() == FileKind::kTerminal && g_console_code_page == 0) {
     UINT const previous = GetConsoleOutputCP();
     if (previous != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
       g_console_code_page = previous;
@@ -195,25 +168,18 @@ bool userCharsetIsUtf8(std::FILE* out) {
   return true;
 }
 
-bool terminalTakesColour(std::FILE* stream) {
+bool terminalTakesColour(OpenFile const& file) {
   // ENABLE_VIRTUAL_TERMINAL_PROCESSING, which older headers lack. Once set,
   // it stays on in the console when the program ends: it only lets the
   // console read the sequences that programs write.
   constexpr DWORD kVirtualTerminal = 0x0004;
-  if (!isTerminal(stream)) return false;
-  HANDLE const handle = handleOf(stream);
+  if (file.kind() != FileKind::kTerminal) return false;
+  HANDLE const handle = handleOf(file);
   DWORD mode = 0;
   if (!GetConsoleMode(handle, &mode)) return false;
   if ((mode & kVirtualTerminal) != 0) return true;
   return SetConsoleMode(handle, mode | kVirtualTerminal) != 0;
 }
-
-// No space is reserved ahead of a write here: the writes grow the file.
-SpaceReservation reservationFor(std::FILE*, SpaceReservation) {
-  return SpaceReservation::kNone;
-}
-
-void reserveSpace(std::FILE*, std::size_t, SpaceReservation) {}
 
 char pathSeparator() { return '\\'; }
 

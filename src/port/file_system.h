@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // FileSystem: the one door to files, with mechanisms only: opening a file
-// to read or to write, reading, writing, mapping, what a name or an open
-// file is (stat, identity, links), making, renaming and removing a file
-// within a directory held open, owners, bits and extended attributes,
-// reserving space, syncing. What a replacement does with them is
-// io/replacement_rules.h's. FileSystem::system() is the system's own
-// (file_system_posix.cc, file_system_windows.cc); tests hand in one that
-// injects faults. Every failure is a Status that names the file as the
+// to read or to write, the standard streams as such files, reading,
+// writing, mapping, what a name or an open file is (stat, identity,
+// links), making, renaming and removing a file within a directory held
+// open, owners, bits and extended attributes, reserving space, syncing.
+// What a replacement does with them is io/replacement_rules.h's.
+// FileSystem::system() is the system's own (file_system_posix.cc,
+// file_system_windows.cc), which the programs' entries hand down; tests
+// hand in one that injects faults. Every failure is a Status that names the file as the
 // caller gave it; what a system cannot do fails with ENOTSUP.
 #ifndef ACESSO_PORT_FILE_SYSTEM_H_
 #define ACESSO_PORT_FILE_SYSTEM_H_
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "util/status.h"
@@ -72,7 +74,7 @@ struct FileStatus {
 constexpr unsigned kModeSticky = 01000;
 constexpr unsigned kModeWorldWritable = 0002;
 
-// What every open file tells.
+// What every open file tells, as it was when it was opened.
 class OpenFile {
  public:
   virtual ~OpenFile() = default;
@@ -80,17 +82,33 @@ class OpenFile {
   OpenFile& operator=(OpenFile const&) = delete;
 
   // The name as the caller gave it, for messages and Status.
-  virtual std::string const& name() const = 0;
-  virtual FileKind kind() const = 0;
-  virtual FileIdentity identity() const = 0;
+  std::string const& name() const { return name_; }
+  FileKind kind() const { return kind_; }
+  FileIdentity identity() const { return identity_; }
 
  protected:
-  OpenFile() = default;
+  // What the file is, as the file system that opened it tells (a file that
+  // stands for another tells what that one is).
+  OpenFile(std::string name, FileKind kind, FileIdentity identity)
+      : name_(std::move(name)), kind_(kind), identity_(identity) {}
+
+  // What the file is once it is open, for an object made before its file.
+  void openedAs(FileKind kind, FileIdentity identity) {
+    kind_ = kind;
+    identity_ = identity;
+  }
+
+ private:
+  std::string const name_;
+  FileKind kind_;
+  FileIdentity identity_;
 };
 
 // A file open for reading. Closed when it is destroyed.
 class ReadableFile : public OpenFile {
  public:
+  using OpenFile::OpenFile;
+
   // One read of up to n bytes at the file's position into at, setting *got:
   // what has come so far, waiting only while nothing has (a pipe, a line
   // typed at a terminal); 0 at the end. A read that a signal interrupts is
@@ -210,6 +228,8 @@ enum class SpaceReservation {
 // close() was called.
 class WritableFile : public OpenFile {
  public:
+  using OpenFile::OpenFile;
+
   // Writes all n bytes at data at the file's position. A write that a
   // signal interrupts goes on, and a file set not to wait that is full is
   // waited on; a short write goes on with the rest.
@@ -299,6 +319,17 @@ class FileSystem {
   // on Windows), named name; it stays open when the object goes.
   virtual Status openStandardInput(std::string const& name,
                                    std::unique_ptr<ReadableFile>* file) = 0;
+
+  // The program's standard streams as files of this file system, read and
+  // written as any other, open for the whole run: their close() ends their
+  // use here and leaves the stream open. They are named "standard input",
+  // "standard output" and "standard error". The system's are descriptors 0,
+  // 1 and 2 (standard input as openStandardInput opens it; on Windows the
+  // output and the error in the text mode they start in), taken as they are
+  // when first asked for, after prepareStandardStreams.
+  virtual ReadableFile& standardInput() = 0;
+  virtual WritableFile& standardOutput() = 0;
+  virtual WritableFile& standardError() = 0;
 
   // Opens path for writing, in binary mode, as how says, and sets *file.
   virtual Status openToWrite(char const* path, WriteOpen how,

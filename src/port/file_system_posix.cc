@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -96,28 +97,18 @@ int openWithoutWaiting(char const* path) {
   return fd;
 }
 
-// What an open file tells, taken once when it is opened.
+// What the open file on fd is (fstat); unknown for no descriptor.
+FileStatus statusOfDescriptor(int fd) {
+  struct stat info;
+  if (fd < 0 || ::fstat(fd, &info) != 0) return FileStatus();
+  return statusOf(info, fd);
+}
+
+// An open file's descriptor, closed with the object where it is owned.
 class PosixFile {
  public:
-  PosixFile(int fd, std::string name, bool owned)
-      : fd_(fd), name_(std::move(name)), owned_(owned) {
-    struct stat info;
-    if (::fstat(fd_, &info) == 0) {
-      kind_ = kindOf(info, fd_);
-      identity_ = identityOf(info);
-    }
-  }
+  PosixFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
   ~PosixFile() { (void)closeFd(); }
-
-  // Takes fd, opened after the object was made.
-  void adopt(int fd) {
-    fd_ = fd;
-    struct stat info;
-    if (::fstat(fd_, &info) == 0) {
-      kind_ = kindOf(info, fd_);
-      identity_ = identityOf(info);
-    }
-  }
   PosixFile(PosixFile const&) = delete;
   PosixFile& operator=(PosixFile const&) = delete;
 
@@ -130,20 +121,13 @@ class PosixFile {
   }
 
   int fd_;
-  std::string const name_;
   bool const owned_;
-  FileKind kind_ = FileKind::kOther;
-  FileIdentity identity_;
 };
 
 class PosixReadableFile final : public ReadableFile {
  public:
   PosixReadableFile(int fd, std::string name, bool owned)
-      : file_(fd, std::move(name), owned) {}
-
-  std::string const& name() const override { return file_.name_; }
-  FileKind kind() const override { return file_.kind_; }
-  FileIdentity identity() const override { return file_.identity_; }
+      : PosixReadableFile(fd, std::move(name), owned, statusOfDescriptor(fd)) {}
   int fd() const { return file_.fd_; }
 
   Status read(void* at, std::size_t n, std::size_t* got) override {
@@ -156,7 +140,7 @@ class PosixReadableFile final : public ReadableFile {
       }
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) {
-        return Status::Error(errno, file_.name_);
+        return Status::Error(errno, name());
       }
       // Set not to wait by whoever shares it: waited on here.
       waitForDescriptor(file_.fd_, POLLIN);
@@ -171,7 +155,7 @@ class PosixReadableFile final : public ReadableFile {
       ssize_t const count = ::pread(file_.fd_, to + *got, n - *got,
                                     static_cast<off_t>(offset + *got));
       if (count < 0 && errno == EINTR) continue;
-      if (count < 0) return Status::Error(errno, file_.name_);
+      if (count < 0) return Status::Error(errno, name());
       if (count == 0) break;
       *got += static_cast<std::size_t>(count);
     }
@@ -181,15 +165,14 @@ class PosixReadableFile final : public ReadableFile {
   Status size(std::uint64_t* size) override {
     struct stat info;
     if (::fstat(file_.fd_, &info) != 0) {
-      return Status::Error(errno, file_.name_);
+      return Status::Error(errno, name());
     }
     *size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     return Status();
   }
 
   bool readMayWait() override {
-    if (file_.kind_ == FileKind::kRegular ||
-        file_.kind_ == FileKind::kDirectory) {
+    if (kind() == FileKind::kRegular || kind() == FileKind::kDirectory) {
       return false;
     }
     return nothingToRead(file_.fd_);
@@ -199,58 +182,63 @@ class PosixReadableFile final : public ReadableFile {
   // file were over; poll() reports a FIFO opened without waiting only once
   // a writer has written or gone.
   void waitForWriter() override {
-    if (file_.kind_ == FileKind::kFifo) waitForDescriptor(file_.fd_, POLLIN);
+    if (kind() == FileKind::kFifo) waitForDescriptor(file_.fd_, POLLIN);
   }
 
  private:
+  PosixReadableFile(int fd, std::string name, bool owned, FileStatus const& is)
+      : ReadableFile(std::move(name), is.kind, is.identity), file_(fd, owned) {}
+
   PosixFile file_;
 };
 
 class PosixWritableFile final : public WritableFile {
  public:
-  // fd may be -1 until adopt() gives the file.
-  PosixWritableFile(int fd, std::string name)
-      : file_(fd, std::move(name), true) {}
+  // fd may be -1 until adopt() gives the file; owned says whether close()
+  // and the destructor close it.
+  PosixWritableFile(int fd, std::string name, bool owned = true)
+      : PosixWritableFile(fd, std::move(name), owned, statusOfDescriptor(fd)) {}
 
-  void adopt(int fd) { file_.adopt(fd); }
-
-  std::string const& name() const override { return file_.name_; }
-  FileKind kind() const override { return file_.kind_; }
-  FileIdentity identity() const override { return file_.identity_; }
+  // Takes fd, opened after the object was made.
+  void adopt(int fd) {
+    file_.fd_ = fd;
+    FileStatus const is = statusOfDescriptor(fd);
+    openedAs(is.kind, is.identity);
+  }
+  int fd() const { return file_.fd_; }
 
   Status write(void const* data, std::size_t n) override {
     int const error = writeToDescriptor(file_.fd_, data, n);
-    return error == 0 ? Status() : Status::Error(error, file_.name_);
+    return error == 0 ? Status() : Status::Error(error, name());
   }
 
   Status reserve(std::size_t n, SpaceReservation how) override {
-    if (file_.kind_ != FileKind::kRegular) return Status();
+    if (kind() != FileKind::kRegular) return Status();
     int const error = reserveOnDescriptor(file_.fd_, n, how);
-    return error == 0 ? Status() : Status::Error(error, file_.name_);
+    return error == 0 ? Status() : Status::Error(error, name());
   }
 
   Status sync() override {
-    return ::fsync(file_.fd_) == 0 ? Status()
-                                   : Status::Error(errno, file_.name_);
+    return ::fsync(file_.fd_) == 0 ? Status() : Status::Error(errno, name());
   }
 
   Status close() override {
     int const error = file_.closeFd();
-    return error == 0 ? Status() : Status::Error(error, file_.name_);
+    return error == 0 ? Status() : Status::Error(error, name());
   }
 
   Status keepForReading(std::unique_ptr<ReadableFile>* file) override {
     file->reset();
     int const fd = ::fcntl(file_.fd_, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return Status::Error(errno, file_.name_);
-    *file = std::make_unique<PosixReadableFile>(fd, file_.name_, true);
+    if (fd < 0) return Status::Error(errno, name());
+    *file = std::make_unique<PosixReadableFile>(fd, name(), true);
     return Status();
   }
 
   Status describe(FileStatus* status) override {
     struct stat info;
     if (::fstat(file_.fd_, &info) != 0) {
-      return Status::Error(errno, file_.name_);
+      return Status::Error(errno, name());
     }
     *status = statusOf(info, file_.fd_);
     return Status();
@@ -258,36 +246,39 @@ class PosixWritableFile final : public WritableFile {
 
   Status truncate() override {
     return ::ftruncate(file_.fd_, 0) == 0 ? Status()
-                                          : Status::Error(errno, file_.name_);
+                                          : Status::Error(errno, name());
   }
 
   Status changeOwner(long long owner, long long group) override {
     return ::fchown(file_.fd_, static_cast<uid_t>(owner),
                     static_cast<gid_t>(group)) == 0
                ? Status()
-               : Status::Error(errno, file_.name_);
+               : Status::Error(errno, name());
   }
 
   Status changeMode(unsigned mode) override {
     return ::fchmod(file_.fd_, static_cast<mode_t>(mode)) == 0
                ? Status()
-               : Status::Error(errno, file_.name_);
+               : Status::Error(errno, name());
   }
 
   Status readAttribute(char const* name, std::vector<char>* value) override {
-    return acesso::readAttribute(file_.fd_, file_.name_, name, value);
+    return acesso::readAttribute(file_.fd_, this->name(), name, value);
   }
 
   Status writeAttribute(char const* name,
                         std::vector<char> const& value) override {
-    return acesso::writeAttribute(file_.fd_, file_.name_, name, value);
+    return acesso::writeAttribute(file_.fd_, this->name(), name, value);
   }
 
   Status removeAttribute(char const* name) override {
-    return acesso::removeAttribute(file_.fd_, file_.name_, name);
+    return acesso::removeAttribute(file_.fd_, this->name(), name);
   }
 
  private:
+  PosixWritableFile(int fd, std::string name, bool owned, FileStatus const& is)
+      : WritableFile(std::move(name), is.kind, is.identity), file_(fd, owned) {}
+
   PosixFile file_;
 };
 
@@ -374,6 +365,22 @@ class PosixFileSystem final : public FileSystem {
                            std::unique_ptr<ReadableFile>* file) override {
     *file = std::make_unique<PosixReadableFile>(STDIN_FILENO, name, false);
     return Status();
+  }
+
+  ReadableFile& standardInput() override {
+    std::lock_guard<std::mutex> lock(streams_mutex_);
+    if (input_ == nullptr) {
+      (void)openStandardInput("standard input", &input_);
+    }
+    return *input_;
+  }
+
+  WritableFile& standardOutput() override {
+    return standardStream(&output_, STDOUT_FILENO, "standard output");
+  }
+
+  WritableFile& standardError() override {
+    return standardStream(&error_, STDERR_FILENO, "standard error");
   }
 
   Status map(ReadableFile& file,
@@ -593,9 +600,36 @@ class PosixFileSystem final : public FileSystem {
     }
     return fd;
   }
+
+ private:
+  // The stream on descriptor fd, made when first asked for, so that it is
+  // taken as prepareStandardStreams left it; never closed here.
+  WritableFile& standardStream(std::unique_ptr<WritableFile>* stream, int fd,
+                               char const* name) {
+    std::lock_guard<std::mutex> lock(streams_mutex_);
+    if (*stream == nullptr) {
+      *stream = std::make_unique<PosixWritableFile>(fd, name, false);
+    }
+    return **stream;
+  }
+
+  std::mutex streams_mutex_;  // guards what follows
+  std::unique_ptr<ReadableFile> input_;
+  std::unique_ptr<WritableFile> output_;
+  std::unique_ptr<WritableFile> error_;
 };
 
 }  // namespace
+
+int descriptorOf(OpenFile const& file) {
+  if (auto const* read = dynamic_cast<PosixReadableFile const*>(&file)) {
+    return read->fd();
+  }
+  if (auto const* written = dynamic_cast<PosixWritableFile const*>(&file)) {
+    return written->fd();
+  }
+  return -1;
+}
 
 std::string directoryOf(std::string const& path) {
   std::string::size_type const slash = path.rfind('/');

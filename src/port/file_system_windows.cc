@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -66,14 +67,15 @@ FileKind kindOf(int fd) {
   }
 }
 
-// What an open file tells, taken once when it is opened.
+// The identity of the open file on fd.
+FileIdentity identityOfDescriptor(int fd) {
+  return identityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+}
+
+// An open file's descriptor, closed with the object where it is owned.
 class WindowsFile {
  public:
-  WindowsFile(int fd, std::string name, bool owned)
-      : fd_(fd), name_(std::move(name)), owned_(owned) {
-    kind_ = kindOf(fd_);
-    identity_ = identityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd_)));
-  }
+  WindowsFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
   ~WindowsFile() { closeFd(); }
 
   int closeFd() {
@@ -84,20 +86,15 @@ class WindowsFile {
   }
 
   int fd_;
-  std::string const name_;
   bool const owned_;
-  FileKind kind_ = FileKind::kOther;
-  FileIdentity identity_;
 };
 
 class WindowsReadableFile final : public ReadableFile {
  public:
   WindowsReadableFile(int fd, std::string name, bool owned)
-      : file_(fd, std::move(name), owned) {}
-
-  std::string const& name() const override { return file_.name_; }
-  FileKind kind() const override { return file_.kind_; }
-  FileIdentity identity() const override { return file_.identity_; }
+      : ReadableFile(std::move(name), kindOf(fd), identityOfDescriptor(fd)),
+        file_(fd, owned) {}
+  int fd() const { return file_.fd_; }
 
   Status read(void* at, std::size_t n, std::size_t* got) override {
     *got = 0;
@@ -109,7 +106,7 @@ class WindowsReadableFile final : public ReadableFile {
         return Status();
       }
       if (errno == EINTR) continue;
-      return Status::Error(lastError(), file_.name_);
+      return Status::Error(lastError(), name());
     }
   }
 
@@ -119,7 +116,7 @@ class WindowsReadableFile final : public ReadableFile {
     __int64 const was = _lseeki64(file_.fd_, 0, SEEK_CUR);
     if (was < 0 ||
         _lseeki64(file_.fd_, static_cast<__int64>(offset), SEEK_SET) < 0) {
-      return Status::Error(lastError(), file_.name_);
+      return Status::Error(lastError(), name());
     }
     unsigned char* const to = static_cast<unsigned char*>(at);
     Status status;
@@ -128,7 +125,7 @@ class WindowsReadableFile final : public ReadableFile {
       int const count = _read(file_.fd_, to + *got, chunk(n - *got));
       if (count < 0 && errno == EINTR) continue;
       if (count < 0) {
-        status = Status::Error(lastError(), file_.name_);
+        status = Status::Error(lastError(), name());
         break;
       }
       if (count == 0) break;
@@ -141,14 +138,13 @@ class WindowsReadableFile final : public ReadableFile {
   Status size(std::uint64_t* size) override {
     struct _stat64 info;
     if (_fstat64(file_.fd_, &info) != 0)
-      return Status::Error(lastError(), file_.name_);
+      return Status::Error(lastError(), name());
     *size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     return Status();
   }
 
   bool readMayWait() override {
-    if (file_.kind_ != FileKind::kFifo)
-      return file_.kind_ == FileKind::kTerminal;
+    if (kind() != FileKind::kFifo) return kind() == FileKind::kTerminal;
     HANDLE const handle = reinterpret_cast<HANDLE>(_get_osfhandle(file_.fd_));
     DWORD available = 0;
     return PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) &&
@@ -163,29 +159,49 @@ class WindowsReadableFile final : public ReadableFile {
 
 class WindowsWritableFile final : public WritableFile {
  public:
-  WindowsWritableFile(int fd, std::string name)
-      : file_(fd, std::move(name), true) {}
+  // owned says whether close() and the destructor close fd.
+  WindowsWritableFile(int fd, std::string name, bool owned = true)
+      : WritableFile(std::move(name), kindOf(fd), identityOfDescriptor(fd)),
+        file_(fd, owned) {}
   ~WindowsWritableFile() override { (void)close(); }
 
-  std::string const& name() const override { return file_.name_; }
-  FileKind kind() const override { return file_.kind_; }
-  FileIdentity identity() const override { return file_.identity_; }
+  int fd() const { return file_.fd_; }
 
   // Written on the handle, not through the runtime's _write, which takes a
   // write cut short by a full disk (as Wine gives it) for a failure of no
   // known reason, EINVAL, and loses the count: the rest is written again,
   // and the system then says that the disk is full.
   Status write(void const* data, std::size_t n) override {
+    if (!file_.owned_) return writeInTextMode(data, n);
     HANDLE const handle = reinterpret_cast<HANDLE>(_get_osfhandle(file_.fd_));
     char const* at = static_cast<char const*>(data);
     while (n > 0) {
       DWORD written = 0;
       if (!WriteFile(handle, at, chunk(n), &written, nullptr)) {
-        return Status::Error(errnoOfWin32(GetLastError()), file_.name_);
+        return Status::Error(errnoOfWin32(GetLastError()), name());
       }
-      if (written == 0) return Status::Error(ENOSPC, file_.name_);
+      if (written == 0) return Status::Error(ENOSPC, name());
       at += written;
       n -= written;
+    }
+    return Status();
+  }
+
+  // A standard stream (owned by no object) is written through the
+  // runtime's _write, in the text mode that it starts in: each LF reaches a
+  // file or a console as CR LF, as in every console program there.
+  Status writeInTextMode(void const* data, std::size_t n) {
+    char const* at = static_cast<char const*>(data);
+    while (n > 0) {
+      errno = 0;
+      int const count = _write(file_.fd_, at, chunk(n));
+      if (count > 0) {
+        at += count;
+        n -= static_cast<std::size_t>(count);
+        continue;
+      }
+      if (count < 0 && errno == EINTR) continue;
+      return Status::Error(count < 0 ? lastError() : ENOSPC, name());
     }
     return Status();
   }
@@ -196,7 +212,7 @@ class WindowsWritableFile final : public WritableFile {
     errno = 0;
     _doserrno = 0;
     return _commit(file_.fd_) == 0 ? Status()
-                                   : Status::Error(runtimeError(), file_.name_);
+                                   : Status::Error(runtimeError(), name());
   }
 
   Status close() override {
@@ -204,7 +220,7 @@ class WindowsWritableFile final : public WritableFile {
     errno = 0;
     _doserrno = 0;
     int const result = file_.closeFd();
-    return result == 0 ? Status() : Status::Error(runtimeError(), file_.name_);
+    return result == 0 ? Status() : Status::Error(runtimeError(), name());
   }
 
   // The listing opens the data file by its name again: a file held open
@@ -217,17 +233,16 @@ class WindowsWritableFile final : public WritableFile {
   // Windows tells no owners and no POSIX bits.
   Status describe(FileStatus* status) override {
     *status = FileStatus();
-    status->kind = file_.kind_;
-    status->identity = file_.identity_;
+    status->kind = kind();
+    status->identity = identity();
     return Status();
   }
 
   Status truncate() override {
     errno = 0;
     _doserrno = 0;
-    return _chsize_s(file_.fd_, 0) == 0
-               ? Status()
-               : Status::Error(runtimeError(), file_.name_);
+    return _chsize_s(file_.fd_, 0) == 0 ? Status()
+                                        : Status::Error(runtimeError(), name());
   }
 
   Status changeOwner(long long, long long) override { return unsupported(); }
@@ -242,7 +257,7 @@ class WindowsWritableFile final : public WritableFile {
   Status removeAttribute(char const*) override { return unsupported(); }
 
  private:
-  Status unsupported() const { return Status::Error(ENOTSUP, file_.name_); }
+  Status unsupported() const { return Status::Error(ENOTSUP, name()); }
 
   WindowsFile file_;
 };
@@ -318,6 +333,24 @@ class WindowsFileSystem final : public FileSystem {
     if (kindOf(0) != FileKind::kTerminal) _setmode(0, _O_BINARY);
     *file = std::make_unique<WindowsReadableFile>(0, name, false);
     return Status();
+  }
+
+  // The standard streams keep the text mode they start in, as the console
+  // and Notepad read lines.
+  ReadableFile& standardInput() override {
+    std::lock_guard<std::mutex> lock(streams_mutex_);
+    if (input_ == nullptr) {
+      (void)openStandardInput("standard input", &input_);
+    }
+    return *input_;
+  }
+
+  WritableFile& standardOutput() override {
+    return standardStream(&output_, 1, "standard output");
+  }
+
+  WritableFile& standardError() override {
+    return standardStream(&error_, 2, "standard error");
   }
 
   // No file is mapped here.
@@ -463,9 +496,36 @@ class WindowsFileSystem final : public FileSystem {
     *file = std::make_unique<WindowsWritableFile>(fd, path);
     return Status();
   }
+
+ private:
+  // The stream on descriptor fd, made when first asked for, so that it is
+  // taken as prepareStandardStreams left it; never closed here.
+  WritableFile& standardStream(std::unique_ptr<WritableFile>* stream, int fd,
+                               char const* name) {
+    std::lock_guard<std::mutex> lock(streams_mutex_);
+    if (*stream == nullptr) {
+      *stream = std::make_unique<WindowsWritableFile>(fd, name, false);
+    }
+    return **stream;
+  }
+
+  std::mutex streams_mutex_;  // guards what follows
+  std::unique_ptr<ReadableFile> input_;
+  std::unique_ptr<WritableFile> output_;
+  std::unique_ptr<WritableFile> error_;
 };
 
 }  // namespace
+
+int descriptorOf(OpenFile const& file) {
+  if (auto const* read = dynamic_cast<WindowsReadableFile const*>(&file)) {
+    return read->fd();
+  }
+  if (auto const* written = dynamic_cast<WindowsWritableFile const*>(&file)) {
+    return written->fd();
+  }
+  return -1;
+}
 
 std::string directoryOf(std::string const& path) {
   std::string::size_type const separator = path.find_last_of("/\\:");
