@@ -30,6 +30,20 @@ void warnUnread(Console& console, QueryReader const& reader, char const* name) {
   }
 }
 
+// Before pairs typed at a terminal: what a typed line holds, and how the
+// typing ends, where the prompts go.
+void showTypingHint(Console& console) {
+  console.showPending();
+#ifdef _WIN32
+  console.prompt(tr("Type a slot number and a bucket number on each "
+                    "line, in that order (as in: 1 2); Ctrl-Z then Enter "
+                    "ends.\n"));
+#else
+  console.prompt(tr("Type a slot number and a bucket number on each "
+                    "line, in that order (as in: 1 2); Ctrl-D ends.\n"));
+#endif
+}
+
 }  // namespace
 
 bool imprimir(std::string const& data_path, std::string const& queries_path,
@@ -64,18 +78,7 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
   OutputBuffer& out = console.out();
   out.reserveSpace();
   out.append('\n');
-  if (query_file.interactive()) {
-    console.showPending();
-    // What a typed line holds, and how the typing ends.
-#ifdef _WIN32
-    console.prompt(tr("Type a slot number and a bucket number on each "
-                      "line, in that order (as in: 1 2); Ctrl-Z then Enter "
-                      "ends.\n"));
-#else
-    console.prompt(tr("Type a slot number and a bucket number on each "
-                      "line, in that order (as in: 1 2); Ctrl-D ends.\n"));
-#endif
-  }
+  if (query_file.interactive()) showTypingHint(console);
   QueryReader pairs(query_file);
   // An output that has failed already lists nothing, and reads nothing.
   if (out.status().ok()) {
