@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "fuzz_check.h"
 #include "io/input_file.h"
@@ -47,6 +48,28 @@ void writeScratch(std::string const& path, std::uint8_t const* data,
 
 std::size_t blockSizeFrom(std::uint8_t byte) {
   return byte % 16 == 0 ? InputFile::kDefaultBufferSize : byte % 16u;
+}
+
+WritableFile& nullOutput() {
+  static std::unique_ptr<WritableFile> const file = [] {
+    std::unique_ptr<WritableFile> opened;
+    check(FileSystem::system()
+              .openToWrite("/dev/null", WriteOpen::kEmptied, &opened)
+              .ok(),
+          "/dev/null");
+    return opened;
+  }();
+  return *file;
+}
+
+ReadableFile& nullInput() {
+  static std::unique_ptr<ReadableFile> const file = [] {
+    std::unique_ptr<ReadableFile> opened;
+    check(FileSystem::system().openToRead("/dev/null", "/dev/null", &opened).ok(),
+          "/dev/null");
+    return opened;
+  }();
+  return *file;
 }
 
 }  // namespace acesso

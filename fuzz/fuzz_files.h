@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "port/file_system.h"
+
 namespace acesso {
 
 // The path of name inside the process's scratch directory.
@@ -22,6 +24,11 @@ void writeScratch(std::string const& path, std::uint8_t const* data,
 // byte: 1 to 15 bytes, so that block boundaries fall everywhere, or the
 // program's own size when the byte is a multiple of 16.
 std::size_t blockSizeFrom(std::uint8_t byte);
+
+// The null device, opened once and kept: where a target's text goes, and
+// what its pauses read, when only what the run does to memory is watched.
+WritableFile& nullOutput();
+ReadableFile& nullInput();
 
 }  // namespace acesso
 

@@ -59,13 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   static std::string const path = scratchPath("dados");
   static std::string const out_path = scratchPath("out");
   FileSystem& files = FileSystem::system();
-  static std::unique_ptr<WritableFile> nowhere;
-  static std::unique_ptr<ReadableFile> nothing;
-  if (nowhere == nullptr) {
-    check(files.openToWrite("/dev/null", WriteOpen::kEmptied, &nowhere).ok() &&
-              files.openToRead("/dev/null", "/dev/null", &nothing).ok(),
-          "/dev/null");
-  }
   writeScratch(path, data + 1, size - 1);
   std::size_t const bytes = size - 1;
 
@@ -82,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
   int status = 0;
   {
     OutputBuffer out(*out_file);
-    Console console(kInspectName, out, *nowhere, *nothing);
+    Console console(kInspectName, out, nullOutput(), nullInput());
     status = runInspect(console, options);
   }
   check(out_file->close().ok(), "the output file's close");

@@ -53,16 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
                static_cast<std::size_t>(end - query_file));
 
   // The text goes nowhere: only what the run does to memory is watched.
-  FileSystem& files = FileSystem::system();
-  static std::unique_ptr<WritableFile> nowhere;
-  static std::unique_ptr<ReadableFile> nothing;
-  if (nowhere == nullptr) {
-    check(files.openToWrite("/dev/null", WriteOpen::kEmptied, &nowhere).ok() &&
-              files.openToRead("/dev/null", "/dev/null", &nothing).ok(),
-          "/dev/null");
-  }
-  OutputBuffer out(*nowhere);
-  Console console(kProgramName, out, *nowhere, *nothing);
+  OutputBuffer out(nullOutput());
+  Console console(kProgramName, out, nullOutput(), nullInput());
 
   // The student file is opened first, as the program opens it.
   InputFile students;
