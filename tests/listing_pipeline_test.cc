@@ -3,6 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -297,6 +305,145 @@ TEST_F(ListingPipelineTest, EveryShapePrintsTheSameListing) {
   }
 }
 
+// What the sequential reader, QueryReader, reads from the file at path:
+// its pairs, and the warnings at the end of the listing that its end state
+// gives, as the program writes them.
+std::pair<Pairs, std::string> readSequentially(std::string const& path) {
+  InputFile input(7);
+  Pairs pairs;
+  std::string warning;
+  if (!input.open(path.c_str(), InputFile::ByteOrderMark::kSkipped).ok()) {
+    ADD_FAILURE() << "cannot open " << path;
+    return {pairs, warning};
+  }
+  QueryReader reader(input);
+  std::int32_t slot, bucket;
+  std::uint64_t line;
+  while (reader.next(&slot, &bucket, &line)) pairs.emplace_back(slot, bucket);
+  QueryReader::End const end = reader.end();
+  std::string const prefix = "acesso-direto: " + path + ":";
+  if (end.stop == QueryReader::Stop::kNotANumber ||
+      end.stop == QueryReader::Stop::kOutOfRange) {
+    warning += prefix + std::to_string(end.stop_line) + ": " +
+               stopWarning(end, false) + "\n";
+  }
+  if (end.lone_number_line != 0) {
+    warning += prefix + std::to_string(end.lone_number_line) +
+               ": a single number at the end has no pair and is ignored\n";
+  }
+  return {pairs, warning};
+}
+
+#ifndef _WIN32
+// Writes text into the FIFO at path, a few bytes a write, from a thread of
+// its own; a reader that stops early makes the rest of the writes fail,
+// which the thread, SIGPIPE blocked, takes as the end.
+class FifoWriter {
+ public:
+  FifoWriter(std::string const& path, std::string const& text, std::size_t piece)
+      : thread_([path, text, piece] {
+          sigset_t pipe_signal;
+          sigemptyset(&pipe_signal);
+          sigaddset(&pipe_signal, SIGPIPE);
+          pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+          int const fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+          if (fd < 0) return;
+          for (std::size_t at = 0; at < text.size(); at += piece) {
+            std::size_t const n = std::min(piece, text.size() - at);
+            if (::write(fd, text.data() + at, n) != static_cast<ssize_t>(n)) {
+              break;
+            }
+          }
+          ::close(fd);
+        }) {}
+  ~FifoWriter() { thread_.join(); }
+  FifoWriter(FifoWriter const&) = delete;
+  FifoWriter& operator=(FifoWriter const&) = delete;
+
+ private:
+  std::thread thread_;
+};
+#endif
+
+// The query file read in blocks of raw bytes that every thread parses
+// gives what the sequential reader gives, pairs, lines, stop and single
+// number alike, wherever a block's edge falls: tiny blocks and a shifting
+// start put each number, sign, line end, CR LF, bad item, number out of
+// range, long item and lone last number at an edge, on files and on pipes.
+TEST_F(ListingPipelineTest, BlocksOfBytesReadAsTheSequentialReader) {
+  struct Case {
+    char const* what;
+    std::string lead;  // a byte-order mark, before the shifting spaces
+    std::string body;
+  } const cases[] = {
+      {"numbers", "", "1 1\n2 2\n3 3\n1 2\n"},
+      {"signs", "", "+1 -2\n+3 +1\n1 -1 -0 +2\n"},
+      {"CR LF and blank lines", "", "1 1\r\n2 2\r\n\r\n\r\n3 1\r\n2 3\r\n"},
+      {"one number a line, the last alone", "", "1\n1\n2\n2\n3\n3\n1\n"},
+      {"an odd line first", "", "1\n2 2\n3 3\n1 2\n2 1\n"},
+      {"a lone last number without a line end", "", "1 1\n2 2 3"},
+      {"a bad item", "", "1 1 2 2\nx9 3 3\n"},
+      {"a bad item after a single number", "", "1 1\n2 2 3 x 1 1\n"},
+      {"a number out of range", "", "1 1\n2 2 2147483648 1\n"},
+      {"the bounds", "", "1 -2147483648 2 2147483647\n-2147483649 1\n"},
+      {"a number then an item", "", "1 1 3.7 2\n"},
+      {"signs that join numbers", "", "1-2+3 1\n2-2 3\n"},
+      {"leading zeros longer than a block", "",
+       "1 1\n00000000000000000000000000000000000000001 2 2 2\n"},
+      {"a long bad item", "",
+       "1 1 2 " + std::string(40, 'x') + " 3 3\n"},
+      {"a long number out of range", "",
+       "1 1\n2 " + std::string(40, '7') + "\n"},
+      {"a sign alone last", "", "1 1 -"},
+      {"a byte-order mark", "\xef\xbb\xbf", "1 1\n2 2\n"},
+  };
+  std::vector<PipelineShape> shapes;
+  for (int threads : {1, 2, 7}) {
+    for (std::size_t per_block : {1u, 2u, 3u, 4u, 5u, 6u}) {
+      shapes.push_back(PipelineShape{threads, per_block});
+    }
+  }
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::size_t shift = 0; shift < 5; ++shift) {
+      SCOPED_TRACE("shifted by " + std::to_string(shift));
+      std::string const text = c.lead + std::string(shift, ' ') + c.body;
+      fs::remove(query_file());
+      writeFile(query_file(), text);
+      auto const [pairs, warning] = readSequentially(query_file());
+      // The mark is no part of the numbers' text.
+      std::string const want =
+          expected(query_file(), text.substr(c.lead.size()), pairs, warning)
+              .together;
+      for (PipelineShape const& shape : shapes) {
+        SCOPED_TRACE("threads " + std::to_string(shape.threads) +
+                     ", pairs per block " +
+                     std::to_string(shape.records_per_block));
+        TemporaryFile both;
+        list(shape, both.file, both.file, true);
+        EXPECT_EQ(firstDifference(readAll(both.file), want), "none");
+      }
+#ifndef _WIN32
+      fs::remove(query_file());
+      ASSERT_EQ(::mkfifo(query_file().c_str(), 0600), 0);
+      for (PipelineShape const& shape : shapes) {
+        if (shape.records_per_block % 2 == 0) continue;
+        for (std::size_t piece : {1u, 4u}) {
+          SCOPED_TRACE("from a pipe, " + std::to_string(piece) +
+                       " bytes a write, threads " +
+                       std::to_string(shape.threads) + ", pairs per block " +
+                       std::to_string(shape.records_per_block));
+          FifoWriter writer(query_file(), text, piece);
+          TemporaryFile both;
+          list(shape, both.file, both.file, true);
+          EXPECT_EQ(firstDifference(readAll(both.file), want), "none");
+        }
+      }
+#endif
+    }
+  }
+}
+
 // A bucket of hostile records: a name that sets the window title and clears
 // the screen, a name whose LF would forge a heading line, and an address
 // with a TAB, a zero-width space, a backslash, a byte that is no UTF-8 and
@@ -373,9 +520,10 @@ TEST(ListingPhaseTest, DataFileShrunkBetweenBlocksGivesTheMissesOfItsNewEnd) {
   std::string buckets;
   for (int b = 1; b <= 60; ++b) buckets += image(b);  // four pages and more
   writeFile(data, buckets);
-  // Three pairs a block. The second holds a slot past the new end in its
-  // last page, one in the rest of that page, and a hit before the new end;
-  // the third a slot in a page that is gone, and a hit.
+  // Three pairs a block at most: the first block holds the first two
+  // pairs. Those after hold a slot past the new end in its last page, one
+  // in the rest of that page, hits before the new end, and a slot in a
+  // page that is gone.
   writeFile(queries, "1 1 2 2 3 1\n3 2 1 10 1 1\n3 50 2 1\n");
   std::unique_ptr<BucketFile> data_file;
   ASSERT_TRUE(openBucketFile(data.string().c_str(), &data_file).ok());
@@ -399,12 +547,13 @@ TEST(ListingPhaseTest, DataFileShrunkBetweenBlocksGivesTheMissesOfItsNewEnd) {
     std::error_code error;
     fs::resize_file(data, TAMANHO_BUCKET + 100, error);
     if (error) GTEST_SKIP() << "this system cannot shrink an open file";
-    ASSERT_EQ(phase.read(*block), PipelinePhase::Read::kBlock);
-    phase.work(*block);
-    ASSERT_TRUE(phase.write(*block));
-    ASSERT_EQ(phase.read(*block), PipelinePhase::Read::kLast);
-    phase.work(*block);
-    ASSERT_TRUE(phase.write(*block));
+    PipelinePhase::Read read;
+    do {
+      read = phase.read(*block);
+      if (read == PipelinePhase::Read::kNone) break;
+      phase.work(*block);
+      ASSERT_TRUE(phase.write(*block));
+    } while (read == PipelinePhase::Read::kBlock);
     EXPECT_TRUE(console.finishOutput());
   }
   printed = readAll(out.file);
@@ -466,11 +615,14 @@ TEST(ListingPhaseTest, BlocksWorkedOnAtOnceGiveEachItsOwnText) {
       Console console(kProgramName, buffer, err_file, in_file);
       ListingPhase phase(pairs, input, "consultas", *data_file, console, 37);
       std::vector<std::unique_ptr<PipelineBlock>> blocks;
-      for (int k = 0; k < 8; ++k) {
+      for (;;) {
         blocks.push_back(phase.newBlock());
         ASSERT_NE(blocks.back(), nullptr);
-        ASSERT_EQ(phase.read(*blocks.back()), PipelinePhase::Read::kBlock);
+        PipelinePhase::Read const read = phase.read(*blocks.back());
+        if (read == PipelinePhase::Read::kNone) blocks.pop_back();
+        if (read != PipelinePhase::Read::kBlock) break;
       }
+      EXPECT_GE(blocks.size(), 8u);
       std::vector<std::thread> workers;
       for (auto& block : blocks) {
         workers.emplace_back([&phase, &block] { phase.work(*block); });

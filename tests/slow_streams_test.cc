@@ -269,6 +269,64 @@ TEST_F(SlowStreamsTest, InputThatComesSlowlyIsAnsweredAsItComes) {
   sigaction(SIGPIPE, &before, nullptr);
 }
 
+// Where what has come holds the item that stops the reading, the listing
+// ends there: the program waits for nothing more, though the writer keeps
+// its end open, and a number before the item, in a block of its own or
+// not, is answered first.
+TEST_F(SlowStreamsTest, InputThatStopsEndsTheListingWithoutWaiting) {
+  struct sigaction ignore {};
+  struct sigaction before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &before);
+  std::string const listed = echo(1, 5) + "\n" + answer(1, 1, 1);
+  struct Case {
+    char const* what;
+    Through through;
+    std::string first;
+    std::string err;
+  } const cases[] = {
+      {"a word on standard input", Through::kStandardInput, "1 1\nfim\n",
+       "acesso-direto: standard input:2: reading stops at 'fim': not an "
+       "integer\n"},
+      {"a number out of range from a FIFO", Through::kFifo,
+       "1 1 99999999999 2\n",
+       "acesso-direto: " + (root_ / "input.fifo").string() +
+           ":1: reading stops at '99999999999': a number outside the 32-bit "
+           "range\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(root_ / "input.fifo");
+    writeFile(student_file(), students(1, 5));
+    SlowInput input(c.through, root_.path());
+    ASSERT_FALSE(input.name().empty()) << "no input made";
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    RunOptions options;
+    options.args = {"--no-pause", "--queries", input.name()};
+    options.stdin_fd = input.programEnd();
+    options.stdout_fd = out[1];
+    RunResult r;
+    OutputReader reader(out[0]);
+    {
+      StartedProgram program(work(), options);
+      close(out[1]);
+      ASSERT_TRUE(input.ready()) << "the program never opened its input";
+      input.write(c.first);
+      reader.readToEnd();
+      ASSERT_TRUE(program.endsWithin(kDeadline.count()))
+          << "the program waited for more after the stop";
+      r = program.wait();
+      input.end();
+    }
+    close(out[0]);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(reader.text(), listed);
+  }
+  sigaction(SIGPIPE, &before, nullptr);
+}
+
 // A standard output set not to wait, which a slow reader keeps full, is
 // waited on: every byte comes through, as into a file; so is standard
 // error, when it shares that pipe and brings many miss lines.

@@ -18,14 +18,14 @@ namespace {
 
 // One warning line for each kind of input that the reading left unread: the
 // item where it stopped, or a last number without its pair.
-void warnUnread(Console& console, QueryReader const& reader, char const* name) {
-  QueryReader::Stop const stop = reader.stop();
-  if (stop == QueryReader::Stop::kNotANumber ||
-      stop == QueryReader::Stop::kOutOfRange) {
-    console.warn(name, reader.stopLine(), stopWarning(reader, false));
+void warnUnread(Console& console, QueryReader::End const& end,
+                char const* name) {
+  if (end.stop == QueryReader::Stop::kNotANumber ||
+      end.stop == QueryReader::Stop::kOutOfRange) {
+    console.warn(name, end.stop_line, stopWarning(end, false));
   }
-  if (reader.loneNumberLine() != 0) {
-    console.warn(name, reader.loneNumberLine(),
+  if (end.lone_number_line != 0) {
+    console.warn(name, end.lone_number_line,
                  tr("a single number at the end has no pair and is ignored"));
   }
 }
@@ -80,12 +80,14 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
   out.append('\n');
   if (query_file.interactive()) showTypingHint(console);
   QueryReader pairs(query_file);
+  QueryReader::End end;
   // An output that has failed already lists nothing, and reads nothing.
   if (out.status().ok()) {
     ListingPhase phase(
         pairs, query_file, queries, *data_file, console,
         shape.recordsPerBlock(ListingPhase::kDefaultPairsPerBlock));
     runPipeline(phase, shape);
+    end = phase.end();
   }
   bool const read_error = !pairs.status().ok();
   query_file.close();
@@ -96,7 +98,7 @@ bool imprimir(std::string const& data_path, std::string const& queries_path,
   }
   // Only a listing that ran to its end tells what it left unread. One whose
   // reader has gone, as the flush shows at the latest, waits for nobody.
-  if (out.status().ok()) warnUnread(console, pairs, queries);
+  if (out.status().ok()) warnUnread(console, end, queries);
   console.showPending();
   if (!console.readerGone()) console.pause(Console::Pause::kContinue);
   return true;

@@ -11,6 +11,7 @@
 #include "format/bucket_format.h"
 #include "i18n/translate.h"
 #include "io/escape.h"
+#include "io/line_count.h"
 #include "io/text.h"
 #include "listing/slot_text.h"
 #include "port/memory.h"
@@ -91,16 +92,20 @@ class ListingBlock : public PipelineBlock {
   // pair's text, in one piece of memory, so that a block's first fill
   // faults in as few pages as the system allows; the error text last,
   // since only misses touch it. False when memory runs out.
-  bool make(std::size_t pairs, std::size_t pair_text_size) {
+  bool make(std::size_t pairs, std::size_t pair_text_size,
+            std::size_t bytes_room) {
+    std::size_t const bytes_part = roundUp(bytes_room + 1);
     std::size_t const queries_room = roundUp(pairs * sizeof(Query));
     std::size_t const lines_room = roundUp(pairs * sizeof(std::uint64_t));
     std::size_t const misses_room = roundUp(pairs * sizeof(MissLine));
     std::size_t const text_room = roundUp(pairs * pair_text_size);
-    if (!memory.allocate(queries_room + lines_room + misses_room + text_room +
-                         pairs * kErrorLineSize)) {
+    if (!memory.allocate(bytes_part + queries_room + lines_room + misses_room +
+                         text_room + pairs * kErrorLineSize)) {
       return false;
     }
     char* p = memory.data();
+    bytes = p;
+    p += bytes_part;
     queries = reinterpret_cast<Query*>(p);
     std::uninitialized_default_construct_n(queries, pairs);
     p += queries_room;
@@ -117,6 +122,20 @@ class ListingBlock : public PipelineBlock {
 
   // Where the buffers below lie.
   LargeMemory memory;
+  // What read() left: pairs parsed already (typed at a terminal), raw
+  // bytes, or the numbers of an item longer than a block.
+  enum class Kind { kPairs, kBytes, kNumbers };
+  Kind kind = Kind::kPairs;
+  // kBytes: the bytes, kBlockSentinel after them, and the line of the first.
+  char* bytes = nullptr;
+  std::size_t bytes_size = 0;
+  std::uint64_t first_line = 0;
+  // kBytes: a read error ends the bytes, cutting the number at their end.
+  bool read_error = false;
+  // kNumbers: the count of numbers, stored two to a pair in queries.
+  std::size_t numbers = 0;
+  // kBytes and kNumbers: what the pairing found besides the pairs.
+  BlockPairsEnd found;
   Query* queries = nullptr;
   // The line on which each pair begins in the query file, apart from the
   // pairs, which the lookups go through.
@@ -365,6 +384,56 @@ std::size_t writeListedRecord(char* dst, std::int32_t bucket,
   return static_cast<std::size_t>(p - dst);
 }
 
+namespace {
+
+// Stores the pairs that a block's parse gives into the block, from its
+// first pair on.
+struct PairsInBlock {
+  Query* queries;
+  std::uint64_t* lines;
+  std::size_t count = 0;
+
+  void pair(std::int32_t slot, std::int32_t bucket, std::uint64_t line) {
+    queries[count] = Query{slot, bucket};
+    lines[count] = line;
+    ++count;
+  }
+};
+
+// Takes no pairs: a parse that only looks for the stop.
+struct NoPairs {
+  void pair(std::int32_t, std::int32_t, std::uint64_t) {}
+};
+
+// Number k of a block's numbers, stored two to a pair.
+std::int32_t& numberAt(Query* queries, std::size_t k) {
+  return k % 2 == 0 ? queries[k / 2].slot : queries[k / 2].bucket;
+}
+
+// Where a block of size bytes is cut: after its last LF, else after its
+// last white space; 0 when it holds none.
+std::size_t cutAfterSpace(char const* bytes, std::size_t size) {
+  for (std::size_t k = size; k > 0; --k) {
+    if (bytes[k - 1] == '\n') return k;
+  }
+  for (std::size_t k = size; k > 0; --k) {
+    if (block_pairs::isSpace(static_cast<unsigned char>(bytes[k - 1]))) {
+      return k;
+    }
+  }
+  return 0;
+}
+
+// The pairs of the block's bytes stay within its pairs: n bytes hold at
+// most (n + 1) / 2 numbers, and with one carried at most (n + 3) / 4
+// pairs. At least one byte.
+std::size_t bytesRoom(std::size_t pairs, std::size_t input_capacity) {
+  std::size_t const room = pairs > 1 ? 4 * pairs - 3 : 1;
+  return room < input_capacity ? room : input_capacity;
+}
+
+}  // namespace
+
 ListingPhase::ListingPhase(QueryReader& pairs, InputFile& input,
                            char const* queries_name, BucketFile& data_file,
                            Console& console, std::size_t pairs_per_block)
@@ -383,12 +452,13 @@ ListingPhase::ListingPhase(QueryReader& pairs, InputFile& input,
   miss_prefix_ += ':';
   lined_.reset(
       new char[Console::kGatheredSize + miss_prefix_.size() + kErrorLineSize]);
+  bytes_room_ = bytesRoom(pairs_per_block_, input.capacity());
 }
 
 std::unique_ptr<PipelineBlock> ListingPhase::newBlock() {
   std::unique_ptr<ListingBlock> block(new (std::nothrow) ListingBlock);
   if (block == nullptr ||
-      !block->make(pairs_per_block_, pairTextSize(console_))) {
+      !block->make(pairs_per_block_, pairTextSize(console_), bytes_room_)) {
     return nullptr;
   }
   return block;
@@ -405,15 +475,15 @@ bool ListingPhase::answerNow(std::size_t count) {
   return may_wait_ && !pairs_.pairBuffered();
 }
 
-std::string quotedStopItem(QueryReader const& pairs) {
+std::string quotedStopItem(QueryReader::End const& end) {
   std::string quoted = "'";
-  appendEscaped(&quoted, pairs.item());
-  quoted += pairs.itemCut() ? "'..." : "'";
+  appendEscaped(&quoted, end.item);
+  quoted += end.item_cut ? "'..." : "'";
   return quoted;
 }
 
-std::string stopWarning(QueryReader const& pairs, bool skipped) {
-  bool const out_of_range = pairs.stop() == QueryReader::Stop::kOutOfRange;
+std::string stopWarning(QueryReader::End const& end, bool skipped) {
+  bool const out_of_range = end.stop == QueryReader::Stop::kOutOfRange;
   char const* sentence;
   if (skipped) {
     sentence = out_of_range ? tr("%s is skipped with the rest of its line: a "
@@ -426,7 +496,7 @@ std::string stopWarning(QueryReader const& pairs, bool skipped) {
                         "range")
                    : tr("reading stops at %s: not an integer");
   }
-  return fill(sentence, {quotedStopItem(pairs)});
+  return fill(sentence, {quotedStopItem(end)});
 }
 
 bool ListingPhase::skipsTypos() const {
@@ -439,6 +509,16 @@ PipelinePhase::Read ListingPhase::read(PipelineBlock& base) {
   ListingBlock& block = static_cast<ListingBlock&>(base);
   block.answer_now = false;
   block.skipped.clear();
+  if (input_.interactive()) return readTyped(block);
+  if (stop_block_.load(std::memory_order_relaxed) != kNoStop) {
+    return Read::kNone;
+  }
+  return readBytes(block);
+}
+
+PipelinePhase::Read ListingPhase::readTyped(PipelineBlock& base) {
+  ListingBlock& block = static_cast<ListingBlock&>(base);
+  block.kind = ListingBlock::Kind::kPairs;
   // Counted here, not in the block: each line stored could otherwise be
   // taken to change the block's count, and that to be read again after it.
   std::size_t const size = pairs_per_block_;
@@ -460,7 +540,7 @@ PipelinePhase::Read ListingPhase::read(PipelineBlock& base) {
     if (!pairs_.next(&queries[count].slot, &queries[count].bucket, &line)) {
       if (skipsTypos()) {
         // What was typed before the item is answered, then the warning.
-        block.skipped = stopWarning(pairs_, true);
+        block.skipped = stopWarning(pairs_.end(), true);
         block.skipped_line = pairs_.stopLine();
         pairs_.skipLine();
         block.answer_now = true;
@@ -475,7 +555,145 @@ PipelinePhase::Read ListingPhase::read(PipelineBlock& base) {
   return read;
 }
 
+PipelinePhase::Read ListingPhase::readBytes(PipelineBlock& base) {
+  ListingBlock& block = static_cast<ListingBlock&>(base);
+  char* const bytes = block.bytes;
+  std::size_t size = 0;
+  std::size_t cut = 0;
+  bool last = false;
+  for (;;) {
+    size += input_.read(bytes + size, bytes_room_ - size);
+    if (!input_.status().ok() || input_.atEnd()) {
+      cut = size;
+      last = true;
+      break;
+    }
+    cut = cutAfterSpace(bytes, size);
+    if (cut == 0 && size == bytes_room_) {
+      // One item fills the block: it is read number by number.
+      input_.unread(bytes, size);
+      return readNumbers(block);
+    }
+    if (cut == 0) continue;
+    if (size == bytes_room_) break;
+    // Whole items that have come are answered before a read that could
+    // wait; until then, the block takes what comes.
+    if (!input_.regular() && input_.mayWait()) {
+      block.answer_now = true;
+      break;
+    }
+  }
+  if (cut < size) input_.unread(bytes + cut, size - cut);
+  block.kind = ListingBlock::Kind::kBytes;
+  block.bytes_size = cut;
+  bytes[cut] = kBlockSentinel;
+  block.first_line = line_;
+  block.read_error = !input_.status().ok();
+  line_ += countLineEnds(bytes, bytes + cut);
+  if (!input_.regular() && !last) {
+    // An input that can wait is never read past the item where reading
+    // stops, which may lie in this block.
+    NoPairs none;
+    last = parseBlockPairs(bytes, bytes + cut, 0, HeldNumber{}, false, none)
+               .stop != QueryReader::Stop::kReading;
+  }
+  if (cut == 0) return Read::kNone;
+  return last ? Read::kLast : Read::kBlock;
+}
+
+PipelinePhase::Read ListingPhase::readNumbers(PipelineBlock& base) {
+  ListingBlock& block = static_cast<ListingBlock&>(base);
+  block.kind = ListingBlock::Kind::kNumbers;
+  block.first_line = line_;
+  // With one carried, the block's numbers still fit its pairs.
+  std::size_t const limit = 2 * pairs_per_block_ - 1;
+  std::size_t count = 0;
+  std::int32_t value;
+  // The item holds no white space: its numbers, each ended by a sign,
+  // share one line, and the white space after the last one starts the
+  // next block.
+  while (count < limit && pairs_.nextSingle(&value)) {
+    numberAt(block.queries, count++) = value;
+    if (input_.begin() != input_.end() &&
+        block_pairs::isSpace(static_cast<unsigned char>(*input_.begin()))) {
+      break;
+    }
+  }
+  block.numbers = count;
+  block.found = BlockPairsEnd{};
+  QueryReader::Stop const stop = pairs_.stop();
+  if (stop == QueryReader::Stop::kNotANumber ||
+      stop == QueryReader::Stop::kOutOfRange) {
+    block.found.stop = stop;
+    block.found.stop_line = line_;
+    std::string_view const item = pairs_.item();
+    block.found.item_size = item.size();
+    std::memcpy(block.found.item, item.data(), item.size());
+    block.found.item_cut = pairs_.itemCut();
+    return Read::kLast;
+  }
+  if (stop == QueryReader::Stop::kEnd) {
+    return count > 0 ? Read::kLast : Read::kNone;
+  }
+  return Read::kBlock;
+}
+
+void ListingPhase::pairBlock(PipelineBlock& base, HeldNumber carried) const {
+  ListingBlock& block = static_cast<ListingBlock&>(base);
+  if (block.kind == ListingBlock::Kind::kBytes) {
+    PairsInBlock into{block.queries, block.lines};
+    block.found = parseBlockPairs(block.bytes, block.bytes + block.bytes_size,
+                                  block.first_line, carried, block.read_error,
+                                  into);
+    block.count = into.count;
+    return;
+  }
+  // The numbers move up one place for the carried one.
+  std::size_t numbers = block.numbers;
+  if (carried.held) {
+    for (std::size_t k = numbers; k > 0; --k) {
+      numberAt(block.queries, k) = numberAt(block.queries, k - 1);
+    }
+    numberAt(block.queries, 0) = carried.value;
+    ++numbers;
+  }
+  block.count = numbers / 2;
+  for (std::size_t k = 0; k < block.count; ++k) block.lines[k] = block.first_line;
+  if (carried.held && block.count > 0) block.lines[0] = carried.line;
+  block.found.lone = HeldNumber{};
+  if (numbers % 2 == 1) {
+    std::uint64_t const line =
+        carried.held && numbers == 1 ? carried.line : block.first_line;
+    block.found.lone =
+        HeldNumber{true, numberAt(block.queries, numbers - 1), line};
+  }
+}
+
+void ListingPhase::noteStop(std::uint64_t sequence) {
+  std::uint64_t known = stop_block_.load(std::memory_order_relaxed);
+  while (sequence < known &&
+         !stop_block_.compare_exchange_weak(known, sequence,
+                                            std::memory_order_relaxed)) {
+  }
+}
+
 void ListingPhase::work(PipelineBlock& base) {
+  ListingBlock& block = static_cast<ListingBlock&>(base);
+  if (block.kind != ListingBlock::Kind::kPairs) {
+    // A block after the one where reading stops is never written.
+    if (block.sequence > stop_block_.load(std::memory_order_relaxed)) {
+      block.count = 0;
+      return;
+    }
+    pairBlock(block, HeldNumber{});
+    if (block.found.stop != QueryReader::Stop::kReading) {
+      noteStop(block.sequence);
+    }
+  }
+  lookUp(block);
+}
+
+void ListingPhase::lookUp(PipelineBlock& base) {
   ListingBlock& block = static_cast<ListingBlock&>(base);
   block.text_size = 0;
   block.miss_count = 0;
@@ -519,6 +737,24 @@ void ListingPhase::work(PipelineBlock& base) {
 
 bool ListingPhase::write(PipelineBlock& base) {
   ListingBlock& block = static_cast<ListingBlock&>(base);
+  if (block.kind != ListingBlock::Kind::kPairs) {
+    if (stopped_) return true;
+    // The block was paired as if it began a pair: with a number carried
+    // (an odd count of numbers before it), it is paired and formatted
+    // again, in turn; only files of odd counts take this way.
+    if (carried_.held) {
+      pairBlock(block, carried_);
+      lookUp(block);
+    }
+    carried_ = block.found.lone;
+    if (block.found.stop != QueryReader::Stop::kReading) {
+      stopped_ = true;
+      end_.stop = block.found.stop;
+      end_.stop_line = block.found.stop_line;
+      end_.item.assign(block.found.item, block.found.item_size);
+      end_.item_cut = block.found.item_cut;
+    }
+  }
   OutputBuffer& out = console_.out();
   char const* const text = block.text;
   std::size_t written = 0;
@@ -551,6 +787,19 @@ bool ListingPhase::write(PipelineBlock& base) {
   }
   if (block.answer_now) console_.showPending();
   return out.status().ok();
+}
+
+QueryReader::End ListingPhase::end() const {
+  if (input_.interactive()) return pairs_.end();
+  QueryReader::End end = end_;
+  if (!stopped_) {
+    end.stop = QueryReader::Stop::kEnd;
+    // A read error drops a lone number's warning, as it does the listing's.
+    if (carried_.held && input_.status().ok()) {
+      end.lone_number_line = carried_.line;
+    }
+  }
+  return end;
 }
 
 }  // namespace acesso

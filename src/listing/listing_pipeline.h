@@ -5,6 +5,7 @@
 #ifndef ACESSO_LISTING_LISTING_PIPELINE_H_
 #define ACESSO_LISTING_LISTING_PIPELINE_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "datafile/bucket_file.h"
 #include "io/console.h"
 #include "io/input_file.h"
+#include "listing/block_pairs.h"
 #include "listing/query_reader.h"
 #include "pipeline/pipeline.h"
 
@@ -20,11 +22,11 @@ namespace acesso {
 
 // The item where pairs stopped, as messages quote it: its first bytes,
 // escaped, in single quotes, with "..." after them when it is cut.
-std::string quotedStopItem(QueryReader const& pairs);
+std::string quotedStopItem(QueryReader::End const& end);
 // The warning about the item where pairs stopped, quoted, and why (not an
 // integer, or a number outside the 32-bit range): that the reading stops
 // there, or, when skipped, that it is skipped with the rest of its line.
-std::string stopWarning(QueryReader const& pairs, bool skipped);
+std::string stopWarning(QueryReader::End const& end, bool skipped);
 
 // The listing's text of the record in slot (from 1) of bucket, which view
 // shows: its heading and its record line, the record shown in UTF-8 where
@@ -58,16 +60,24 @@ class ListingPhase : public PipelinePhase {
                BucketFile& data_file, Console& console,
                std::size_t pairs_per_block);
 
-  // The pairs, parsed in the reading thread, so that the reader knows
-  // exactly where the input stops. At a terminal an item that is not a
-  // number ends the block: its warning follows the block's text, the rest
-  // of its line is skipped, and the next block goes on from the next line.
-  // Where the next pair could wait for bytes not there yet (a terminal, a
-  // pipe), a block that holds any pair is handed on first, so that what was
-  // typed is answered before the next line is waited for.
+  // Typed at a terminal, the pairs are parsed in the reading thread,
+  // through pairs: an item that is not a number ends the block, its
+  // warning follows the block's text, the rest of its line is skipped, and
+  // the next block goes on from the next line. Any other input is taken as
+  // raw bytes, cut after the block's last line end (or its last white
+  // space), the bytes after it put back for the next block, and its lines
+  // counted; work() parses them. A block that no white space cuts (an item
+  // longer than the block) is read number by number through pairs instead.
+  // Where the next read could wait for bytes not there yet (a terminal, a
+  // pipe), a block that holds any whole item is handed on first, so that
+  // what has come is answered before more is waited for. Once a block is
+  // known to hold the item where reading stops, nothing more is read; the
+  // blocks of an input that can wait are looked at for it here, so that no
+  // read waits past it.
   std::unique_ptr<PipelineBlock> newBlock() override;
   Read read(PipelineBlock& block) override;
-  // Each pair's heading and its record line, or " \n" and a miss line to
+  // The block's bytes parsed into pairs as if the block began a pair; then
+  // each pair's heading and its record line, or " \n" and a miss line to
   // write, formatted straight from the mapping kGroupSize pairs under one
   // recovery point; a group that meets a fault, or a slot of zeros, is
   // done again one lookup at a time by readSlot, which takes the file's
@@ -77,8 +87,15 @@ class ListingPhase : public PipelinePhase {
   // The block's text on the output; each miss's line through the
   // console, at its place among them where both streams go to one place,
   // or, where they are one file (Console::merged), into the output's own
-  // buffer there. False once the output has failed.
+  // buffer there. Where the blocks before left a number without its pair,
+  // the block is paired and formatted again with it first. Nothing after
+  // the block where reading stops is written. False once the output has
+  // failed.
   bool write(PipelineBlock& block) override;
+
+  // Where and why the reading ended, once the run is over: what the
+  // warnings at the end of the listing tell.
+  QueryReader::End end() const;
 
  private:
   // Whether a block that holds count pairs is handed on before the next
@@ -87,6 +104,18 @@ class ListingPhase : public PipelinePhase {
   // Whether the reading stopped at an item typed at a terminal, which it
   // skips with the rest of its line and goes on after.
   bool skipsTypos() const;
+  // read() of pairs typed at a terminal, of raw bytes, and of the numbers
+  // of an item longer than a block.
+  Read readTyped(PipelineBlock& block);
+  Read readBytes(PipelineBlock& block);
+  Read readNumbers(PipelineBlock& block);
+  // The block's pairs from its bytes or its numbers, carried first when
+  // held.
+  void pairBlock(PipelineBlock& block, HeldNumber carried) const;
+  // The lookups and the text of the block's pairs.
+  void lookUp(PipelineBlock& block);
+  // Notes that the block of sequence holds the item where reading stops.
+  void noteStop(std::uint64_t sequence);
 
   QueryReader& pairs_;
   InputFile& input_;
@@ -105,6 +134,21 @@ class ListingPhase : public PipelinePhase {
   // at most became ready meanwhile.
   bool may_wait_ = false;
   std::uint64_t may_wait_refill_ = ~std::uint64_t{0};
+  // The room of a block's raw bytes: few enough that the pairs of a block,
+  // with a number carried from the block before, fit its pairs_per_block_,
+  // and that its bytes put back fit the input's buffer.
+  std::size_t bytes_room_ = 0;
+  // The reader's: the line of the next byte that it reads.
+  std::uint64_t line_ = 1;
+  // The first block known to hold the item where reading stops; kNoStop
+  // while none is. Workers set it, the reader and the workers look at it.
+  static constexpr std::uint64_t kNoStop = ~std::uint64_t{0};
+  std::atomic<std::uint64_t> stop_block_{kNoStop};
+  // The writer's, in input order: the number that the blocks written left
+  // without its pair, and where the reading stopped.
+  HeldNumber carried_;
+  bool stopped_ = false;
+  QueryReader::End end_;
 };
 
 }  // namespace acesso

@@ -26,6 +26,18 @@ class QueryReader {
   // The longest part of the item where reading stops that is kept.
   static constexpr std::size_t kItemLimit = 32;
 
+  // Where and why reading ended, as the end-of-run warnings tell it: the
+  // stop, at kNotANumber and kOutOfRange its line and its item's first
+  // kItemLimit bytes (item_cut when there were more), and at kEnd after a
+  // single number that number's line (else 0).
+  struct End {
+    Stop stop = Stop::kReading;
+    std::uint64_t stop_line = 0;
+    std::string item;
+    bool item_cut = false;
+    std::uint64_t lone_number_line = 0;
+  };
+
   explicit QueryReader(InputFile& input) : input_(input) {}
 
   // Reads the next slot number and bucket number, and the line (from 1) on
@@ -71,6 +83,16 @@ class QueryReader {
   bool itemCut() const { return item_.size() > kItemLimit; }
   // At kEnd after a single number: that number's line (from 1); else 0.
   std::uint64_t loneNumberLine() const { return lone_number_line_; }
+  End end() const {
+    return End{stop_, stop_line_, std::string(item()), itemCut(),
+               lone_number_line_};
+  }
+
+  // Reads one number on its own, for a caller that pairs the numbers
+  // itself: false once reading has stopped (stop() tells why). A number is
+  // read from where the input stands, across block ends, with any number of
+  // digits.
+  bool nextSingle(std::int32_t* value) { return nextNumber(value); }
 
   // After a stop at kNotANumber or kOutOfRange: reads on from the next
   // line. The rest of the item's line is skipped, with its line end, and
