@@ -386,25 +386,6 @@ std::size_t writeListedRecord(char* dst, std::int32_t bucket,
 
 namespace {
 
-// Stores the pairs that a block's parse gives into the block, from its
-// first pair on.
-struct PairsInBlock {
-  Query* queries;
-  std::uint64_t* lines;
-  std::size_t count = 0;
-
-  void pair(std::int32_t slot, std::int32_t bucket, std::uint64_t line) {
-    queries[count] = Query{slot, bucket};
-    lines[count] = line;
-    ++count;
-  }
-};
-
-// Takes no pairs: a parse that only looks for the stop.
-struct NoPairs {
-  void pair(std::int32_t, std::int32_t, std::uint64_t) {}
-};
-
 // Number k of a block's numbers, stored two to a pair.
 std::int32_t& numberAt(Query* queries, std::size_t k) {
   return k % 2 == 0 ? queries[k / 2].slot : queries[k / 2].bucket;
@@ -593,8 +574,9 @@ PipelinePhase::Read ListingPhase::readBytes(PipelineBlock& base) {
   if (!input_.regular() && !last) {
     // An input that can wait is never read past the item where reading
     // stops, which may lie in this block.
-    NoPairs none;
-    last = parseBlockPairs(bytes, bytes + cut, 0, HeldNumber{}, false, none)
+    // The parse's pairs go into the block, which work() parses again.
+    last = parseBlockPairs(bytes, bytes + cut, 0, HeldNumber{}, false,
+                           block.queries, block.lines)
                .stop != QueryReader::Stop::kReading;
   }
   if (cut == 0) return Read::kNone;
@@ -641,11 +623,10 @@ PipelinePhase::Read ListingPhase::readNumbers(PipelineBlock& base) {
 void ListingPhase::pairBlock(PipelineBlock& base, HeldNumber carried) const {
   ListingBlock& block = static_cast<ListingBlock&>(base);
   if (block.kind == ListingBlock::Kind::kBytes) {
-    PairsInBlock into{block.queries, block.lines};
     block.found = parseBlockPairs(block.bytes, block.bytes + block.bytes_size,
                                   block.first_line, carried, block.read_error,
-                                  into);
-    block.count = into.count;
+                                  block.queries, block.lines);
+    block.count = block.found.count;
     return;
   }
   // The numbers move up one place for the carried one.
