@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "listing/block_pairs.h"
 
+#include <algorithm>
+
 namespace acesso {
 
 namespace block_pairs {
@@ -18,5 +20,54 @@ void keepStopItem(char const* item, char const* end, QueryReader::Stop why,
 }
 
 }  // namespace block_pairs
+
+namespace {
+
+// Bytes looked at a time: each row adds its marks to one byte lane per
+// column, a loop that the compiler turns into vector compares where the
+// processor has them.
+constexpr std::size_t kLanes = 16;
+// Rows whose marks fit in byte lanes before a lane can overflow.
+constexpr std::size_t kRowsPerSum = 255;
+
+bool digitAt(char const* p) {
+  return static_cast<unsigned char>(*p) - unsigned{'0'} <= 9;
+}
+
+}  // namespace
+
+BlockCounts countLinesAndNumbers(char const* begin, char const* end) {
+  BlockCounts counts;
+  if (begin == end) return counts;
+  counts.digit_runs = digitAt(begin);
+  counts.line_ends = *begin == '\n';
+  // From the second byte on, each byte is looked at with the one before.
+  char const* p = begin + 1;
+  while (static_cast<std::size_t>(end - p) >= kLanes) {
+    std::size_t const rows =
+        std::min(kRowsPerSum, static_cast<std::size_t>(end - p) / kLanes);
+    unsigned char lines[kLanes] = {};
+    unsigned char runs[kLanes] = {};
+    for (std::size_t row = 0; row < rows; ++row, p += kLanes) {
+      for (std::size_t j = 0; j < kLanes; ++j) {
+        unsigned char const c = static_cast<unsigned char>(p[j]);
+        unsigned char const before = static_cast<unsigned char>(p[j - 1]);
+        bool const digit = static_cast<unsigned char>(c - '0') <= 9;
+        bool const digit_before = static_cast<unsigned char>(before - '0') <= 9;
+        lines[j] = static_cast<unsigned char>(lines[j] + (c == '\n'));
+        runs[j] = static_cast<unsigned char>(runs[j] + (digit & !digit_before));
+      }
+    }
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      counts.line_ends += lines[j];
+      counts.digit_runs += runs[j];
+    }
+  }
+  for (; p != end; ++p) {
+    counts.line_ends += *p == '\n';
+    counts.digit_runs += digitAt(p) && !digitAt(p - 1);
+  }
+  return counts;
+}
 
 }  // namespace acesso

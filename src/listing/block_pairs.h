@@ -41,6 +41,15 @@ struct BlockPairsEnd {
   char item[QueryReader::kItemLimit];
 };
 
+// The LF bytes of a block, and its runs of digits: no block holds more
+// numbers than runs, since each number has digits and two numbers are
+// never one run.
+struct BlockCounts {
+  std::size_t line_ends = 0;
+  std::size_t digit_runs = 0;
+};
+BlockCounts countLinesAndNumbers(char const* begin, char const* end);
+
 namespace block_pairs {
 
 // Space, and tab, LF, vertical tab, form feed and CR (codes 9 to 13).

@@ -11,7 +11,6 @@
 #include "format/bucket_format.h"
 #include "i18n/translate.h"
 #include "io/escape.h"
-#include "io/line_count.h"
 #include "io/text.h"
 #include "listing/slot_text.h"
 #include "port/memory.h"
@@ -405,12 +404,37 @@ std::size_t cutAfterSpace(char const* bytes, std::size_t size) {
   return 0;
 }
 
-// The pairs of the block's bytes stay within its pairs: n bytes hold at
-// most (n + 1) / 2 numbers, and with one carried at most (n + 3) / 4
-// pairs. At least one byte.
+// The room of a block's bytes: eight bytes a pair, the length of the
+// usual pair's line, so that a block of such lines holds about as many
+// pairs as its room for them; denser lines are cut earlier, by their count
+// of digit runs (numbersLimit). No more than the input's buffer holds, so
+// that the bytes put back always fit there.
 std::size_t bytesRoom(std::size_t pairs, std::size_t input_capacity) {
-  std::size_t const room = pairs > 1 ? 4 * pairs - 3 : 1;
+  std::size_t const room = 8 * pairs;
   return room < input_capacity ? room : input_capacity;
+}
+
+// The most numbers that a block of pairs pairs may hold: with a number
+// carried from the block before, they still make no more than pairs pairs.
+std::size_t numbersLimit(std::size_t pairs) { return 2 * pairs - 1; }
+
+// Where a block of size bytes, cut after white space, is cut instead so
+// that it holds no more than limit runs of digits: after the last white
+// space before run limit + 1 begins; 0 when none is there.
+std::size_t cutBeforeRun(char const* bytes, std::size_t size,
+                         std::size_t limit) {
+  std::size_t runs = 0;
+  std::size_t space_end = 0;
+  auto const digit = [bytes](std::size_t k) {
+    return static_cast<unsigned char>(bytes[k]) - unsigned{'0'} <= 9;
+  };
+  for (std::size_t k = 0; k < size; ++k) {
+    if (digit(k) && (k == 0 || !digit(k - 1)) && ++runs > limit) break;
+    if (block_pairs::isSpace(static_cast<unsigned char>(bytes[k]))) {
+      space_end = k + 1;
+    }
+  }
+  return space_end;
 }
 
 }  // namespace
@@ -564,13 +588,25 @@ PipelinePhase::Read ListingPhase::readBytes(PipelineBlock& base) {
       break;
     }
   }
+  BlockCounts counts = countLinesAndNumbers(bytes, bytes + cut);
+  std::size_t const limit = numbersLimit(pairs_per_block_);
+  if (counts.digit_runs > limit) {
+    // Lines denser than the usual: the block holds fewer of them.
+    cut = cutBeforeRun(bytes, cut, limit);
+    if (cut == 0) {
+      input_.unread(bytes, size);
+      return readNumbers(block);
+    }
+    counts = countLinesAndNumbers(bytes, bytes + cut);
+    last = false;
+  }
   if (cut < size) input_.unread(bytes + cut, size - cut);
   block.kind = ListingBlock::Kind::kBytes;
   block.bytes_size = cut;
   bytes[cut] = kBlockSentinel;
   block.first_line = line_;
-  block.read_error = !input_.status().ok();
-  line_ += countLineEnds(bytes, bytes + cut);
+  block.read_error = last && !input_.status().ok();
+  line_ += counts.line_ends;
   if (!input_.regular() && !last) {
     // An input that can wait is never read past the item where reading
     // stops, which may lie in this block.
@@ -587,8 +623,7 @@ PipelinePhase::Read ListingPhase::readNumbers(PipelineBlock& base) {
   ListingBlock& block = static_cast<ListingBlock&>(base);
   block.kind = ListingBlock::Kind::kNumbers;
   block.first_line = line_;
-  // With one carried, the block's numbers still fit its pairs.
-  std::size_t const limit = 2 * pairs_per_block_ - 1;
+  std::size_t const limit = numbersLimit(pairs_per_block_);
   std::size_t count = 0;
   std::int32_t value;
   // The item holds no white space: its numbers, each ended by a sign,

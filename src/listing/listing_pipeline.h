@@ -65,8 +65,9 @@ class ListingPhase : public PipelinePhase {
   // warning follows the block's text, the rest of its line is skipped, and
   // the next block goes on from the next line. Any other input is taken as
   // raw bytes, cut after the block's last line end (or its last white
-  // space), the bytes after it put back for the next block, and its lines
-  // counted; work() parses them. A block that no white space cuts (an item
+  // space; earlier where it holds more numbers than pairs fit), the bytes
+  // after the cut put back for the next block, and its lines counted;
+  // work() parses them. A block that no white space cuts (an item
   // longer than the block) is read number by number through pairs instead.
   // Where the next read could wait for bytes not there yet (a terminal, a
   // pipe), a block that holds any whole item is handed on first, so that
@@ -134,9 +135,7 @@ class ListingPhase : public PipelinePhase {
   // at most became ready meanwhile.
   bool may_wait_ = false;
   std::uint64_t may_wait_refill_ = ~std::uint64_t{0};
-  // The room of a block's raw bytes: few enough that the pairs of a block,
-  // with a number carried from the block before, fit its pairs_per_block_,
-  // and that its bytes put back fit the input's buffer.
+  // The room of a block's raw bytes (bytesRoom).
   std::size_t bytes_room_ = 0;
   // The reader's: the line of the next byte that it reads.
   std::uint64_t line_ = 1;
