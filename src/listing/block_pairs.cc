@@ -51,11 +51,16 @@ BlockCounts countLinesAndNumbers(char const* begin, char const* end) {
     for (std::size_t row = 0; row < rows; ++row, p += kLanes) {
       for (std::size_t j = 0; j < kLanes; ++j) {
         unsigned char const c = static_cast<unsigned char>(p[j]);
-        unsigned char const before = static_cast<unsigned char>(p[j - 1]);
-        bool const digit = static_cast<unsigned char>(c - '0') <= 9;
-        bool const digit_before = static_cast<unsigned char>(before - '0') <= 9;
-        lines[j] = static_cast<unsigned char>(lines[j] + (c == '\n'));
-        runs[j] = static_cast<unsigned char>(runs[j] + (digit & !digit_before));
+        unsigned char const digit =
+            static_cast<unsigned char>(c - '0') < 10 ? 1 : 0;
+        unsigned char const digit_before =
+            static_cast<unsigned char>(static_cast<unsigned char>(p[j - 1]) -
+                                       '0') < 10
+                ? 1
+                : 0;
+        lines[j] = static_cast<unsigned char>(lines[j] + (c == '\n' ? 1 : 0));
+        // A run starts where a digit follows a byte that is none.
+        runs[j] = static_cast<unsigned char>(runs[j] + (digit > digit_before));
       }
     }
     for (std::size_t j = 0; j < kLanes; ++j) {

@@ -11,6 +11,7 @@
 #include "format/bucket_format.h"
 #include "i18n/translate.h"
 #include "io/escape.h"
+#include "io/line_count.h"
 #include "io/text.h"
 #include "listing/slot_text.h"
 #include "port/memory.h"
@@ -418,23 +419,22 @@ std::size_t bytesRoom(std::size_t pairs, std::size_t input_capacity) {
 // carried from the block before, they still make no more than pairs pairs.
 std::size_t numbersLimit(std::size_t pairs) { return 2 * pairs - 1; }
 
-// Where a block of size bytes, cut after white space, is cut instead so
-// that it holds no more than limit runs of digits: after the last white
-// space before run limit + 1 begins; 0 when none is there.
-std::size_t cutBeforeRun(char const* bytes, std::size_t size,
-                         std::size_t limit) {
-  std::size_t runs = 0;
-  std::size_t space_end = 0;
+// Where a block of size bytes that holds runs runs of digits is cut
+// instead, so that it holds no more than limit of them: back over the
+// runs past the limit, from the end, then after the last LF before them,
+// or else the last white space, as cutAfterSpace cuts; 0 when there is
+// none.
+std::size_t cutToRuns(char const* bytes, std::size_t size, std::size_t runs,
+                      std::size_t limit) {
   auto const digit = [bytes](std::size_t k) {
     return static_cast<unsigned char>(bytes[k]) - unsigned{'0'} <= 9;
   };
-  for (std::size_t k = 0; k < size; ++k) {
-    if (digit(k) && (k == 0 || !digit(k - 1)) && ++runs > limit) break;
-    if (block_pairs::isSpace(static_cast<unsigned char>(bytes[k]))) {
-      space_end = k + 1;
-    }
+  std::size_t k = size;
+  while (runs > limit && k > 0) {
+    --k;
+    if (digit(k) && (k == 0 || !digit(k - 1))) --runs;
   }
-  return space_end;
+  return cutAfterSpace(bytes, k);
 }
 
 }  // namespace
@@ -592,12 +592,13 @@ PipelinePhase::Read ListingPhase::readBytes(PipelineBlock& base) {
   std::size_t const limit = numbersLimit(pairs_per_block_);
   if (counts.digit_runs > limit) {
     // Lines denser than the usual: the block holds fewer of them.
-    cut = cutBeforeRun(bytes, cut, limit);
+    std::size_t const full = cut;
+    cut = cutToRuns(bytes, cut, counts.digit_runs, limit);
     if (cut == 0) {
       input_.unread(bytes, size);
       return readNumbers(block);
     }
-    counts = countLinesAndNumbers(bytes, bytes + cut);
+    counts.line_ends -= countLineEnds(bytes + cut, bytes + full);
     last = false;
   }
   if (cut < size) input_.unread(bytes + cut, size - cut);
