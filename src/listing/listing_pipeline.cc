@@ -132,6 +132,8 @@ class ListingBlock : public PipelineBlock {
   std::uint64_t first_line = 0;
   // kBytes: a read error ends the bytes, cutting the number at their end.
   bool read_error = false;
+  // kBytes: read() paired them already, as if they began a pair.
+  bool paired = false;
   // kNumbers: the count of numbers, stored two to a pair in queries.
   std::size_t numbers = 0;
   // kBytes and kNumbers: what the pairing found besides the pairs.
@@ -608,13 +610,13 @@ PipelinePhase::Read ListingPhase::readBytes(PipelineBlock& base) {
   block.first_line = line_;
   block.read_error = last && !input_.status().ok();
   line_ += counts.line_ends;
-  if (!input_.regular() && !last) {
-    // An input that can wait is never read past the item where reading
-    // stops, which may lie in this block.
-    // The parse's pairs go into the block, which work() parses again.
-    last = parseBlockPairs(bytes, bytes + cut, 0, HeldNumber{}, false,
-                           block.queries, block.lines)
-               .stop != QueryReader::Stop::kReading;
+  // An input that can wait is never read past the item where reading
+  // stops, which may lie in this block: its blocks are paired here, which
+  // costs what a worker's pairing would.
+  block.paired = !input_.regular();
+  if (block.paired) {
+    pairBlock(block, HeldNumber{});
+    if (block.found.stop != QueryReader::Stop::kReading) last = true;
   }
   if (cut == 0) return Read::kNone;
   return last ? Read::kLast : Read::kBlock;
@@ -623,6 +625,7 @@ PipelinePhase::Read ListingPhase::readBytes(PipelineBlock& base) {
 PipelinePhase::Read ListingPhase::readNumbers(PipelineBlock& base) {
   ListingBlock& block = static_cast<ListingBlock&>(base);
   block.kind = ListingBlock::Kind::kNumbers;
+  block.paired = false;
   block.first_line = line_;
   std::size_t const limit = numbersLimit(pairs_per_block_);
   std::size_t count = 0;
@@ -702,7 +705,7 @@ void ListingPhase::work(PipelineBlock& base) {
       block.count = 0;
       return;
     }
-    pairBlock(block, HeldNumber{});
+    if (!block.paired) pairBlock(block, HeldNumber{});
     if (block.found.stop != QueryReader::Stop::kReading) {
       noteStop(block.sequence);
     }

@@ -73,8 +73,8 @@ class ListingPhase : public PipelinePhase {
   // pipe), a block that holds any whole item is handed on first, so that
   // what has come is answered before more is waited for. Once a block is
   // known to hold the item where reading stops, nothing more is read; the
-  // blocks of an input that can wait are looked at for it here, so that no
-  // read waits past it.
+  // blocks of an input that can wait are paired here, so that no read
+  // waits past it.
   std::unique_ptr<PipelineBlock> newBlock() override;
   Read read(PipelineBlock& block) override;
   // The block's bytes parsed into pairs as if the block began a pair; then
