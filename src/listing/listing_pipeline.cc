@@ -421,22 +421,66 @@ std::size_t bytesRoom(std::size_t pairs, std::size_t input_capacity) {
 // carried from the block before, they still make no more than pairs pairs.
 std::size_t numbersLimit(std::size_t pairs) { return 2 * pairs - 1; }
 
-// Where a block of size bytes that holds runs runs of digits is cut
+// Where a block of size bytes that holds *runs runs of digits is cut
 // instead, so that it holds no more than limit of them: back over the
 // runs past the limit, from the end, then after the last LF before them,
 // or else the last white space, as cutAfterSpace cuts; 0 when there is
-// none.
-std::size_t cutToRuns(char const* bytes, std::size_t size, std::size_t runs,
+// none. *runs becomes the count of runs before the cut.
+std::size_t cutToRuns(char const* bytes, std::size_t size, std::size_t* runs,
                       std::size_t limit) {
+  auto const starts = [bytes](std::size_t k) {
+    auto const digit = [bytes](std::size_t at) {
+      return static_cast<unsigned char>(bytes[at]) - unsigned{'0'} <= 9;
+    };
+    return digit(k) && (k == 0 || !digit(k - 1));
+  };
+  std::size_t k = size;
+  while (*runs > limit && k > 0) *runs -= starts(--k);
+  std::size_t const cut = cutAfterSpace(bytes, k);
+  for (std::size_t at = cut; at < k; ++at) *runs -= starts(at);
+  return cut;
+}
+
+// Where a block of size bytes is cut instead so that its last run of
+// digits, and the number that it ends, starts the next block: after the
+// last white space before that run; 0 when there is none.
+std::size_t cutBeforeLastRun(char const* bytes, std::size_t size) {
   auto const digit = [bytes](std::size_t k) {
     return static_cast<unsigned char>(bytes[k]) - unsigned{'0'} <= 9;
   };
   std::size_t k = size;
-  while (runs > limit && k > 0) {
+  while (k > 0 && !digit(k - 1)) --k;
+  while (k > 0 && digit(k - 1)) --k;
+  while (k > 0 && !block_pairs::isSpace(static_cast<unsigned char>(bytes[k - 1]))) {
     --k;
-    if (digit(k) && (k == 0 || !digit(k - 1))) --runs;
   }
-  return cutAfterSpace(bytes, k);
+  return k;
+}
+
+// Where a block of bytes cut after white space at cut (or at the input's
+// end, when last) is cut at last: before the run of digits that would
+// take it past limit numbers, and, but at the end, where its count of
+// numbers is even: up to the item where reading stops, a block holds one
+// number for each run of digits, and an odd count would leave its last
+// number to pair with the next block's first, which the writer then
+// pairs again. That number goes to the next block instead, where it
+// begins a pair. counts become the block's; 0 when it holds no white
+// space before limit numbers.
+std::size_t fitCut(char const* bytes, std::size_t cut, std::size_t limit,
+                   bool last, BlockCounts* counts) {
+  *counts = countLinesAndNumbers(bytes, bytes + cut);
+  std::size_t const full = cut;
+  if (counts->digit_runs > limit) {
+    cut = cutToRuns(bytes, cut, &counts->digit_runs, limit);
+    if (cut == 0) return 0;
+    last = false;
+  }
+  if (!last && counts->digit_runs % 2 == 1) {
+    std::size_t const even = cutBeforeLastRun(bytes, cut);
+    if (even > 0) cut = even;
+  }
+  counts->line_ends -= countLineEnds(bytes + cut, bytes + full);
+  return cut;
 }
 
 }  // namespace
@@ -590,19 +634,15 @@ PipelinePhase::Read ListingPhase::readBytes(PipelineBlock& base) {
       break;
     }
   }
-  BlockCounts counts = countLinesAndNumbers(bytes, bytes + cut);
-  std::size_t const limit = numbersLimit(pairs_per_block_);
-  if (counts.digit_runs > limit) {
-    // Lines denser than the usual: the block holds fewer of them.
-    std::size_t const full = cut;
-    cut = cutToRuns(bytes, cut, counts.digit_runs, limit);
-    if (cut == 0) {
-      input_.unread(bytes, size);
-      return readNumbers(block);
-    }
-    counts.line_ends -= countLineEnds(bytes + cut, bytes + full);
-    last = false;
+  if (cut == 0) return Read::kNone;  // the input's end, and nothing before
+  BlockCounts counts;
+  std::size_t const first_cut = cut;
+  cut = fitCut(bytes, cut, numbersLimit(pairs_per_block_), last, &counts);
+  if (cut == 0) {
+    input_.unread(bytes, size);
+    return readNumbers(block);
   }
+  if (cut < first_cut) last = false;
   if (cut < size) input_.unread(bytes + cut, size - cut);
   block.kind = ListingBlock::Kind::kBytes;
   block.bytes_size = cut;
@@ -618,7 +658,6 @@ PipelinePhase::Read ListingPhase::readBytes(PipelineBlock& base) {
     pairBlock(block, HeldNumber{});
     if (block.found.stop != QueryReader::Stop::kReading) last = true;
   }
-  if (cut == 0) return Read::kNone;
   return last ? Read::kLast : Read::kBlock;
 }
 
