@@ -200,14 +200,29 @@ class SlowInput {
 
 class SlowStreamsTest : public ProgramTree {};
 
+// SIGPIPE ignored while it lives: a program that a case ends early, or
+// one that stops reading, makes the writer's writes fail instead.
+class PipeSignalIgnored {
+ public:
+  PipeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before_);
+  }
+  ~PipeSignalIgnored() { sigaction(SIGPIPE, &before_, nullptr); }
+  PipeSignalIgnored(PipeSignalIgnored const&) = delete;
+  PipeSignalIgnored& operator=(PipeSignalIgnored const&) = delete;
+
+ private:
+  struct sigaction before_ {};
+};
+
 // The first part is echoed or answered while the writer waits for it, before
 // the rest is written; with the rest the run ends as a run on files does.
+// Where the first part holds the item where reading stops, the listing ends
+// there, though the writer keeps its end open.
 TEST_F(SlowStreamsTest, InputThatComesSlowlyIsAnsweredAsItComes) {
-  // A program that the tests end early makes the writer's writes fail.
-  struct sigaction ignore {};
-  struct sigaction before {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &before);
+  PipeSignalIgnored const ignored;
   std::string const listed = echo(1, 5) + "\n" + answer(1, 1, 1);
   struct Case {
     char const* what;
@@ -217,19 +232,31 @@ TEST_F(SlowStreamsTest, InputThatComesSlowlyIsAnsweredAsItComes) {
     std::string first_out;  // what comes before the rest is written
     std::string rest;
     std::string out;
+    // The first part holds the item where reading stops: the run ends
+    // before the rest is written, and warns so.
+    std::string stop_warning;
   } const cases[] = {
       {"students on standard input", Through::kStandardInput, false,
-       students(1, 3), echo(1, 3), students(4, 5) + "\n", listed},
+       students(1, 3), echo(1, 3), students(4, 5) + "\n", listed, ""},
       {"students from a FIFO", Through::kFifo, false, students(1, 3),
-       echo(1, 3), students(4, 5) + "\n", listed},
+       echo(1, 3), students(4, 5) + "\n", listed, ""},
       {"students from a terminal by name", Through::kTerminal, false,
-       students(1, 3), echo(1, 3), students(4, 5) + "\n", listed},
+       students(1, 3), echo(1, 3), students(4, 5) + "\n", listed, ""},
       {"queries on standard input", Through::kStandardInput, true, "1 1\n",
-       listed, "2 2\n", listed + answer(2, 2, 5)},
+       listed, "2 2\n", listed + answer(2, 2, 5), ""},
       {"queries from a FIFO", Through::kFifo, true, "1 1\n", listed, "2 2\n",
-       listed + answer(2, 2, 5)},
+       listed + answer(2, 2, 5), ""},
       {"queries from a terminal by name", Through::kTerminal, true, "1 1\n",
-       listed, "2 2\n", listed + answer(2, 2, 5)},
+       listed, "2 2\n", listed + answer(2, 2, 5), ""},
+      {"queries on standard input that stop at a word",
+       Through::kStandardInput, true, "1 1\nfim\n", listed, "2 2\n", listed,
+       "acesso-direto: standard input:2: reading stops at 'fim': not an "
+       "integer\n"},
+      {"queries from a FIFO that stop at a number out of range",
+       Through::kFifo, true, "1 1 99999999999 2\n", listed, "2 2\n", listed,
+       "acesso-direto: " + (root_ / "input.fifo").string() +
+           ":1: reading stops at '99999999999': a number outside the 32-bit "
+           "range\n"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -255,76 +282,22 @@ TEST_F(SlowStreamsTest, InputThatComesSlowlyIsAnsweredAsItComes) {
       EXPECT_TRUE(reader.readUpTo(c.first_out.size()))
           << "nothing answered the first part: " << escaped(reader.text());
       EXPECT_EQ(reader.text(), c.first_out);
-      input.write(c.rest);
-      input.end();
-      reader.readToEnd();
-      ASSERT_TRUE(program.endsWithin(kDeadline.count()));
-      r = program.wait();
-    }
-    close(out[0]);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(reader.text(), c.out);
-  }
-  sigaction(SIGPIPE, &before, nullptr);
-}
-
-// Where what has come holds the item that stops the reading, the listing
-// ends there: the program waits for nothing more, though the writer keeps
-// its end open, and a number before the item, in a block of its own or
-// not, is answered first.
-TEST_F(SlowStreamsTest, InputThatStopsEndsTheListingWithoutWaiting) {
-  struct sigaction ignore {};
-  struct sigaction before {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &before);
-  std::string const listed = echo(1, 5) + "\n" + answer(1, 1, 1);
-  struct Case {
-    char const* what;
-    Through through;
-    std::string first;
-    std::string err;
-  } const cases[] = {
-      {"a word on standard input", Through::kStandardInput, "1 1\nfim\n",
-       "acesso-direto: standard input:2: reading stops at 'fim': not an "
-       "integer\n"},
-      {"a number out of range from a FIFO", Through::kFifo,
-       "1 1 99999999999 2\n",
-       "acesso-direto: " + (root_ / "input.fifo").string() +
-           ":1: reading stops at '99999999999': a number outside the 32-bit "
-           "range\n"},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove(root_ / "input.fifo");
-    writeFile(student_file(), students(1, 5));
-    SlowInput input(c.through, root_.path());
-    ASSERT_FALSE(input.name().empty()) << "no input made";
-    int out[2];
-    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-    RunOptions options;
-    options.args = {"--no-pause", "--queries", input.name()};
-    options.stdin_fd = input.programEnd();
-    options.stdout_fd = out[1];
-    RunResult r;
-    OutputReader reader(out[0]);
-    {
-      StartedProgram program(work(), options);
-      close(out[1]);
-      ASSERT_TRUE(input.ready()) << "the program never opened its input";
-      input.write(c.first);
+      bool const stops = !c.stop_warning.empty();
+      if (!stops) {
+        input.write(c.rest);
+        input.end();
+      }
       reader.readToEnd();
       ASSERT_TRUE(program.endsWithin(kDeadline.count()))
-          << "the program waited for more after the stop";
+          << "the program waits for more input";
       r = program.wait();
-      input.end();
+      if (stops) input.end();
     }
     close(out[0]);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(reader.text(), listed);
+    EXPECT_EQ(r.err, c.stop_warning);
+    EXPECT_EQ(reader.text(), c.out);
   }
-  sigaction(SIGPIPE, &before, nullptr);
 }
 
 // A standard output set not to wait, which a slow reader keeps full, is
