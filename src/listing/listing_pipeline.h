@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // ListingPhase: the address query listing as a pipeline phase: the query
-// file's pairs read in blocks, looked up and formatted on every thread, and
-// written in input order, each miss's error line in its place.
+// file read in blocks of bytes, its pairs parsed, looked up and formatted
+// on every thread, and written in input order, each miss's error line in
+// its place.
 #ifndef ACESSO_LISTING_LISTING_PIPELINE_H_
 #define ACESSO_LISTING_LISTING_PIPELINE_H_
 
@@ -49,9 +50,10 @@ class ListingPhase : public PipelinePhase {
   // How many lookups share one recovery point of the mapping's guard.
   static constexpr std::size_t kGroupSize = 16;
 
-  // Reads pairs from pairs, which reads input, looks them up in data_file
-  // and writes their text to console, pairs_per_block (at least 1) pairs to
-  // a block; when console's output is a terminal, where the records' bytes
+  // Reads pairs from input (through pairs, which reads it, where they are
+  // typed at a terminal or an item outgrows a block), looks them up in
+  // data_file and writes their text to console, pairs_per_block (at least
+  // 1) pairs to a block; when console's output is a terminal, where the records' bytes
   // are escaped and take more room, fewer, so that a block takes no more
   // memory. Each miss's line starts with queries_name, the query file's
   // name as messages show it, and the line on which the pair begins.
