@@ -49,12 +49,14 @@ BlockCounts countLinesAndNumbers(char const* begin, char const* end) {
     unsigned char lines[kLanes] = {};
     unsigned char runs[kLanes] = {};
     for (std::size_t row = 0; row < rows; ++row, p += kLanes) {
+      // The bytes one place back, row by row; p - 1 is the block's at least.
+      char const* const before = p - 1;
       for (std::size_t j = 0; j < kLanes; ++j) {
         unsigned char const c = static_cast<unsigned char>(p[j]);
         unsigned char const digit =
             static_cast<unsigned char>(c - '0') < 10 ? 1 : 0;
         unsigned char const digit_before =
-            static_cast<unsigned char>(static_cast<unsigned char>(p[j - 1]) -
+            static_cast<unsigned char>(static_cast<unsigned char>(before[j]) -
                                        '0') < 10
                 ? 1
                 : 0;
