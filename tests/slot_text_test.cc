@@ -86,8 +86,17 @@ TEST(SlotTextTest, WritesWhatTheFieldReaderWrites) {
       EXPECT_EQ(listed, c.want);
     }
     EXPECT_EQ(textFieldsHoldNulByWords(c.slot.bytes), c.holds_nul);
+    // Each way of copying the fields copies them whole and finds the NUL.
+    std::string const fields(
+        reinterpret_cast<char const*>(c.slot.bytes) + kMatriculaOffset,
+        kFieldsSpan);
+    char by_words[kFieldsCopySize];
+    EXPECT_EQ(copyTextFieldsByWords(by_words, c.slot.bytes), c.holds_nul);
+    EXPECT_EQ(std::string(by_words, kFieldsSpan), fields);
 #if defined(__SSE2__)
-    EXPECT_EQ(textFieldsHoldNulBySse2(c.slot.bytes), c.holds_nul);
+    char by_sse2[kFieldsCopySize];
+    EXPECT_EQ(copyTextFieldsBySse2(by_sse2, c.slot.bytes), c.holds_nul);
+    EXPECT_EQ(std::string(by_sse2, kFieldsSpan), fields);
 #endif
   }
 }

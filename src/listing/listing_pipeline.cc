@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "listing/listing_pipeline.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -161,6 +162,21 @@ inline char* writeHeading(char* p, Query const& query) {
   return p;
 }
 
+// The same for a pair that addresses a record, whose bucket is 1 or more
+// and slot 1 to 3: all after the bucket's number is fixed but the slot's
+// one digit, and goes in one copy of constant size.
+inline char* writeFoundHeading(char* p, Query const& query) {
+  static constexpr char kSlotLine[] = " \t Slot 0 \n";
+  constexpr std::size_t kDigit = sizeof kSlot - 1;
+  static_assert(kSlotLine[kDigit] == '0', "the digit follows \" Slot \"");
+  assert(query.slotValid() && query.bucket >= 1);
+  appendLiteral(p, kBucket);
+  p += writeDecimal(p, static_cast<std::uint64_t>(query.bucket));
+  std::memcpy(p, kSlotLine, sizeof kSlotLine - 1);
+  p[kDigit] = static_cast<char>('0' + query.slot);
+  return p + sizeof kSlotLine - 1;
+}
+
 // "%s \n" of the text form of the record in slot; at a terminal
 // (escaped) the record's bytes are escaped (writeEscaped), so that none of
 // them drives the terminal, and the line's own space and LF are as they are.
@@ -262,24 +278,32 @@ template <bool kShownUtf8>
 void formatGroup(void* context) {
   Group& group = *static_cast<Group*>(context);
   ListingBlock& block = *group.block;
+  // Taken out of the group first: each byte stored through p could
+  // otherwise be taken to change them, and they would be read again a pair.
+  Query const* const queries = group.queries;
+  BucketFile::Location const* const where = group.where;
+  BucketFile const& data_file = *group.data_file;
+  std::size_t const count = group.count;
+  bool const escaped = group.escaped;
   char* p = block.text + block.text_size;
-  for (std::size_t k = 0; k < group.count; ++k) {
-    Query const& query = group.queries[k];
-    SlotView slot;
-    char const* reason = slotNumbersReason();
-    if (query.slotValid()) {
-      BucketFile::Location const& where = group.where[k];
-      reason = where.miss == BucketFile::Miss::kNone ? nullptr
-                                                     : describeMiss(where.miss);
-      if (reason == nullptr) {
-        slot = group.data_file->mappedSlot(where, query.slot - 1);
-        if (allZero(slot.bytes(), kSlotSize)) {
-          group.zeros = true;
-          return;
-        }
-      }
+  for (std::size_t k = 0; k < count; ++k) {
+    Query const& query = queries[k];
+    if (!query.slotValid()) {
+      p = writeMiss(writeHeading(p, query), block, query, slotNumbersReason());
+      continue;
     }
-    p = writePair<kShownUtf8>(p, block, query, slot, reason, group.escaped);
+    if (where[k].miss != BucketFile::Miss::kNone) {
+      p = writeMiss(writeHeading(p, query), block, query,
+                    describeMiss(where[k].miss));
+      continue;
+    }
+    SlotView const slot = data_file.mappedSlot(where[k], query.slot - 1);
+    if (allZero(slot.bytes(), kSlotSize)) {
+      group.zeros = true;
+      return;
+    }
+    p = writeFoundHeading(p, query);
+    p = writeRecordLine<kShownUtf8>(p, slot, escaped);
   }
   block.text_size = static_cast<std::size_t>(p - block.text);
 }
