@@ -60,20 +60,24 @@ inline void writeDigitsBackward(char* end, Unsigned value) {
   }
 }
 
-// The three digits of each value from 0 to 999, leading zeros included,
-// in a word whose least significant byte is the first digit, and in its
-// most significant byte how far to shift the word right, 8 bits a leading
-// zero, so that the value's digits without them come first.
+// The digits of each value from 0 to 999 as words whose least significant
+// byte is the first digit: padded, the three digits with leading zeros;
+// leading, the digits without them, and their number in the most
+// significant byte.
 struct DigitTriples {
-  std::uint32_t word[1000];
+  std::uint32_t padded[1000];
+  std::uint32_t leading[1000];
 };
 
 constexpr DigitTriples makeDigitTriples() {
   DigitTriples triples{};
   for (std::uint32_t value = 0; value < 1000; ++value) {
+    std::uint32_t const padded = ('0' + value / 100) |
+                                 ('0' + value / 10 % 10) << 8 |
+                                 ('0' + value % 10) << 16;
     std::uint32_t const zeros = value < 10 ? 2 : value < 100 ? 1 : 0;
-    triples.word[value] = ('0' + value / 100) | ('0' + value / 10 % 10) << 8 |
-                          ('0' + value % 10) << 16 | (8 * zeros) << 24;
+    triples.padded[value] = padded;
+    triples.leading[value] = padded >> (8 * zeros) | (3 - zeros) << 24;
   }
   return triples;
 }
@@ -81,27 +85,35 @@ constexpr DigitTriples makeDigitTriples() {
 inline constexpr DigitTriples kDigitTriples = makeDigitTriples();
 
 // Stores the four bytes of word at dst, its least significant byte first,
-// whatever the machine's byte order: one store where the compiler sees it.
+// whatever the machine's byte order: one store (and a byte swap on a
+// big-endian machine) where the compiler tells the order, byte by byte
+// elsewhere.
 inline void storeLittleEndian32(char* dst, std::uint32_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(dst, &word, sizeof word);
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap32(word);
+  std::memcpy(dst, &word, sizeof word);
+#else
   for (int k = 0; k < 4; ++k) {
     dst[k] = static_cast<char>(static_cast<unsigned char>(word >> (8 * k)));
   }
+#endif
 }
 
 // Writes the digits of value, below 1000, with no leading zeros, to dst in
 // one store of four bytes, and returns their number; the store's bytes past
 // the digits change too.
 inline std::size_t writeLeadingTriple(char* dst, std::uint32_t value) {
-  std::uint32_t const word = kDigitTriples.word[value];
-  std::uint32_t const shift = word >> 24;
-  storeLittleEndian32(dst, word >> shift);
-  return 3 - shift / 8;
+  std::uint32_t const word = kDigitTriples.leading[value];
+  storeLittleEndian32(dst, word);
+  return word >> 24;
 }
 
 // Writes the three digits of value, below 1000, leading zeros included, to
 // dst in one store of four bytes; the fourth changes too.
 inline void writeTriple(char* dst, std::uint32_t value) {
-  storeLittleEndian32(dst, kDigitTriples.word[value]);
+  storeLittleEndian32(dst, kDigitTriples.padded[value]);
 }
 
 // writeDecimal for a value of 10 or more: below 10^9, as the outputs'

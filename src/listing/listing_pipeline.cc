@@ -164,17 +164,18 @@ inline char* writeHeading(char* p, Query const& query) {
 
 // The same for a pair that addresses a record, whose bucket is 1 or more
 // and slot 1 to 3: all after the bucket's number is fixed but the slot's
-// one digit, and goes in one copy of constant size.
+// one digit, and goes in two stores, " \t Slot " and " <digit> \n" over
+// its last space.
 inline char* writeFoundHeading(char* p, Query const& query) {
-  static constexpr char kSlotLine[] = " \t Slot 0 \n";
-  constexpr std::size_t kDigit = sizeof kSlot - 1;
-  static_assert(kSlotLine[kDigit] == '0', "the digit follows \" Slot \"");
   assert(query.slotValid() && query.bucket >= 1);
   appendLiteral(p, kBucket);
   p += writeDecimal(p, static_cast<std::uint64_t>(query.bucket));
-  std::memcpy(p, kSlotLine, sizeof kSlotLine - 1);
-  p[kDigit] = static_cast<char>('0' + query.slot);
-  return p + sizeof kSlotLine - 1;
+  static_assert(sizeof kSlot - 1 == 8, "\" \\t Slot \" is one word");
+  std::memcpy(p, kSlot, 8);
+  storeLittleEndian32(p + 7, ' ' | ('0' + static_cast<std::uint32_t>(query.slot))
+                                       << 8 |
+                                 ' ' << 16 | '\n' << 24);
+  return p + 11;
 }
 
 // "%s \n" of the text form of the record in slot; at a terminal
@@ -194,7 +195,7 @@ inline char* writeRecordLine(char* p, SlotView slot, bool escaped) {
     std::size_t const n = writeSlotText(text, slot);
     p = writeEscaped(p, std::string_view(text, n));
   } else {
-    p += writeListedSlotText(p, slot);
+    return writeListedRecordLine(p, slot);
   }
   *p++ = ' ';
   *p++ = '\n';

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The text form of a stored slot whose three text fields are full, written
-// in one fixed copy: the listing's usual record line.
+// The listing's record line of a stored slot: one whose three text fields
+// are full is written in fixed copies, the usual record line.
 #ifndef ACESSO_LISTING_SLOT_TEXT_H_
 #define ACESSO_LISTING_SLOT_TEXT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -102,24 +103,36 @@ inline bool copyTextFields(char* dst, unsigned char const* slot) {
 #endif
 }
 
-// Writes the text form of the record in slot to dst, which has room for
-// kMaxTextLength bytes, as writeSlotText does, and returns its length;
-// bytes of that room past the text may change too. A slot whose text
-// fields hold no NUL, as every slot of a plain line, costs one copy and
-// test of the fields and three spaces; any other slot, and the empty
+// The room of a record line: the text form, a space and a LF.
+constexpr std::size_t kMaxRecordLineLength = kMaxTextLength + 2;
+
+// Writes "%s \n" of the text form of the record in slot to dst, which has
+// room for kMaxRecordLineLength bytes, and returns the line's end; bytes of
+// that room past the line may change too. A slot whose text fields hold no
+// NUL and whose period is one digit, as every slot of a plain line, costs
+// one copy and test of the fields, two spaces and one store of the third,
+// the period's digit, a space and the LF; any other slot, and the empty
 // record, goes through writeSlotText.
-inline std::size_t writeListedSlotText(char* dst, SlotView slot) {
-  static_assert(kMaxTextLength >= kFieldsCopySize, "the copy fits in dst");
+inline char* writeListedRecordLine(char* dst, SlotView slot) {
+  static_assert(kMaxRecordLineLength >= kFieldsCopySize &&
+                    kMaxRecordLineLength >= kFieldsSpan + 3,
+                "the copies fit in dst");
   unsigned char const* const bytes = slot.bytes();
-  if (copyTextFields(dst, bytes) ||
+  std::uint32_t const periodo = static_cast<std::uint32_t>(slot.periodo());
+  if (copyTextFields(dst, bytes) || periodo > 9 ||
       std::memcmp(bytes + kMatriculaOffset, kEmptyMarker, COMPRIMENTO_MAT) ==
           0) {
-    return writeSlotText(dst, slot);
+    char* const end = dst + writeSlotText(dst, slot);
+    end[0] = ' ';
+    end[1] = '\n';
+    return end + 2;
   }
   dst[kNomeOffset - 1 - kMatriculaOffset] = ' ';
   dst[kEnderecoOffset - 1 - kMatriculaOffset] = ' ';
-  dst[kFieldsSpan - 1] = ' ';
-  return kFieldsSpan + writeDecimal(dst + kFieldsSpan, slot.periodo());
+  // The space after the address, the period's digit, a space and the LF.
+  storeLittleEndian32(dst + kFieldsSpan - 1,
+                      (' ' | ('0' + periodo) << 8 | ' ' << 16 | '\n' << 24));
+  return dst + kFieldsSpan + 3;
 }
 
 }  // namespace acesso
