@@ -272,12 +272,10 @@ struct Group {
   bool zeros;
 };
 
-// Formats the group's pairs onto the block's text and misses. Runs under
-// the recovery point: nothing here has a destructor to run. One for each
-// way of writing the records, chosen once a block.
-template <bool kShownUtf8>
-void formatGroup(void* context) {
-  Group& group = *static_cast<Group*>(context);
+// Formats the group's pairs onto the block's text and misses, the records
+// escaped or not as kEscaped says, so that the loop tests it never.
+template <bool kShownUtf8, bool kEscaped>
+void formatPairs(Group& group) {
   ListingBlock& block = *group.block;
   // Taken out of the group first: each byte stored through p could
   // otherwise be taken to change them, and they would be read again a pair.
@@ -285,7 +283,6 @@ void formatGroup(void* context) {
   BucketFile::Location const* const where = group.where;
   BucketFile const& data_file = *group.data_file;
   std::size_t const count = group.count;
-  bool const escaped = group.escaped;
   char* p = block.text + block.text_size;
   for (std::size_t k = 0; k < count; ++k) {
     Query const& query = queries[k];
@@ -304,9 +301,21 @@ void formatGroup(void* context) {
       return;
     }
     p = writeFoundHeading(p, query);
-    p = writeRecordLine<kShownUtf8>(p, slot, escaped);
+    p = writeRecordLine<kShownUtf8>(p, slot, kEscaped);
   }
   block.text_size = static_cast<std::size_t>(p - block.text);
+}
+
+// The same under the recovery point: nothing here has a destructor to run.
+// One for each way of writing the records, chosen once a block.
+template <bool kShownUtf8>
+void formatGroup(void* context) {
+  Group& group = *static_cast<Group*>(context);
+  if (group.escaped) {
+    formatPairs<kShownUtf8, true>(group);
+  } else {
+    formatPairs<kShownUtf8, false>(group);
+  }
 }
 
 // Formats the count pairs at queries onto the block one lookup at a time,
