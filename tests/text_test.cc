@@ -113,7 +113,9 @@ TEST(TextTest, DecimalDigitsAreTheRuntimesWithinTheRoom) {
   for (std::int32_t value = 0; value < 1000000; ++value) {
     expectDecimal(value, kMaxDecimalLength);
   }
-  for (std::int64_t power = 10; power <= 1000000000000000000; power *= 10) {
+  std::int64_t power = 1;
+  for (int digits = 1; digits <= 18; ++digits) {
+    power *= 10;
     for (std::int64_t value : {power - 1, power, power + 1}) {
       for (std::int64_t signed_value : {value, -value}) {
         if (signed_value >= std::numeric_limits<std::int32_t>::min() &&
