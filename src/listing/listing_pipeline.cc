@@ -172,9 +172,8 @@ inline char* writeFoundHeading(char* p, Query const& query) {
   p += writeDecimal(p, static_cast<std::uint64_t>(query.bucket));
   static_assert(sizeof kSlot - 1 == 8, "\" \\t Slot \" is one word");
   std::memcpy(p, kSlot, 8);
-  storeLittleEndian32(p + 7, ' ' | ('0' + static_cast<std::uint32_t>(query.slot))
-                                       << 8 |
-                                 ' ' << 16 | '\n' << 24);
+  std::uint32_t const digit = '0' + static_cast<std::uint32_t>(query.slot);
+  storeLittleEndian32(p + 7, ' ' | digit << 8 | ' ' << 16 | '\n' << 24);
   return p + 11;
 }
 

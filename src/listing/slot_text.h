@@ -90,8 +90,7 @@ inline bool copyTextFieldsBySse2(char* dst, unsigned char const* slot) {
       _mm_min_epu8(_mm_or_si128(first, after_matricula), second),
       _mm_min_epu8(_mm_min_epu8(_mm_or_si128(third, after_nome), fourth),
                    _mm_or_si128(fifth, after_endereco)));
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(smallest, _mm_setzero_si128())) !=
-         0;
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(smallest, _mm_setzero_si128())) != 0;
 }
 #endif
 
