@@ -77,8 +77,8 @@ class PipelinePhase {
   virtual void work(PipelineBlock& block) = 0;
 
   // Writes what work() left in block. False stops the run: nothing after
-  // this block is read, worked on or written, but the lead stream's writes
-  // of the blocks after it that have begun.
+  // this block is read, worked on or written (a lead stream apart may have
+  // written blocks after it already).
   virtual bool write(PipelineBlock& block) = 0;
 
   // Whether writeLead() is a role of its own, beside write(). Asked once,
@@ -103,13 +103,14 @@ class PipelinePhase {
 };
 
 // Runs phase until its input is over and every block read is written, or
-// until a write returns false, on up to shape.threadCount() threads, the
-// caller's one of them. Threads are started only as blocks wait for them,
-// and the pool holds four blocks more than there are threads, at most two
-// per thread and six in all; a thread or a block that
-// the system cannot give is done without, down to the caller and one block.
-// Returns false when a write stopped the run. Throws std::bad_alloc when not
-// even one block can be made.
+// until a write() or a written() returns false, on up to
+// shape.threadCount() threads, the caller's one of them. Threads are
+// started only as blocks wait for them, and the pool holds four blocks more
+// than there are threads, at most two per thread and six in all; a thread
+// or a block that the system cannot give is done without, down to the
+// caller and one block. Returns false when a write() or a written()
+// stopped the run. Throws std::bad_alloc when not even one block can be
+// made.
 bool runPipeline(PipelinePhase& phase, PipelineShape const& shape);
 
 }  // namespace acesso
