@@ -24,6 +24,8 @@
 // the benchmark removes the old one before each run), within half a
 // millisecond. Each run is a whole process, timed from fork to
 // reaping, so the program is measured exactly as a user starts it.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -81,6 +83,10 @@ void shareStudents(Tree const& from, Tree const& tree) {
 void removeOutputs(FloorJob const& job) {
   for (std::string const& output : job.outputs) fs::remove(output);
 }
+
+// Waits until the disk has written what earlier steps handed it: a write-back
+// still going on when a step starts would be counted against that step.
+void settleDisk() { ::sync(); }
 
 struct Stat {
   double min;
@@ -390,11 +396,16 @@ int main(int argc, char** argv) {
     // Each step's output files are deleted as soon as it ends, untimed: no
     // step pays for freeing an earlier step's pages, and their unwritten
     // pages are dropped before they pile up into a writeback to disk that
-    // would run under the next step.
+    // would run under the next step; what the disk has taken already is
+    // waited for (settleDisk). The programs take turns at going first, so
+    // that what one step leaves to the next weighs on each alike.
     for (int round = 0; round < runs; ++round) {
       for (Config& config : configs) {
-        for (std::size_t i = 0; i < programs.size(); ++i) {
+        for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+          std::size_t const i =
+              round % 2 == 0 ? turn : programs.size() - 1 - turn;
           tree.removeOutputs();
+          settleDisk();
           RunFigures const r = tree.run(programs[i], &config.cpus);
           tree.removeOutputs();
           misses_tree.removeOutputs();
@@ -405,6 +416,7 @@ int main(int argc, char** argv) {
         for (FloorOrder const order :
              {FloorOrder::kSequential, FloorOrder::kOverlapped}) {
           removeOutputs(job);
+          settleDisk();
           FloorFigures f;
           {
             ScopedPin const pin(config.cpus);

@@ -332,8 +332,8 @@ TEST(LoadPipelineTest, AtATerminalTheEchoEscapesEachRecordsBytes) {
   }
 }
 
-// With the output and the error stream one file, the data file's writer
-// runs beside theirs and changes nothing there: each warning follows the
+// With the output and the error stream one file, the data file's bytes
+// written beside theirs change nothing there: each warning follows the
 // echo of its line in every shape.
 TEST(LoadPipelineTest, IntoOneFileEachWarningFollowsItsLinesEcho) {
   for (Case const& c : cases()) {
@@ -349,17 +349,27 @@ TEST(LoadPipelineTest, IntoOneFileEachWarningFollowsItsLinesEcho) {
   }
 }
 
-// A regular data file whose Nth write fails, written by its own writer on
-// seven threads and in turn with the echo on one and two: the load stops at
-// that block, whose echo is written, reports the failure once, and the old
-// data file stays.
+// A regular data file whose Nth write fails, its bytes written beside the
+// echo on two and seven threads and before it on one: the load stops at
+// that block, whose echo and warnings are written and nothing after them,
+// not the count of the lines with a fault left unnamed either, reports the
+// failure once, and the old data file stays.
 TEST(LoadPipelineTest, AFailedWriteOfARegularDataFileStopsTheLoadAtItsBlock) {
-  std::string const file = students(1, 20);
+  // Every other line has a tab: more than are named, in every block. The
+  // last bucket is not whole, so that the block that ends the input brings
+  // its free slots: with five records a block, the sixth write is that
+  // block's.
+  std::string file;
+  for (int n = 1; n <= 23; ++n) {
+    std::string line = student(n);
+    if (n % 2 == 0) line[static_cast<std::size_t>(7 + n % 5)] = '\t';
+    file += line;
+  }
   std::vector<ModelRecord> const records = modelRecords(file);
   for (PipelineShape const& shape : shapes()) {
     // The default block holds the whole file: one write, made below.
     if (shape.records_per_block == 0) continue;
-    for (int const nth : {1, 3}) {
+    for (int const nth : {1, 3, 6}) {
       SCOPED_TRACE(describe(shape) + ", write " + std::to_string(nth));
       TempDir dir;
       std::string const data_path = (dir / "dados.dsk").string();
@@ -371,13 +381,22 @@ TEST(LoadPipelineTest, AFailedWriteOfARegularDataFileStopsTheLoadAtItsBlock) {
       std::size_t const echoed =
           std::min(records.size(),
                    static_cast<std::size_t>(nth) * shape.records_per_block);
-      std::string echo;
+      std::string echo, warnings;
+      std::size_t start = 0;
+      int named = 0;
       for (std::size_t i = 0; i < echoed; ++i) {
         echo += modelText(records[i]) + "\n";
+        std::string const fault =
+            modelFault(std::string(modelLine(file, &start)), i == 0,
+                       got.students_name);
+        if (!fault.empty() && ++named <= 10) {
+          warnings += "acesso-direto: " + got.students_name + ":" +
+                      std::to_string(i + 1) + ": " + fault + "\n";
+        }
       }
       EXPECT_EQ(got.out, echo);
-      EXPECT_EQ(got.err,
-                "acesso-direto: " + data_path + ": No space left on device\n");
+      EXPECT_EQ(got.err, warnings + "acesso-direto: " + data_path +
+                             ": No space left on device\n");
       EXPECT_EQ(readFile(data_path), "old");
     }
   }
@@ -430,7 +449,7 @@ std::string readSlowly(std::FILE* from, std::size_t piece_size) {
 }
 
 // Standard output that takes its bytes slowly (a pipe read a little at a
-// time) while the data file's own writer goes ahead of it: the pipe gets the
+// time) while the data file's bytes go ahead of it: the pipe gets the
 // model's echo and the data file the model's bytes, in every shape.
 TEST(LoadPipelineTest, ASlowOutputGetsEveryLineBesideTheDataFile) {
   std::string const file = students(1, 200);
@@ -477,9 +496,9 @@ TEST(LoadPipelineTest, ASlowOutputGetsEveryLineBesideTheDataFile) {
 
 #ifndef _WIN32
 // A data file that takes no byte stops the load at the first block: that
-// block is echoed, nothing after it, and the failure is reported once. Its
-// writer is the data file's own, beside the output's: the failure is met
-// there and still stops the load at that block.
+// block is echoed, nothing after it, and the failure is reported once. It
+// is no regular file, so each block's bytes go before its echo, on the
+// same thread.
 TEST(LoadPipelineTest, AFullDataFileStopsTheLoadAfterTheFirstBlocksEcho) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   std::string const file = students(1, 20);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -248,6 +249,182 @@ TEST(PipelineTest, AnExceptionInAnyThreadReachesTheCaller) {
     Throwing phase;
     EXPECT_THROW(runPipeline(phase, shape(threads)), std::runtime_error);
     EXPECT_EQ(phase.written(), squares(200));
+  }
+}
+
+// A phase of Numbers with a lead stream: writeLead() appends each block's
+// numbers to a list of its own, and written() records that the block ended.
+// Each call is an event, so that the tests see their order.
+class Led : public Numbers {
+ public:
+  Led(std::uint64_t count, std::size_t per_block, bool apart)
+      : Numbers(count, per_block), apart_(apart) {}
+
+  // The block whose writeLead() returns false, and whether written() then
+  // stops the run there, as the load's does; -1 for none.
+  std::int64_t lead_fails_at = -1;
+
+  using Numbers::written;
+  bool leadApart() const override { return apart_; }
+
+  bool writeLead(PipelineBlock& base) override {
+    auto& block = static_cast<Block&>(base);
+    EXPECT_FALSE(leading_.exchange(true)) << "two lead writes at once";
+    record("l", block.sequence);
+    bool const led = static_cast<std::int64_t>(block.sequence) != lead_fails_at;
+    if (led) {
+      std::lock_guard<std::mutex> lock(mu_);
+      led_.insert(led_.end(), block.values.begin(), block.values.end());
+    }
+    leading_ = false;
+    return led;
+  }
+
+  bool write(PipelineBlock& block) override {
+    record("w", block.sequence);
+    return Numbers::write(block);
+  }
+
+  bool written(PipelineBlock& block) override {
+    record("e", block.sequence);
+    return static_cast<std::int64_t>(block.sequence) < lead_fails_at ||
+           lead_fails_at < 0;
+  }
+
+  std::vector<std::uint64_t> led() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return led_;
+  }
+  // The calls of the writing roles, in the order they began: "l3" the lead
+  // of block 3, "w3" its write, "e3" its end.
+  std::vector<std::string> writes() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return writes_;
+  }
+
+ protected:
+  void record(char const* what, std::uint64_t sequence) {
+    std::lock_guard<std::mutex> lock(mu_);
+    writes_.push_back(what + std::to_string(sequence));
+  }
+
+ private:
+  bool const apart_;
+  std::atomic<bool> leading_{false};
+  std::mutex mu_;
+  std::vector<std::uint64_t> led_;
+  std::vector<std::string> writes_;
+};
+
+// Where in writes each call of one kind stands, by block: -1 where none.
+std::vector<std::ptrdiff_t> places(std::vector<std::string> const& writes,
+                                   char kind, std::size_t blocks) {
+  std::vector<std::ptrdiff_t> at(blocks, -1);
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    if (writes[i][0] != kind) continue;
+    std::size_t const block = std::stoul(writes[i].substr(1));
+    if (block < blocks && at[block] == -1) {
+      at[block] = static_cast<std::ptrdiff_t>(i);
+    } else {
+      ADD_FAILURE() << writes[i] << " again, or past the last block";
+    }
+  }
+  return at;
+}
+
+class LeadStreamTest : public ::testing::TestWithParam<int> {};
+
+// Each stream is written in input order, a block ends once both have it,
+// and the next block's write() waits for that end; the lead may run ahead.
+TEST_P(LeadStreamTest, BothStreamsInInputOrderAndEachBlockEndsAfterBoth) {
+  for (bool const apart : {false, true}) {
+    SCOPED_TRACE(apart ? "the lead apart" : "the lead before each write");
+    std::size_t const blocks = 300;
+    Led phase(blocks * 3, 3, apart);
+    EXPECT_TRUE(runPipeline(phase, shape(GetParam())));
+    EXPECT_EQ(phase.written(), squares(blocks * 3));
+    EXPECT_EQ(phase.led(), squares(blocks * 3));
+    std::vector<std::string> const writes = phase.writes();
+    std::vector<std::ptrdiff_t> const lead = places(writes, 'l', blocks);
+    std::vector<std::ptrdiff_t> const write = places(writes, 'w', blocks);
+    std::vector<std::ptrdiff_t> const end = places(writes, 'e', blocks);
+    for (std::size_t k = 0; k < blocks; ++k) {
+      SCOPED_TRACE("block " + std::to_string(k));
+      ASSERT_GE(lead[k], 0);
+      ASSERT_GE(write[k], 0);
+      ASSERT_GT(end[k], std::max(lead[k], write[k]));
+      if (!apart) {
+        ASSERT_LT(lead[k], write[k]);
+      }
+      if (k == 0) continue;
+      ASSERT_GT(lead[k], lead[k - 1]);
+      ASSERT_GT(write[k], end[k - 1]);
+    }
+  }
+}
+
+// A lead write that fails ends the lead there; that block is still written
+// and ended, and its end stops the run: nothing after it is written.
+TEST_P(LeadStreamTest, AFailedLeadWriteStopsTheRunAtItsBlocksEnd) {
+  for (bool const apart : {false, true}) {
+    SCOPED_TRACE(apart ? "the lead apart" : "the lead before each write");
+    Led phase(1000, 10, apart);
+    phase.lead_fails_at = 17;
+    EXPECT_FALSE(runPipeline(phase, shape(GetParam())));
+    EXPECT_EQ(phase.led(), squares(170));
+    EXPECT_EQ(phase.written(), squares(180));
+    std::vector<std::string> const writes = phase.writes();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), "l17"), 1);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), "l18"), 0);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back(), "e17");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, LeadStreamTest, ::testing::Values(1, 2, 7));
+
+// Apart, the two streams of one block are written at the same time: each
+// block's write() waits until its lead write has begun, and each lead
+// write until the write() of its block has begun, which only two threads
+// writing at once can give. The wait fails the test when it never comes.
+TEST(LeadStreamTest, ApartTwoThreadsWriteOneBlocksTwoStreamsAtOnce) {
+  class Meeting : public Led {
+   public:
+    Meeting() : Led(60, 3, true) {}
+    bool writeLead(PipelineBlock& block) override {
+      lead_at_ = block.sequence + 1;
+      meet(write_at_, block.sequence + 1);
+      return Led::writeLead(block);
+    }
+    bool write(PipelineBlock& block) override {
+      write_at_ = block.sequence + 1;
+      meet(lead_at_, block.sequence + 1);
+      return Led::write(block);
+    }
+
+   private:
+    void meet(std::atomic<std::uint64_t> const& other, std::uint64_t at) {
+      auto const deadline =
+          std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!gave_up_ && other < at) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          ADD_FAILURE() << "block " << at - 1 << ": its other stream never "
+                        << "began while this one was being written";
+          gave_up_ = true;
+        }
+        std::this_thread::yield();
+      }
+    }
+    std::atomic<std::uint64_t> lead_at_{0};   // the lead's block, from 1
+    std::atomic<std::uint64_t> write_at_{0};  // write()'s block, from 1
+    std::atomic<bool> gave_up_{false};
+  };
+  for (int threads : {2, 7}) {
+    SCOPED_TRACE(threads);
+    Meeting phase;
+    EXPECT_TRUE(runPipeline(phase, shape(threads)));
+    EXPECT_EQ(phase.written(), squares(60));
+    if (HasFailure()) return;
   }
 }
 

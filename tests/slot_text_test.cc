@@ -38,9 +38,10 @@ struct SlotBytes {
 
 std::string full(char c, std::size_t width) { return std::string(width, c); }
 
-// Every slot gives the text that writeSlotText gives: the full fields
-// through the one copy, any NUL in a field (at its first or last byte),
-// the empty record's marker, whatever the bytes after the fields hold.
+// Every slot gives the line of the text that writeSlotText gives: the full
+// fields through the one copy, any NUL in a field (at its first or last
+// byte), the empty record's marker, whatever the bytes after the fields
+// hold, a period of one digit and any other.
 TEST(SlotTextTest, WritesWhatTheFieldReaderWrites) {
   std::string const mat = "2021001";
   std::string const nome = full('n', COMPRIMENTO_NOME);
@@ -61,6 +62,11 @@ TEST(SlotTextTest, WritesWhatTheFieldReaderWrites) {
       {"a period of many digits", {mat, nome, end, -2147483647 - 1}, false,
        ""},
       {"a period of two digits", {mat, nome, end, 42}, false, ""},
+      {"a period of 0", {mat, nome, end, 0}, false,
+       mat + " " + nome + " " + end + " 0"},
+      {"a period of 9", {mat, nome, end, 9}, false,
+       mat + " " + nome + " " + end + " 9"},
+      {"a negative period", {mat, nome, end, -1}, false, ""},
       {"a short registration number", {"12", nome, end, 1}, true, ""},
       {"a NUL last in the registration number", {"123456", nome, end, 1},
        true, ""},
@@ -78,16 +84,27 @@ TEST(SlotTextTest, WritesWhatTheFieldReaderWrites) {
     SCOPED_TRACE(c.what);
     SlotView const view(c.slot.bytes);
     char expected[kMaxTextLength];
-    std::string const by_fields(expected, writeSlotText(expected, view));
-    char text[kMaxTextLength];
-    std::string const listed(text, writeListedSlotText(text, view));
+    std::string const by_fields =
+        std::string(expected, writeSlotText(expected, view)) + " \n";
+    char line[kMaxRecordLineLength];
+    std::string const listed(
+        line, static_cast<std::size_t>(writeListedRecordLine(line, view) - line));
     EXPECT_EQ(listed, by_fields);
     if (!c.want.empty()) {
-      EXPECT_EQ(listed, c.want);
+      EXPECT_EQ(listed, c.want + " \n");
     }
     EXPECT_EQ(textFieldsHoldNulByWords(c.slot.bytes), c.holds_nul);
+    // Each way of copying the fields copies them whole and finds the NUL.
+    std::string const fields(
+        reinterpret_cast<char const*>(c.slot.bytes) + kMatriculaOffset,
+        kFieldsSpan);
+    char by_words[kFieldsCopySize];
+    EXPECT_EQ(copyTextFieldsByWords(by_words, c.slot.bytes), c.holds_nul);
+    EXPECT_EQ(std::string(by_words, kFieldsSpan), fields);
 #if defined(__SSE2__)
-    EXPECT_EQ(textFieldsHoldNulBySse2(c.slot.bytes), c.holds_nul);
+    char by_sse2[kFieldsCopySize];
+    EXPECT_EQ(copyTextFieldsBySse2(by_sse2, c.slot.bytes), c.holds_nul);
+    EXPECT_EQ(std::string(by_sse2, kFieldsSpan), fields);
 #endif
   }
 }

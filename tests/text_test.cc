@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -61,6 +63,7 @@ TEST(TextTest, DecimalDigitsAtEveryLengthsEdge) {
       {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
   };
   for (Case const& c : cases) {
+    SCOPED_TRACE(c.text);
     char buffer[kMaxWideDecimalLength];
     EXPECT_EQ(std::string(buffer, writeDecimal(buffer, c.value)), c.text);
     if (c.value >= std::numeric_limits<std::int32_t>::min() &&
@@ -81,6 +84,60 @@ TEST(TextTest, DecimalDigitsAtEveryLengthsEdge) {
     EXPECT_EQ(std::string(buffer, writeDecimal(buffer, wide[k])),
               wide_texts[k]);
   }
+}
+
+// The text of value as the C runtime writes it.
+template <typename Integer>
+std::string runtimeDecimal(Integer value) {
+  char text[kMaxWideDecimalLength + 1];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// writeDecimal's text and what it leaves of a room of bytes all '#', with
+// more after the room, which it must never reach.
+template <typename Integer>
+void expectDecimal(Integer value, std::size_t room) {
+  char buffer[kMaxWideDecimalLength + 8];
+  std::memset(buffer, '#', sizeof buffer);
+  std::size_t const n = writeDecimal(buffer, value);
+  ASSERT_EQ(std::string(buffer, n), runtimeDecimal(value));
+  ASSERT_EQ(std::string(buffer + room, sizeof buffer - room),
+            std::string(sizeof buffer - room, '#'))
+      << value << ": a byte past the room changed";
+}
+
+// Every value below 10^6 and either side of each power of ten, through the
+// digits' table, each way of writing them and the edges between, written
+// as the runtime writes them and within the room that each type promises.
+TEST(TextTest, DecimalDigitsAreTheRuntimesWithinTheRoom) {
+  for (std::int32_t value = 0; value < 1000000; ++value) {
+    expectDecimal(value, kMaxDecimalLength);
+  }
+  std::int64_t power = 1;
+  for (int digits = 1; digits <= 18; ++digits) {
+    power *= 10;
+    for (std::int64_t value : {power - 1, power, power + 1}) {
+      for (std::int64_t signed_value : {value, -value}) {
+        if (signed_value >= std::numeric_limits<std::int32_t>::min() &&
+            signed_value <= std::numeric_limits<std::int32_t>::max()) {
+          expectDecimal(static_cast<std::int32_t>(signed_value),
+                        kMaxDecimalLength);
+        }
+        expectDecimal(signed_value, kMaxWideDecimalLength);
+      }
+      expectDecimal(static_cast<std::uint64_t>(value), kMaxWideDecimalLength);
+    }
+  }
+  // A stride across the 32-bit values, digits of every kind at every place.
+  for (std::uint64_t value = 0; value <= 0xffffffffu; value += 999983) {
+    expectDecimal(static_cast<std::int32_t>(value - 0x80000000u),
+                  kMaxDecimalLength);
+    expectDecimal(value, kMaxWideDecimalLength);
+  }
+  expectDecimal(std::numeric_limits<std::int32_t>::min(), kMaxDecimalLength);
+  expectDecimal(std::numeric_limits<std::int32_t>::max(), kMaxDecimalLength);
+  expectDecimal(std::numeric_limits<std::uint64_t>::max(),
+                kMaxWideDecimalLength);
 }
 
 TEST(TextTest, NumbersAreDecimalRightAligned) {

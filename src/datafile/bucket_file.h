@@ -144,8 +144,11 @@ class BucketFile {
   // kNone.
   Miss missAt(std::uint64_t start) const {
     std::uint64_t const size = this->size();
-    if (start >= size) return Miss::kPastEnd;
-    if (size - start < TAMANHO_BUCKET) return Miss::kCutShort;
+    // The usual answer in one comparison: start is below 2^63, far from
+    // wrapping.
+    if (start + TAMANHO_BUCKET > size) {
+      return start >= size ? Miss::kPastEnd : Miss::kCutShort;
+    }
     return Miss::kNone;
   }
   // Reads n bytes at at within the bucket at where into dst, or says why

@@ -22,15 +22,8 @@ bool BucketWriter::appendBytes(unsigned char const* bytes, std::size_t n) {
   return writer_.write(reinterpret_cast<char const*>(bytes), n).ok();
 }
 
-void BucketWriter::startAppend(unsigned char const* bytes, std::size_t n) {
-  writer_.start(reinterpret_cast<char const*>(bytes), n);
-}
-
-bool BucketWriter::finishAppend() { return writer_.wait().ok(); }
-
 void BucketWriter::abandon() {
   if (!open_) return;
-  (void)finishAppend();
   open_ = false;
   regular_ = false;
   file_.abandon();
@@ -40,7 +33,6 @@ Status BucketWriter::close(std::unique_ptr<ReadableFile>* committed,
                            ReplacingFile::BeforeRename const& before_rename) {
   if (committed != nullptr) committed->reset();
   if (!open_) return status();
-  (void)finishAppend();
   open_ = false;
   regular_ = false;
   if (!status().ok()) {

@@ -32,34 +32,24 @@ class BucketWriter {
   // False once any write has failed (status() tells why).
   bool appendBytes(unsigned char const* bytes, std::size_t n);
 
-  // Appends n bytes as appendBytes does, written by the file's own writer
-  // (BlockWriter::start) while the caller goes on; they stay the caller's,
-  // unchanged, until finishAppend returns.
-  void startAppend(unsigned char const* bytes, std::size_t n);
-
-  // Returns once the bytes of startAppend are written. False once any write
-  // has failed.
-  bool finishAppend();
-
   // While the file is open: whether it is a regular file, which the
   // program's standard streams never are (a regular data file that is one
   // of them is refused before the load), so that its bytes may be written
-  // at the same time as theirs.
+  // at the same time as theirs, from another thread.
   bool regularFile() const { return regular_; }
 
-  // Waits for the bytes in flight, then closes the file and puts it in
-  // path's place. A failure when any write failed, or when the close or the
-  // rename did (a full disk); the file at path is then the one that was
-  // there before, unless it was written in place. When committed is given,
+  // Closes the file and puts it in path's place. A failure when any write
+  // failed, or when the close or the rename did (a full disk); the file at
+  // path is then the one that was there before, unless it was written in
+  // place. When committed is given,
   // it is set to a read-only file that reads the file put in place, now the
   // caller's, or to null (ReplacingFile::commit, which calls before_rename
   // just before the rename).
   Status close(std::unique_ptr<ReadableFile>* committed = nullptr,
                ReplacingFile::BeforeRename const& before_rename = nullptr);
 
-  // Waits for the bytes in flight and removes the new file: the file at
-  // path stays the one that was there before. strayLeft() then tells a new
-  // file that could not be removed.
+  // Removes the new file: the file at path stays the one that was there
+  // before. strayLeft() then tells a new file that could not be removed.
   void abandon();
 
   // The first failure, of the open, a write or the commit, which the

@@ -60,16 +60,86 @@ inline void writeDigitsBackward(char* end, Unsigned value) {
   }
 }
 
-// Writes value's decimal digits to dst, which has room for
-// kMaxWideDecimalLength bytes, with no terminator, and returns their
-// number: base 10, no leading zeros or spaces, as the C runtime's integer
-// conversion writes it. A value that fits 32 bits, as the outputs' numbers
-// do, is divided in 32 bits, which costs less.
-inline std::size_t writeDecimal(char* dst, std::uint64_t value) {
-  // A slot's number and a period are one digit.
-  if (value < 10) {
-    *dst = static_cast<char>('0' + value);
-    return 1;
+// The digits of each value from 0 to 999 as words whose least significant
+// byte is the first digit: padded, the three digits with leading zeros;
+// leading, the digits without them, and their number in the most
+// significant byte.
+struct DigitTriples {
+  std::uint32_t padded[1000];
+  std::uint32_t leading[1000];
+};
+
+constexpr DigitTriples makeDigitTriples() {
+  DigitTriples triples{};
+  for (std::uint32_t value = 0; value < 1000; ++value) {
+    std::uint32_t const padded = ('0' + value / 100) |
+                                 ('0' + value / 10 % 10) << 8 |
+                                 ('0' + value % 10) << 16;
+    std::uint32_t const zeros = value < 10 ? 2 : value < 100 ? 1 : 0;
+    triples.padded[value] = padded;
+    triples.leading[value] = padded >> (8 * zeros) | (3 - zeros) << 24;
+  }
+  return triples;
+}
+
+inline constexpr DigitTriples kDigitTriples = makeDigitTriples();
+
+// Stores the four bytes of word at dst, its least significant byte first,
+// whatever the machine's byte order: one store (and a byte swap on a
+// big-endian machine) where the compiler tells the order, byte by byte
+// elsewhere.
+inline void storeLittleEndian32(char* dst, std::uint32_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(dst, &word, sizeof word);
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap32(word);
+  std::memcpy(dst, &word, sizeof word);
+#else
+  for (int k = 0; k < 4; ++k) {
+    dst[k] = static_cast<char>(static_cast<unsigned char>(word >> (8 * k)));
+  }
+#endif
+}
+
+// Writes the digits of value, below 1000, with no leading zeros, to dst in
+// one store of four bytes, and returns their number; the store's bytes past
+// the digits change too.
+inline std::size_t writeLeadingTriple(char* dst, std::uint32_t value) {
+  std::uint32_t const word = kDigitTriples.leading[value];
+  storeLittleEndian32(dst, word);
+  return word >> 24;
+}
+
+// Writes the three digits of value, below 1000, leading zeros included, to
+// dst in one store of four bytes; the fourth changes too.
+inline void writeTriple(char* dst, std::uint32_t value) {
+  storeLittleEndian32(dst, kDigitTriples.padded[value]);
+}
+
+// writeDecimal for a value of 10 or more: below 10^9, as the outputs'
+// numbers are, three digits a store from a table, each later store over
+// the byte past the one before; from 10^9 on, two digits at a time from
+// the last, divided in 32 bits where the value fits them, which costs less.
+inline std::size_t writeLongerDecimal(char* dst, std::uint64_t value) {
+  if (value < 1000) {
+    return writeLeadingTriple(dst, static_cast<std::uint32_t>(value));
+  }
+  if (value < 1000000) {
+    std::uint32_t const low = static_cast<std::uint32_t>(value);
+    std::uint32_t const high = low / 1000;
+    std::size_t const n = writeLeadingTriple(dst, high);
+    writeTriple(dst + n, low - high * 1000);
+    return n + 3;
+  }
+  if (value < 1000000000) {
+    std::uint32_t const low = static_cast<std::uint32_t>(value);
+    std::uint32_t const high = low / 1000000;
+    std::uint32_t const rest = low - high * 1000000;
+    std::uint32_t const middle = rest / 1000;
+    std::size_t const n = writeLeadingTriple(dst, high);
+    writeTriple(dst + n, middle);
+    writeTriple(dst + n + 3, rest - middle * 1000);
+    return n + 6;
   }
   std::size_t const n = decimalLength(value);
   if (value <= 0xffffffffu) {
@@ -80,8 +150,22 @@ inline std::size_t writeDecimal(char* dst, std::uint64_t value) {
   return n;
 }
 
+// Writes value's decimal digits to dst, which has room for
+// kMaxWideDecimalLength bytes, with no terminator, and returns their
+// number: base 10, no leading zeros or spaces, as the C runtime's integer
+// conversion writes it. Bytes of that room past the digits may change too.
+inline std::size_t writeDecimal(char* dst, std::uint64_t value) {
+  // A slot's number and a period are one digit.
+  if (value < 10) {
+    *dst = static_cast<char>('0' + value);
+    return 1;
+  }
+  return writeLongerDecimal(dst, value);
+}
+
 // The same for a signed value, a minus sign first when it is negative; a
-// 32-bit value takes at most kMaxDecimalLength bytes.
+// 32-bit value takes at most kMaxDecimalLength bytes, and changes none
+// past them.
 inline std::size_t writeDecimal(char* dst, std::int64_t value) {
   if (value >= 0) return writeDecimal(dst, static_cast<std::uint64_t>(value));
   *dst = '-';

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "listing/listing_pipeline.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -182,6 +183,21 @@ inline char* writeHeading(char* p, Query const& query) {
   return p;
 }
 
+// The same for a pair that addresses a record, whose bucket is 1 or more
+// and slot 1 to 3: all after the bucket's number is fixed but the slot's
+// one digit, and goes in two stores, " \t Slot " and " <digit> \n" over
+// its last space.
+inline char* writeFoundHeading(char* p, Query const& query) {
+  assert(query.slotValid() && query.bucket >= 1);
+  appendLiteral(p, kBucket);
+  p += writeDecimal(p, static_cast<std::uint64_t>(query.bucket));
+  static_assert(sizeof kSlot - 1 == 8, "\" \\t Slot \" is one word");
+  std::memcpy(p, kSlot, 8);
+  std::uint32_t const digit = '0' + static_cast<std::uint32_t>(query.slot);
+  storeLittleEndian32(p + 7, ' ' | digit << 8 | ' ' << 16 | '\n' << 24);
+  return p + 11;
+}
+
 // "%s \n" of the text form of the record in slot; at a terminal
 // (escaped) the record's bytes are escaped (writeEscaped), so that none of
 // them drives the terminal, and the line's own space and LF are as they are.
@@ -199,7 +215,7 @@ inline char* writeRecordLine(char* p, SlotView slot, bool escaped) {
     std::size_t const n = writeSlotText(text, slot);
     p = writeEscaped(p, std::string_view(text, n));
   } else {
-    p += writeListedSlotText(p, slot);
+    return writeListedRecordLine(p, slot);
   }
   *p++ = ' ';
   *p++ = '\n';
@@ -276,33 +292,50 @@ struct Group {
   bool zeros;
 };
 
-// Formats the group's pairs onto the block's text and misses. Runs under
-// the recovery point: nothing here has a destructor to run. One for each
-// way of writing the records, chosen once a block.
+// Formats the group's pairs onto the block's text and misses, the records
+// escaped or not as kEscaped says, so that the loop tests it never.
+template <bool kShownUtf8, bool kEscaped>
+void formatPairs(Group& group) {
+  ListingBlock& block = *group.block;
+  // Taken out of the group first: each byte stored through p could
+  // otherwise be taken to change them, and they would be read again a pair.
+  Query const* const queries = group.queries;
+  BucketFile::Location const* const where = group.where;
+  BucketFile const& data_file = *group.data_file;
+  std::size_t const count = group.count;
+  char* p = block.text + block.text_size;
+  for (std::size_t k = 0; k < count; ++k) {
+    Query const& query = queries[k];
+    if (!query.slotValid()) {
+      p = writeMiss(writeHeading(p, query), block, query, slotNumbersReason());
+      continue;
+    }
+    if (where[k].miss != BucketFile::Miss::kNone) {
+      p = writeMiss(writeHeading(p, query), block, query,
+                    describeMiss(where[k].miss));
+      continue;
+    }
+    SlotView const slot = data_file.mappedSlot(where[k], query.slot - 1);
+    if (allZero(slot.bytes(), kSlotSize)) {
+      group.zeros = true;
+      return;
+    }
+    p = writeFoundHeading(p, query);
+    p = writeRecordLine<kShownUtf8>(p, slot, kEscaped);
+  }
+  block.text_size = static_cast<std::size_t>(p - block.text);
+}
+
+// The same under the recovery point: nothing here has a destructor to run.
+// One for each way of writing the records, chosen once a block.
 template <bool kShownUtf8>
 void formatGroup(void* context) {
   Group& group = *static_cast<Group*>(context);
-  ListingBlock& block = *group.block;
-  char* p = block.text + block.text_size;
-  for (std::size_t k = 0; k < group.count; ++k) {
-    Query const& query = group.queries[k];
-    SlotView slot;
-    char const* reason = slotNumbersReason();
-    if (query.slotValid()) {
-      BucketFile::Location const& where = group.where[k];
-      reason = where.miss == BucketFile::Miss::kNone ? nullptr
-                                                     : describeMiss(where.miss);
-      if (reason == nullptr) {
-        slot = group.data_file->mappedSlot(where, query.slot - 1);
-        if (allZero(slot.bytes(), kSlotSize)) {
-          group.zeros = true;
-          return;
-        }
-      }
-    }
-    p = writePair<kShownUtf8>(p, block, query, slot, reason, group.escaped);
+  if (group.escaped) {
+    formatPairs<kShownUtf8, true>(group);
+  } else {
+    formatPairs<kShownUtf8, false>(group);
   }
-  block.text_size = static_cast<std::size_t>(p - block.text);
 }
 
 // Formats the count pairs at queries onto the block one lookup at a time,

@@ -47,8 +47,11 @@ class ListingPhase : public PipelinePhase {
   // listing takes over: where the load had room to run, so has the listing.
   static constexpr std::size_t kDefaultPairsPerBlock = 8192;
 
-  // How many lookups share one recovery point of the mapping's guard.
-  static constexpr std::size_t kGroupSize = 16;
+  // How many lookups share one recovery point of the mapping's guard, and
+  // whose slots are hinted before the first is formatted: enough for the
+  // hints to be answered by then (128 pairs are 0.86 times the listing's
+  // time of 32, and 32 0.84 times that of 16, on one core).
+  static constexpr std::size_t kGroupSize = 128;
 
   // Reads pairs from input (through pairs, which reads it, where they are
   // typed at a terminal or an item outgrows a block), looks them up in

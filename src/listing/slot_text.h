@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The text form of a stored slot whose three text fields are full, written
-// in one fixed copy: the listing's usual record line.
+// The listing's record line of a stored slot: one whose three text fields
+// are full is written in fixed copies, the usual record line.
 #ifndef ACESSO_LISTING_SLOT_TEXT_H_
 #define ACESSO_LISTING_SLOT_TEXT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -35,57 +36,102 @@ inline bool textFieldsHoldNulByWords(unsigned char const* slot) {
          containsNul<COMPRIMENTO_END>(bytes + kEnderecoOffset);
 }
 
+// The room that a copy of the fields takes (copyTextFields): five blocks
+// of sixteen bytes, the last one past the fields.
+constexpr std::size_t kFieldsCopySize = 80;
+static_assert(kFieldsCopySize >= kFieldsSpan &&
+                  kMatriculaOffset + kFieldsCopySize <= kSlotSize,
+              "the copy covers the fields and reads only the slot");
+
+// Copies the slot's kFieldsSpan bytes from the registration number on to
+// dst, which has room for kFieldsCopySize bytes, of which those past the
+// span change too, and says whether one of the three text fields holds a
+// NUL: a word at a time, as every machine can.
+inline bool copyTextFieldsByWords(char* dst, unsigned char const* slot) {
+  std::memcpy(dst, slot + kMatriculaOffset, kFieldsSpan);
+  return textFieldsHoldNulByWords(slot);
+}
+
 #if defined(__SSE2__)
 // The same, sixteen bytes at a time: five loads from the registration
-// number on, their zero bytes as bits (bit i for byte i, whatever the
-// byte order), the bytes after the fields and past them masked off.
-inline bool textFieldsHoldNulBySse2(unsigned char const* slot) {
+// number on, stored as they are and tested at once, the smallest byte of
+// the five at each place against zero; the bytes after the fields and those
+// past them are raised to 0xff first, so that they never count.
+inline bool copyTextFieldsBySse2(char* dst, unsigned char const* slot) {
   static_assert(kMatriculaOffset == 8 && kNomeOffset == 16 &&
                     kEnderecoOffset == 49 && kAlignmentOffset == 82 &&
                     kSlotSize == 88,
                 "the masks follow the fields' offsets");
-  __m128i const zero = _mm_setzero_si128();
-  auto const zeros = [&](std::size_t offset) {
-    __m128i const bytes =
-        _mm_loadu_si128(reinterpret_cast<__m128i const*>(slot + offset));
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+  auto const load = [slot](std::size_t offset) {
+    return _mm_loadu_si128(reinterpret_cast<__m128i const*>(slot + offset));
   };
-  // Bytes 8 to 23 without 15, 24 to 39, 40 to 55 without 48, 56 to 71,
-  // and 72 to 80.
-  unsigned const found = (zeros(8) & ~(1u << 7)) | zeros(24) |
-                         (zeros(40) & ~(1u << 8)) | zeros(56) |
-                         (zeros(72) & 0x1ffu);
-  return found != 0;
+  auto const store = [dst](std::size_t at, __m128i bytes) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), bytes);
+  };
+  __m128i const first = load(8);
+  __m128i const second = load(24);
+  __m128i const third = load(40);
+  __m128i const fourth = load(56);
+  __m128i const fifth = load(72);
+  store(0, first);
+  store(16, second);
+  store(32, third);
+  store(48, fourth);
+  store(64, fifth);
+  char const ff = static_cast<char>(0xff);
+  // Byte 15 of the slot, byte 48, and bytes 81 to 87.
+  __m128i const after_matricula =
+      _mm_set_epi8(0, 0, 0, 0, 0, 0, 0, 0, ff, 0, 0, 0, 0, 0, 0, 0);
+  __m128i const after_nome =
+      _mm_set_epi8(0, 0, 0, 0, 0, 0, 0, ff, 0, 0, 0, 0, 0, 0, 0, 0);
+  __m128i const after_endereco =
+      _mm_set_epi8(ff, ff, ff, ff, ff, ff, ff, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  __m128i const smallest = _mm_min_epu8(
+      _mm_min_epu8(_mm_or_si128(first, after_matricula), second),
+      _mm_min_epu8(_mm_min_epu8(_mm_or_si128(third, after_nome), fourth),
+                   _mm_or_si128(fifth, after_endereco)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(smallest, _mm_setzero_si128())) != 0;
 }
 #endif
 
-inline bool textFieldsHoldNul(unsigned char const* slot) {
+inline bool copyTextFields(char* dst, unsigned char const* slot) {
 #if defined(__SSE2__)
-  return textFieldsHoldNulBySse2(slot);
+  return copyTextFieldsBySse2(dst, slot);
 #else
-  return textFieldsHoldNulByWords(slot);
+  return copyTextFieldsByWords(dst, slot);
 #endif
 }
 
-// Writes the text form of the record in slot to dst, as writeSlotText does,
-// and returns its length. A slot whose text fields hold no NUL, as every
-// slot of a plain line does, costs one test of the fields, one copy of them
-// and three spaces; any other slot, and the empty record, goes through
-// writeSlotText.
-inline std::size_t writeListedSlotText(char* dst, SlotView slot) {
-  static_assert(kMaxTextLength >= kFieldsSpan, "the copy fits in dst");
+// The room of a record line: the text form, a space and a LF.
+constexpr std::size_t kMaxRecordLineLength = kMaxTextLength + 2;
+
+// Writes "%s \n" of the text form of the record in slot to dst, which has
+// room for kMaxRecordLineLength bytes, and returns the line's end; bytes of
+// that room past the line may change too. A slot whose text fields hold no
+// NUL and whose period is one digit, as every slot of a plain line, costs
+// one copy and test of the fields, two spaces and one store of the third,
+// the period's digit, a space and the LF; any other slot, and the empty
+// record, goes through writeSlotText.
+inline char* writeListedRecordLine(char* dst, SlotView slot) {
+  static_assert(kMaxRecordLineLength >= kFieldsCopySize &&
+                    kMaxRecordLineLength >= kFieldsSpan + 3,
+                "the copies fit in dst");
   unsigned char const* const bytes = slot.bytes();
-  if (textFieldsHoldNul(bytes) ||
+  std::uint32_t const periodo = static_cast<std::uint32_t>(slot.periodo());
+  if (copyTextFields(dst, bytes) || periodo > 9 ||
       std::memcmp(bytes + kMatriculaOffset, kEmptyMarker, COMPRIMENTO_MAT) ==
           0) {
-    return writeSlotText(dst, slot);
+    char* const end = dst + writeSlotText(dst, slot);
+    end[0] = ' ';
+    end[1] = '\n';
+    return end + 2;
   }
-  std::memcpy(dst, bytes + kMatriculaOffset, kFieldsSpan);
   dst[kNomeOffset - 1 - kMatriculaOffset] = ' ';
   dst[kEnderecoOffset - 1 - kMatriculaOffset] = ' ';
-  dst[kFieldsSpan - 1] = ' ';
-  return kFieldsSpan + writeDecimal(dst + kFieldsSpan, slot.periodo());
+  // The space after the address, the period's digit, a space and the LF.
+  storeLittleEndian32(dst + kFieldsSpan - 1,
+                      (' ' | ('0' + periodo) << 8 | ' ' << 16 | '\n' << 24));
+  return dst + kFieldsSpan + 3;
 }
 
 }  // namespace acesso

@@ -107,6 +107,13 @@ class LoadBlock : public PipelineBlock {
   std::uint64_t faulty_count = 0;
   // Whether a line holds a byte of 0x80 or more that was looked at.
   bool non_ascii = false;
+
+  // writeLead()'s: whether the data file took the block's bytes (or it
+  // needed none).
+  bool stored = false;
+  // write()'s: whether the block holds records, the records having not
+  // ended in a block before.
+  bool holds_records = false;
 };
 
 // Notes the record line of index record, whose echo ends at echo_end, when
@@ -355,35 +362,11 @@ void cutLines(LoadBlock& block, BlockCut& cut, bool echo,
   }
 }
 
-// The data file's bytes handed to its own writer, waited for when this ends
-// unless finish() did: the writer reads the block until then, even when what
-// is written meanwhile throws.
-class PendingAppend {
- public:
-  PendingAppend(BucketWriter& data, bool pending)
-      : data_(data), pending_(pending) {}
-  ~PendingAppend() {
-    if (pending_) data_.finishAppend();
-  }
-  PendingAppend(PendingAppend const&) = delete;
-  PendingAppend& operator=(PendingAppend const&) = delete;
-
-  // Waits for the bytes; false when any write of the data file failed.
-  bool finish() {
-    pending_ = false;
-    return data_.finishAppend();
-  }
-
- private:
-  BucketWriter& data_;
-  bool pending_;
-};
-
 }  // namespace
 
 LoadPhase::LoadPhase(InputFile& students, LineReader& lines, Console& console,
                      BucketWriter& data, std::size_t records_per_block,
-                     char const* students_name, bool echo, int threads)
+                     char const* students_name, bool echo)
     : students_(students),
       lines_(lines),
       console_(console),
@@ -392,7 +375,7 @@ LoadPhase::LoadPhase(InputFile& students, LineReader& lines, Console& console,
           std::clamp<std::size_t>(records_per_block, 1, kRecordsPerBlock)),
       students_name_(students_name),
       echo_(echo),
-      data_aside_(threads >= kAsideThreads && data.regularFile()) {}
+      data_apart_(data.regularFile()) {}
 
 std::unique_ptr<PipelineBlock> LoadPhase::newBlock() {
   std::unique_ptr<LoadBlock> block(new (std::nothrow) LoadBlock);
@@ -415,6 +398,7 @@ PipelinePhase::Read LoadPhase::read(PipelineBlock& base) {
   block.last = false;
   block.read_failed = false;
   block.cut = false;
+  block.stored = false;
   Read const read =
       students_.interactive() ? readTyped(block) : readLines(block);
   next_line_ += block.count;
@@ -586,35 +570,43 @@ void LoadPhase::work(PipelineBlock& base) {
   block.nonempty = countNonEmptyLines(cut.p, cut.end, block.cut);
 }
 
+bool LoadPhase::writeLead(PipelineBlock& base) {
+  LoadBlock& block = static_cast<LoadBlock&>(base);
+  // The lines after the empty line are only counted: no bytes of theirs.
+  block.stored = true;
+  if (data_over_) return true;
+  if (block.empty_line != 0) data_over_ = true;
+  if (block.data_size > 0) {
+    block.stored = data_.appendBytes(block.data, block.data_size);
+  }
+  return block.stored;
+}
+
 bool LoadPhase::write(PipelineBlock& base) {
   LoadBlock& block = static_cast<LoadBlock&>(base);
   non_ascii_ = non_ascii_ || block.non_ascii;
-  if (empty_line_ != 0) {
+  block.holds_records = empty_line_ == 0;
+  if (!block.holds_records) {
     // The records ended in a block before: this one's lines all come after.
     lines_after_ += countNonEmptyLines(
         block.lines, block.lines + block.lines_size, block.cut);
-  } else {
-    if (block.empty_line != 0) {
-      empty_line_ = block.empty_line;
-      lines_after_ = block.nonempty;
-    }
-    // Where the data file is a regular file, its bytes are written by its
-    // own writer while the echo is written here, and the block is kept until
-    // both are. Elsewhere (a pipe named as the data file may be the output)
-    // the records' bytes go first, so that a block's buckets come before its
-    // echo. The echo is written even when they fail: the failure is reported
-    // once the load is over, after the echo of the block that met it.
-    bool const aside = data_aside_ && block.data_size > 0;
-    bool stored = true;
-    if (aside) {
-      data_.startAppend(block.data, block.data_size);
-    } else if (block.data_size > 0) {
-      stored = data_.appendBytes(block.data, block.data_size);
-    }
-    PendingAppend pending(data_, aside);
-    writeEchoAndWarnings(block);
-    if (aside) stored = pending.finish();
-    if (!stored) return false;
+    return true;
+  }
+  if (block.empty_line != 0) {
+    empty_line_ = block.empty_line;
+    lines_after_ = block.nonempty;
+  }
+  // The echo is written even when the block's bytes fail: the failure is
+  // reported once the load is over, after the echo of the block that met
+  // it.
+  writeEchoAndWarnings(block);
+  return true;
+}
+
+bool LoadPhase::written(PipelineBlock& base) {
+  LoadBlock& block = static_cast<LoadBlock&>(base);
+  if (block.holds_records) {
+    if (!block.stored) return false;
     if ((block.last || block.empty_line != 0) && faults_unnamed_ > 0) {
       std::string message;
       appendEscapedName(&message, students_name_);

@@ -35,17 +35,10 @@ class LoadPhase : public PipelinePhase {
   // images to data, which is open. A block holds records_per_block records
   // at most, taken as 1 to kRecordsPerBlock, so that memory stays bounded
   // whatever is asked. students_name names the student file in the
-  // warnings, as messages show it. threads is the pipeline's thread count
-  // (PipelineShape::threadCount): from kAsideThreads on, the data file's
-  // bytes are written beside the echo (see write()).
+  // warnings, as messages show it.
   LoadPhase(InputFile& students, LineReader& lines, Console& console,
             BucketWriter& data, std::size_t records_per_block,
-            char const* students_name, bool echo = true, int threads = 1);
-
-  // The fewest threads with which the data file gets a writer of its own:
-  // on fewer, the program's own work keeps the processors busy, and the
-  // two writers would only take turns on them at the cost of a switch each.
-  static constexpr int kAsideThreads = 3;
+            char const* students_name, bool echo = true);
 
   std::unique_ptr<PipelineBlock> newBlock() override;
 
@@ -69,20 +62,32 @@ class LoadPhase : public PipelinePhase {
   // line too.
   void work(PipelineBlock& block) override;
 
-  // The bytes appended to the data file, then the echo on the output (a
-  // failure of either is left for the end of the run to report); where the
-  // data file is a regular file (BucketWriter::regularFile) and the pipeline
-  // runs on kAsideThreads or more, its bytes are written by its own
-  // writer at the same time as the echo, and write() returns once both are
-  // written. The echo comes with a
-  // warning for each line with a fault, up to kNamedFaults in the run, then
-  // in the block that ends the records the count of the lines with a fault
-  // that were not named, then the read error that ends the input, reported.
-  // Where the output and the error stream show in one place, each warning
-  // follows the echo of its line. A block after the empty line only adds its
-  // non-empty lines to the count. False after a failure of the data file or
-  // a read error.
+  // The data file's bytes are the lead stream (PipelinePhase::writeLead),
+  // a role apart where the data file is a regular file
+  // (BucketWriter::regularFile): its bytes then reach the system at the
+  // same time as the echo, from another thread. Elsewhere (a pipe named as
+  // the data file may be the output) each block's bytes go before its
+  // echo, so that a block's buckets come before its echo.
+  bool leadApart() const override { return data_apart_; }
+
+  // Appends the block's bytes to the data file, unless the records ended
+  // in a block before. False when the data file fails, whose failure is
+  // left for the end of the run to report.
+  bool writeLead(PipelineBlock& block) override;
+
+  // The echo on the output (a failure is left for the end of the run to
+  // report), with a warning for each line with a fault, up to kNamedFaults
+  // in the run. Where the output and the error stream show in one place,
+  // each warning follows the echo of its line. A block after the empty line
+  // only adds its non-empty lines to the count.
   bool write(PipelineBlock& block) override;
+
+  // Once both are written: in the block that ends the records the count of
+  // the lines with a fault that were not named, then the read error that
+  // ends the input, reported. False when the data file did not take the
+  // block's bytes, after a read error too, so that no later block's echo
+  // goes out before the bytes of the blocks before it are stored.
+  bool written(PipelineBlock& block) override;
 
   // How the lines that hold bytes of 0x80 and more are read
   // (readRecordColumns); auto unless set before the run.
@@ -111,8 +116,8 @@ class LoadPhase : public PipelinePhase {
   char const* const students_name_;
   bool const echo_;
   // The data file's bytes are written at the same time as the echo: it is
-  // a regular file, and there are threads enough.
-  bool const data_aside_;
+  // a regular file.
+  bool const data_apart_;
   Encoding encoding_ = Encoding::kAuto;
 
   // The two ways of read(): whole lines in bulk, and one line at a time at
@@ -141,7 +146,9 @@ class LoadPhase : public PipelinePhase {
 
   // read()'s: the index of the next line, from 0.
   std::uint64_t next_line_ = 0;
-  // write()'s.
+  // writeLead()'s: the records have ended in a block written before.
+  bool data_over_ = false;
+  // write()'s and written()'s.
   std::uint64_t empty_line_ = 0;
   std::uint64_t lines_after_ = 0;
   bool read_failed_ = false;

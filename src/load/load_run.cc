@@ -94,7 +94,7 @@ bool runLoad(InputFile& student_file, std::string const& students_path,
   console.out().reserveSpace();
   LineReader lines(student_file);
   LoadPhase phase(student_file, lines, console, writer, records, students,
-                  settings.echo, shape.threadCount());
+                  settings.echo);
   phase.setEncoding(settings.encoding);
   std::uint64_t const warnings_before = console.warnings();
   runPipeline(phase, shape);

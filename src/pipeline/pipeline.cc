@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Every thread runs the same loop and takes whichever role is open, in this
-// order: the writer's, when the next block in input order is worked on; the
+// order: the lead stream's writer, when the next block for it is worked on
+// (only where the lead is a role apart); the writer's, when the next block
+// in input order is worked on and the block before it has ended; the
 // reader's, when fewer blocks wait for work than there are threads and a
 // block is free; a worker's, when a block waits. One lock guards the roles
 // and the queues; the roles' calls run outside it. The blocks are large
 // enough that the lock is taken a few times per block, never per record.
+// A block ends (PipelinePhase::written) on the thread that finishes the
+// last of its two writes, so that neither writer waits for the other.
 // A thread that ends a role looks for the next one itself before it sleeps,
 // so no role stays open while every thread sleeps; an idle thread is woken
 // only for a role that opens while the thread that opened it is busy with
@@ -53,6 +57,7 @@ class Scheduler {
       : phase_(phase),
         max_threads_(threads),
         max_blocks_(poolSize(threads)),
+        lead_apart_(phase.leadApart()),
         ready_(max_blocks_, nullptr),
         done_(max_blocks_, nullptr) {
     // Every list holds at most max_blocks_ blocks: with its room made here,
@@ -89,7 +94,9 @@ class Scheduler {
       for (;;) {
         if (over()) {
           break;
-        } else if (!writing_ && nextToWrite() != nullptr) {
+        } else if (leadOpen()) {
+          writeLeadInOrder(lock);
+        } else if (writeOpen()) {
           writeInOrder(lock);
         } else if (mayRead()) {
           readOne(lock);
@@ -125,9 +132,54 @@ class Scheduler {
     return !free_.empty() || (made_.size() < max_blocks_ && !pool_full_);
   }
 
-  PipelineBlock* nextToWrite() const {
-    PipelineBlock* const block = done_[written_ % max_blocks_];
-    return block != nullptr && block->sequence == written_ ? block : nullptr;
+  // Block sequence, once it is worked on and until it ends; else null.
+  PipelineBlock* worked(std::uint64_t sequence) const {
+    PipelineBlock* const block = done_[sequence % max_blocks_];
+    return block != nullptr && block->sequence == sequence ? block : nullptr;
+  }
+
+  // Whether the lead stream has written block sequence, or needs not.
+  bool leadHas(std::uint64_t sequence) const {
+    return !lead_apart_ || lead_ended_ || lead_next_ > sequence;
+  }
+
+  bool leadOpen() const {
+    return lead_apart_ && !lead_writing_ && !lead_ended_ &&
+           worked(lead_next_) != nullptr;
+  }
+
+  // The next block's write(): it is worked on, and the block before it has
+  // ended.
+  bool writeOpen() const {
+    return !writing_ && !write_done_ && worked(written_) != nullptr;
+  }
+
+  // Roles open to a thread that looks for one.
+  std::size_t openRoles() const {
+    return ready_count_ + (leadOpen() ? 1 : 0) + (writeOpen() ? 1 : 0) +
+           (mayRead() ? 1 : 0);
+  }
+
+  // Wakes an idle thread when more roles are open than the calling thread
+  // takes: none when it goes on with its own, one when it ends it.
+  void wakeForOpenRoles(bool goes_on) {
+    if (idle_ > 0 && openRoles() > (goes_on ? 0u : 1u)) changed_.notify_one();
+  }
+
+  // Runs call without the lock, which it holds again after, also when call
+  // throws.
+  template <typename Call>
+  bool unlocked(Lock& lock, Call call) {
+    lock.unlock();
+    bool result = false;
+    try {
+      result = call();
+    } catch (...) {
+      lock.lock();
+      throw;
+    }
+    lock.lock();
+    return result;
   }
 
   void readOne(Lock& lock) {
@@ -186,39 +238,70 @@ class Scheduler {
     lock.unlock();
     phase_.work(*block);
     lock.lock();
-    // The writer's role, if this is the next block and no one writes, is
-    // this thread's next.
+    // A write of this block that no one makes is this thread's next; where
+    // both of its writes open, the other one is another thread's.
     done_[block->sequence % max_blocks_] = block;
-  }
-
-  // Writes blocks in input order for as long as the next one is worked on.
-  void writeInOrder(Lock& lock) {
-    writing_ = true;
-    while (!stopped_) {
-      PipelineBlock* const block = nextToWrite();
-      if (block == nullptr) break;
-      done_[written_ % max_blocks_] = nullptr;
-      lock.unlock();
-      bool written = false;
-      try {
-        written = phase_.write(*block);
-      } catch (...) {
-        lock.lock();
-        writing_ = false;
-        throw;
-      }
-      lock.lock();
-      ++written_;
-      free_.push_back(block);
-      if (!written) stopped_ = true;
-      if (over()) {
-        changed_.notify_all();
-      } else if (idle_ > 0 && mayRead()) {
-        // A free block opens the reader's role while this thread writes on.
+    if (openRoles() > 1) {
+      if (idle_ > 0) {
         changed_.notify_one();
+      } else {
+        startThreadIfWanted();
       }
     }
+  }
+
+  // Writes the lead stream's blocks in input order for as long as the next
+  // one is worked on, and ends each block whose write() is made already.
+  void writeLeadInOrder(Lock& lock) {
+    lead_writing_ = true;
+    while (!stopped_ && !lead_ended_) {
+      PipelineBlock* const block = worked(lead_next_);
+      if (block == nullptr) break;
+      bool const led =
+          unlocked(lock, [this, block] { return phase_.writeLead(*block); });
+      std::uint64_t const sequence = lead_next_++;
+      if (!led) lead_ended_ = true;
+      if (sequence == written_ && write_done_) endBlock(lock, block);
+      wakeForOpenRoles(!lead_ended_ && worked(lead_next_) != nullptr);
+    }
+    lead_writing_ = false;
+  }
+
+  // Writes blocks in input order for as long as the next one is worked on:
+  // where the lead is no role apart, its part first. A block whose lead is
+  // still being written is left for the lead's writer to end.
+  void writeInOrder(Lock& lock) {
+    writing_ = true;
+    while (!stopped_ && !write_done_) {
+      PipelineBlock* const block = worked(written_);
+      if (block == nullptr) break;
+      if (!lead_apart_ && !lead_ended_ &&
+          !unlocked(lock, [this, block] { return phase_.writeLead(*block); })) {
+        lead_ended_ = true;
+      }
+      if (!unlocked(lock, [this, block] { return phase_.write(*block); })) {
+        stopped_ = true;
+        break;
+      }
+      write_done_ = true;
+      if (!leadHas(written_)) break;
+      endBlock(lock, block);
+      wakeForOpenRoles(worked(written_) != nullptr);
+    }
     writing_ = false;
+  }
+
+  // Ends block, the next in input order, once both of its writes are
+  // made: the phase's written(), then the block back to the pool.
+  void endBlock(Lock& lock, PipelineBlock* block) {
+    bool const ended =
+        unlocked(lock, [this, block] { return phase_.written(*block); });
+    done_[written_ % max_blocks_] = nullptr;
+    ++written_;
+    write_done_ = false;
+    free_.push_back(block);
+    if (!ended) stopped_ = true;
+    if (over()) changed_.notify_all();
   }
 
   // A block waits and no thread is idle to take it: one more thread, while
@@ -241,6 +324,7 @@ class Scheduler {
   PipelinePhase& phase_;
   int const max_threads_;
   std::size_t const max_blocks_;
+  bool const lead_apart_;
 
   std::mutex mu_;  // guards everything below
   std::condition_variable changed_;
@@ -254,10 +338,14 @@ class Scheduler {
   std::vector<PipelineBlock*> done_;  // worked on, at sequence % max_blocks_
   std::vector<std::thread> threads_;  // started, besides the caller
   std::uint64_t read_ = 0;            // blocks read so far
-  std::uint64_t written_ = 0;         // blocks written so far
+  std::uint64_t written_ = 0;         // blocks ended so far
+  std::uint64_t lead_next_ = 0;       // the lead stream's next block
   int idle_ = 0;                      // threads waiting for a role
   bool reading_ = false;
   bool writing_ = false;
+  bool write_done_ = false;  // the next block to end has had its write()
+  bool lead_writing_ = false;
+  bool lead_ended_ = false;  // a writeLead() returned false
   bool input_over_ = false;
   bool stopped_ = false;
   bool pool_full_ = false;

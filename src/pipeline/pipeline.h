@@ -45,6 +45,15 @@ class PipelineBlock {
 // time, in order; work() by many at once, each on a block of its own;
 // write() by one thread at a time, in input order. What one call leaves in
 // a block is seen by the next call on it, whichever thread makes it.
+//
+// A phase may have a second output, the lead stream: writeLead() writes a
+// block's part of it, one thread at a time, in input order too, and
+// written() ends each block once both are written. Where leadApart() is
+// true the two are separate roles, so that two threads write one block's
+// two outputs at the same time, and the lead runs ahead by as many blocks
+// as are worked on; the next block's write() waits for the block before
+// it to end. Otherwise each block's writeLead(), write() and written() are
+// one role, in that order.
 class PipelinePhase {
  public:
   virtual ~PipelinePhase() = default;
@@ -68,18 +77,40 @@ class PipelinePhase {
   virtual void work(PipelineBlock& block) = 0;
 
   // Writes what work() left in block. False stops the run: nothing after
-  // this block is read, worked on or written.
+  // this block is read, worked on or written (a lead stream apart may have
+  // written blocks after it already).
   virtual bool write(PipelineBlock& block) = 0;
+
+  // Whether writeLead() is a role of its own, beside write(). Asked once,
+  // before the run.
+  virtual bool leadApart() const { return false; }
+
+  // Writes block's part of the lead stream. False ends the lead stream:
+  // the blocks after this one are written without it, and the phase's
+  // written() says whether the run goes on.
+  virtual bool writeLead(PipelineBlock& block) {
+    (void)block;
+    return true;
+  }
+
+  // Ends block once write() and writeLead() have written it, in input
+  // order, before the next block's write(). False stops the run as a
+  // failed write() does.
+  virtual bool written(PipelineBlock& block) {
+    (void)block;
+    return true;
+  }
 };
 
 // Runs phase until its input is over and every block read is written, or
-// until a write returns false, on up to shape.threadCount() threads, the
-// caller's one of them. Threads are started only as blocks wait for them,
-// and the pool holds four blocks more than there are threads, at most two
-// per thread and six in all; a thread or a block that
-// the system cannot give is done without, down to the caller and one block.
-// Returns false when a write stopped the run. Throws std::bad_alloc when not
-// even one block can be made.
+// until a write() or a written() returns false, on up to
+// shape.threadCount() threads, the caller's one of them. Threads are
+// started only as blocks wait for them, and the pool holds four blocks more
+// than there are threads, at most two per thread and six in all; a thread
+// or a block that the system cannot give is done without, down to the
+// caller and one block. Returns false when a write() or a written()
+// stopped the run. Throws std::bad_alloc when not even one block can be
+// made.
 bool runPipeline(PipelinePhase& phase, PipelineShape const& shape);
 
 }  // namespace acesso
