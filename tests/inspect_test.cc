@@ -961,7 +961,7 @@ TEST(InspectTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(r.err, "");
   }
   EXPECT_EQ(tree.run({"--version"}).out,
-            "acesso-inspect 1.2.0\n"
+            "acesso-inspect 1.3.0\n"
             "Copyright (c) 2026 The acesso-direto authors\n"
             "License MIT <https://opensource.org/licenses/MIT>.\n");
 }

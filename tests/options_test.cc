@@ -105,7 +105,7 @@ TEST(OptionsTest, EachArgumentListGivesItsStatusTextAndFiles) {
       {{"--version", "--help"}, 0, helpText(), "", {}},
       {{"--version"},
        0,
-       "acesso-direto 1.2.0\n"
+       "acesso-direto 1.3.0\n"
        "Copyright (c) 2026 The acesso-direto authors\n"
        "License MIT <https://opensource.org/licenses/MIT>.\n",
        "",
