@@ -31,7 +31,7 @@ constexpr std::size_t kLanes = 16;
 constexpr std::size_t kRowsPerSum = 255;
 
 bool digitAt(char const* p) {
-  return static_cast<unsigned char>(*p) - unsigned{'0'} <= 9;
+  return block_pairs::isDigit(static_cast<unsigned char>(*p));
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ namespace block_pairs {
 // Space, and tab, LF, vertical tab, form feed and CR (codes 9 to 13).
 inline bool isSpace(unsigned c) { return c == ' ' || c - '\t' <= '\r' - '\t'; }
 
+// A decimal digit.
+inline bool isDigit(unsigned char c) { return c - unsigned{'0'} <= 9; }
+
 // Notes the stop at the item that starts at item, on line, for the reason
 // why: the item runs to the white space after it or to end.
 void keepStopItem(char const* item, char const* end, QueryReader::Stop why,

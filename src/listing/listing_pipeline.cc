@@ -426,6 +426,11 @@ std::int32_t& numberAt(Query* queries, std::size_t k) {
   return k % 2 == 0 ? queries[k / 2].slot : queries[k / 2].bucket;
 }
 
+// Whether byte k of bytes is a digit.
+bool digitAt(char const* bytes, std::size_t k) {
+  return block_pairs::isDigit(static_cast<unsigned char>(bytes[k]));
+}
+
 // Where a block of size bytes is cut: after its last LF, else after its
 // last white space; 0 when it holds none.
 std::size_t cutAfterSpace(char const* bytes, std::size_t size) {
@@ -462,10 +467,7 @@ std::size_t numbersLimit(std::size_t pairs) { return 2 * pairs - 1; }
 std::size_t cutToRuns(char const* bytes, std::size_t size, std::size_t* runs,
                       std::size_t limit) {
   auto const starts = [bytes](std::size_t k) {
-    auto const digit = [bytes](std::size_t at) {
-      return static_cast<unsigned char>(bytes[at]) - unsigned{'0'} <= 9;
-    };
-    return digit(k) && (k == 0 || !digit(k - 1));
+    return digitAt(bytes, k) && (k == 0 || !digitAt(bytes, k - 1));
   };
   std::size_t k = size;
   while (*runs > limit && k > 0) *runs -= starts(--k);
@@ -478,12 +480,9 @@ std::size_t cutToRuns(char const* bytes, std::size_t size, std::size_t* runs,
 // digits, and the number that it ends, starts the next block: after the
 // last white space before that run; 0 when there is none.
 std::size_t cutBeforeLastRun(char const* bytes, std::size_t size) {
-  auto const digit = [bytes](std::size_t k) {
-    return static_cast<unsigned char>(bytes[k]) - unsigned{'0'} <= 9;
-  };
   std::size_t k = size;
-  while (k > 0 && !digit(k - 1)) --k;
-  while (k > 0 && digit(k - 1)) --k;
+  while (k > 0 && !digitAt(bytes, k - 1)) --k;
+  while (k > 0 && digitAt(bytes, k - 1)) --k;
   while (k > 0 && !block_pairs::isSpace(static_cast<unsigned char>(bytes[k - 1]))) {
     --k;
   }

@@ -45,9 +45,6 @@ class QueryReader {
   // number stands. False when no whole pair is left: a trailing single
   // number is dropped, and its line kept.
   bool next(std::int32_t* slot, std::int32_t* bucket, std::uint64_t* line) {
-    if (stop_ == Stop::kReading && nextPlainPair(slot, bucket, line)) {
-      return true;
-    }
     if (!nextNumber(slot)) return false;
     // A number holds no line end: the line where it ends is the one where
     // it begins.
@@ -104,66 +101,10 @@ class QueryReader {
   // The magnitude past which no number is in the int32 range.
   static constexpr std::int64_t kLimit = std::int64_t{1} << 31;
 
-  // The longest number that nextPlainPair() reads: nine digits stay below
-  // 2^31, so they need no look at the range.
-  static constexpr int kPlainDigits = 9;
-  // The bytes that nextPlainPair() may look at: a gap byte and the digits
-  // of each number, and the byte after the second.
-  static constexpr std::ptrdiff_t kPlainSpan = 2 * (1 + kPlainDigits) + 1;
-
-  // The usual pair, read from the current block in one pass with the
-  // reader's state in registers: two unsigned numbers of kPlainDigits
-  // digits or fewer, each after one space or line end or none (the first
-  // only), the block holding them and the byte after. False, nothing read,
-  // for any other pair, which nextNumber() then reads byte by byte with
-  // the same result.
-  bool nextPlainPair(std::int32_t* slot, std::int32_t* bucket,
-                     std::uint64_t* line) {
-    char const* p = input_.begin();
-    if (input_.end() - p < kPlainSpan) return false;
-    std::uint64_t lines = line_;
-    std::int32_t first = 0;
-    if (!plainNumber(&p, &lines, &first)) return false;
-    std::uint64_t const first_line = lines;
-    std::int32_t second = 0;
-    if (!plainNumber(&p, &lines, &second)) return false;
-    *slot = first;
-    *bucket = second;
-    *line = first_line;
-    line_ = lines;
-    input_.advance(p);
-    return true;
-  }
-  // One number of nextPlainPair() at *p, with the gap byte before it; *p
-  // moved past its digits and *lines past the gap. False when the bytes
-  // are not those of such a number; then *p and *lines are of no use.
-  static bool plainNumber(char const** p, std::uint64_t* lines,
-                          std::int32_t* value) {
-    char const* at = *p;
-    if (!isDigit(static_cast<unsigned char>(*at))) {
-      if (*at != ' ' && *at != '\n') return false;
-      *lines += *at == '\n';
-      ++at;
-    }
-    unsigned digit = digitValue(*at);
-    if (digit > 9) return false;
-    std::uint32_t magnitude = 0;
-    char const* const stop = at + kPlainDigits;
-    do {
-      magnitude = magnitude * 10 + digit;
-      digit = digitValue(*++at);
-    } while (digit <= 9 && at != stop);
-    if (digit <= 9) return false;
-    *value = static_cast<std::int32_t>(magnitude);
-    *p = at;
-    return true;
-  }
-
   // Reads the next number, across block ends and with any number of
   // digits: the white space before it, its sign and its digits, each read
-  // from the current block while it lasts and refilled as needed. Inline,
-  // since a number wholly inside the block, the usual case, costs a few
-  // instructions a byte. False once reading has stopped.
+  // from the current block while it lasts and refilled as needed. False
+  // once reading has stopped.
   bool nextNumber(std::int32_t* value) {
     if (stop_ != Stop::kReading || !skipSpace()) return false;
     item_begin_ = input_.begin();
@@ -195,15 +136,6 @@ class QueryReader {
   // Skips the white space before the next item, counting its line ends;
   // false, reading stopped at kEnd, when the input ends first.
   bool skipSpace() {
-    // The usual gap between two numbers, one space or one line end before
-    // a digit, costs no loop.
-    char const* const at = input_.begin();
-    if (input_.end() - at > 1 && isDigit(static_cast<unsigned char>(at[1])) &&
-        (at[0] == ' ' || at[0] == '\n')) {
-      line_ += at[0] == '\n';
-      input_.advance(at + 1);
-      return true;
-    }
     for (;;) {
       char const* p = input_.begin();
       char const* const end = input_.end();
@@ -226,24 +158,10 @@ class QueryReader {
   // The value of the digits that start at the current byte, up to the
   // first byte that is not one, or kLimit + 1 when it is larger: kept
   // below that, it cannot overflow however many digits follow. -1 when a
-  // read error cuts them. Ten digits cannot pass 10^10 either: where the
-  // block holds them and a byte after, they are read with no look at the
-  // block's end or at the limit.
+  // read error cuts them.
   std::int64_t readDigits() {
     std::int64_t magnitude = 0;
     char const* p = input_.begin();
-    if (input_.end() - p > 10) {
-      char const* const stop = p + 10;
-      for (; p != stop; ++p) {
-        unsigned const digit = digitValue(*p);
-        if (digit > 9) break;
-        magnitude = magnitude * 10 + digit;
-      }
-      if (!isDigit(static_cast<unsigned char>(*p))) {
-        input_.advance(p);
-        return magnitude;
-      }
-    }
     for (;;) {
       char const* const end = input_.end();
       for (; p != end; ++p) {
